@@ -1,0 +1,3 @@
+#include "app/ApplicationVersion.h"
+
+const char* const ApplicationVersion = "25.12.1";

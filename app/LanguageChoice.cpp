@@ -1,0 +1,30 @@
+#include "app/LanguageChoice.h"
+
+#include "app/SettingsFile.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+QString getConfigLangue()
+{
+    QFile file(SettingsFile::filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    file.close();
+    const QJsonValue value = document.object().value(QStringLiteral("Langage"));
+    return value.isString() ? value.toString() : QString();
+}
+
+bool isFrenchLanguage(const QString& language)
+{
+    return language.toLower().contains(QLatin1String("fr"));
+}
+
+QString catalogueSuffix(const QString& storedLanguage, const QString& systemLocaleName)
+{
+    const QString language = storedLanguage.isEmpty() ? systemLocaleName : storedLanguage;
+    return isFrenchLanguage(language) ? QStringLiteral("/languages/plivoraclient_fr.qm")
+                                      : QStringLiteral("/languages/plivoraclient_en.qm");
+}

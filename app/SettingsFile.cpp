@@ -1,0 +1,147 @@
+#include "app/SettingsFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const char* const kFolderName = "Plivora Client";
+const char* const kFileName = "config.json";
+
+const QString kScreenId = QStringLiteral("ScreenId");
+const QString kUserName = QStringLiteral("UserName");
+const QString kCapturePath = QStringLiteral("CapturePath");
+const QString kConfigIsOnTop = QStringLiteral("ConfigIsOnTop");
+const QString kConfigRemoteControl = QStringLiteral("ConfigRemoteControl");
+const QString kLangage = QStringLiteral("Langage");
+
+QString firstLocation(QStandardPaths::StandardLocation location)
+{
+    const QStringList locations = QStandardPaths::standardLocations(location);
+    return locations.isEmpty() ? QString() : locations.first();
+}
+
+int strictInteger(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double number = value.toDouble();
+    if (std::floor(number) != number || number < std::numeric_limits<int>::min()
+        || number > std::numeric_limits<int>::max())
+        return 0;
+    return static_cast<int>(number);
+}
+
+QString strictString(const QJsonValue& value)
+{
+    return value.isString() ? value.toString() : QString();
+}
+
+bool strictBool(const QJsonValue& value)
+{
+    return value.isBool() && value.toBool();
+}
+
+void createCaptureFolder(const QString& capturePath)
+{
+    if (capturePath.isEmpty() || QDir(capturePath).exists())
+        return;
+    // Only the last component: a missing parent means the folder is not created.
+    QDir().mkdir(capturePath);
+}
+
+} // namespace
+
+namespace SettingsFile {
+
+QString folderPath()
+{
+    return QDir::cleanPath(firstLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/')
+                           + QLatin1String(kFolderName));
+}
+
+QString filePath()
+{
+    return QDir::cleanPath(folderPath() + QLatin1Char('/') + QLatin1String(kFileName));
+}
+
+UserSettings creationValues()
+{
+    UserSettings settings;
+    settings.screenId = 0;
+    QString name = qEnvironmentVariable("USER");
+    if (name.isEmpty())
+        name = qEnvironmentVariable("USERNAME");
+    if (name.isEmpty())
+        name = QStringLiteral("User");
+    settings.userName = name;
+    settings.capturePath = QDir::cleanPath(firstLocation(QStandardPaths::PicturesLocation));
+    settings.configIsOnTop = false;
+    settings.configRemoteControl = true;
+    settings.langage = QStringLiteral("Francais");
+    return settings;
+}
+
+UserSettings fromJson(const QJsonObject& object)
+{
+    UserSettings settings;
+    settings.screenId = strictInteger(object.value(kScreenId));
+    settings.userName = strictString(object.value(kUserName));
+    settings.capturePath = strictString(object.value(kCapturePath));
+    settings.configIsOnTop = strictBool(object.value(kConfigIsOnTop));
+    settings.configRemoteControl = strictBool(object.value(kConfigRemoteControl));
+    settings.langage = strictString(object.value(kLangage));
+    return settings;
+}
+
+QJsonObject toJson(const UserSettings& settings)
+{
+    QJsonObject object;
+    object.insert(kScreenId, settings.screenId);
+    object.insert(kUserName, settings.userName);
+    object.insert(kCapturePath, settings.capturePath);
+    object.insert(kConfigIsOnTop, settings.configIsOnTop);
+    object.insert(kConfigRemoteControl, settings.configRemoteControl);
+    object.insert(kLangage, settings.langage);
+    return object;
+}
+
+UserSettings loadConfiguration()
+{
+    UserSettings settings;
+    QFile file(filePath());
+    if (file.open(QIODevice::ReadOnly)) {
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+        file.close();
+        settings = fromJson(document.object()); // not an object: every member absent
+    } else {
+        settings = creationValues();
+        saveConfiguration(settings);
+    }
+    createCaptureFolder(settings.capturePath);
+    return settings;
+}
+
+bool saveConfiguration(const UserSettings& settings)
+{
+    const QString folder = folderPath();
+    // The whole chain: on a new account the generic data folder itself may not exist yet.
+    if (!QDir(folder).exists() && !QDir().mkpath(folder))
+        return false;
+    QFile file(QDir::cleanPath(QDir(folder).absolutePath() + QLatin1Char('/')
+                               + QLatin1String(kFileName)));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    // QJsonObject keeps its keys sorted, and Indented uses four spaces, one member a line.
+    const QByteArray text = QJsonDocument(toJson(settings)).toJson(QJsonDocument::Indented);
+    const bool written = file.write(text) == text.size();
+    file.close();
+    return written;
+}
+
+} // namespace SettingsFile

@@ -1,0 +1,45 @@
+#include "app/ApplicationVersion.h"
+#include "app/InstanceGuard.h"
+#include "app/LanguageChoice.h"
+#include "app/StartupWindow.h"
+#include "platform/AppNapFluxActivity.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QTranslator>
+
+#include <memory>
+
+int main(int argc, char* argv[])
+{
+    // The windows scale themselves from the screen's density.
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
+
+    // Another instance of this user answers: hand it the focus and leave at once.
+    if (InstanceGuard::notifyRunningInstance())
+        return 0;
+
+    auto translator = std::make_unique<QTranslator>();
+    auto application = std::make_unique<QApplication>(argc, argv);
+
+    const QString catalogue = QCoreApplication::applicationDirPath()
+                              + catalogueSuffix(getConfigLangue(), QLocale::system().name());
+    translator->load(catalogue); // a missing catalogue leaves the source texts
+    QCoreApplication::installTranslator(translator.get());
+
+    std::unique_ptr<AppNapFluxActivity> activity(AppNapFluxActivity::getNewActivity());
+    if (activity)
+        activity->beginActivity();
+
+    auto window = std::make_unique<StartupWindow>();
+    window->show();
+    const int status = application->exec();
+
+    if (activity)
+        activity->endActivity();
+    activity.reset();
+    window.reset();
+    application.reset();
+    translator.reset();
+    return status;
+}

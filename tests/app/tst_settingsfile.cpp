@@ -1,0 +1,163 @@
+#include "app/SettingsFile.h"
+#include "support/TemporaryHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+class TestSettingsFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    static void writeFile(const QByteArray& content)
+    {
+        QDir().mkpath(SettingsFile::folderPath());
+        QFile file(SettingsFile::filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    static QByteArray readFile()
+    {
+        QFile file(SettingsFile::filePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private slots:
+    void locationIsUnderGenericData()
+    {
+        TemporaryHome home;
+        QCOMPARE(SettingsFile::filePath(), home.path() + "/.local/share/Plivora Client/config.json");
+    }
+
+    void firstStartWritesCreationValues_data()
+    {
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<QByteArray>("username");
+        QTest::addColumn<QString>("expectedName");
+        QTest::newRow("USER set") << QByteArray("alice") << QByteArray("bob") << "alice";
+        QTest::newRow("only USERNAME") << QByteArray() << QByteArray("bob") << "bob";
+        QTest::newRow("both empty") << QByteArray() << QByteArray() << "User";
+    }
+    void firstStartWritesCreationValues()
+    {
+        QFETCH(QByteArray, user);
+        QFETCH(QByteArray, username);
+        QFETCH(QString, expectedName);
+        TemporaryHome home; // no settings folder at all, as on a new account
+        user.isEmpty() ? qunsetenv("USER") : qputenv("USER", user);
+        qputenv("USERNAME", username);
+
+        const UserSettings loaded = SettingsFile::loadConfiguration();
+        QCOMPARE(loaded.userName, expectedName);
+
+        const QJsonObject written = QJsonDocument::fromJson(readFile()).object();
+        QCOMPARE(written.value("UserName").toString(), expectedName);
+        QCOMPARE(written.value("ScreenId").toInt(-1), 0);
+        QCOMPARE(written.value("ConfigIsOnTop").toBool(true), false);
+        QCOMPARE(written.value("ConfigRemoteControl").toBool(false), true);
+        QCOMPARE(written.value("Langage").toString(), QString("Francais"));
+        QCOMPARE(written.value("CapturePath").toString(), home.path() + "/Pictures");
+        QCOMPARE(written.size(), 6);
+        QVERIFY(QDir(home.path() + "/Pictures").exists());
+    }
+
+    void writtenFileIsIndentedAndSorted()
+    {
+        TemporaryHome home;
+        UserSettings s;
+        s.screenId = 1;
+        s.userName = "Ann";
+        s.capturePath = "/x";
+        s.configIsOnTop = true;
+        s.configRemoteControl = false;
+        s.langage = "English";
+        QVERIFY(SettingsFile::saveConfiguration(s));
+        QCOMPARE(readFile(), QByteArray("{\n"
+                                        "    \"CapturePath\": \"/x\",\n"
+                                        "    \"ConfigIsOnTop\": true,\n"
+                                        "    \"ConfigRemoteControl\": false,\n"
+                                        "    \"Langage\": \"English\",\n"
+                                        "    \"ScreenId\": 1,\n"
+                                        "    \"UserName\": \"Ann\"\n"
+                                        "}\n"));
+    }
+
+    void strictConversions_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("screenId");
+        QTest::addColumn<bool>("remoteControl");
+        QTest::addColumn<bool>("onTop");
+        QTest::addColumn<QString>("userName");
+        QTest::newRow("remote control as string yes") << QByteArray(R"({"ConfigRemoteControl":"yes"})") << 0 << false << false << "";
+        QTest::newRow("switch as string true") << QByteArray(R"({"ConfigIsOnTop":"true"})") << 0 << false << false << "";
+        QTest::newRow("screen 1.5") << QByteArray(R"({"ScreenId":1.5})") << 0 << false << false << "";
+        QTest::newRow("screen 2") << QByteArray(R"({"ScreenId":2})") << 2 << false << false << "";
+        QTest::newRow("screen as string") << QByteArray(R"({"ScreenId":"2"})") << 0 << false << false << "";
+        QTest::newRow("screen beyond int") << QByteArray(R"({"ScreenId":1e20})") << 0 << false << false << "";
+        QTest::newRow("name as number") << QByteArray(R"({"UserName":5})") << 0 << false << false << "";
+        QTest::newRow("all valid, any order")
+            << QByteArray(R"({"UserName":"Zoe","ConfigIsOnTop":true,"ScreenId":3,"ConfigRemoteControl":true,"Extra":1})")
+            << 3 << true << true << "Zoe";
+    }
+    void strictConversions()
+    {
+        QFETCH(QByteArray, content);
+        TemporaryHome home;
+        writeFile(content);
+        const UserSettings s = SettingsFile::loadConfiguration();
+        QTEST(s.screenId, "screenId");
+        QTEST(s.configRemoteControl, "remoteControl");
+        QTEST(s.configIsOnTop, "onTop");
+        QTEST(s.userName, "userName");
+        QCOMPARE(readFile(), content); // loading an existing file never rewrites it
+    }
+
+    void invalidFileReadsAsAbsentAndStays()
+    {
+        TemporaryHome home;
+        writeFile("this is not json");
+        const UserSettings s = SettingsFile::loadConfiguration();
+        QCOMPARE(s, UserSettings());
+        QCOMPARE(readFile(), QByteArray("this is not json"));
+    }
+
+    void captureFolderCreatesLastComponentOnly()
+    {
+        TemporaryHome home;
+        writeFile(QJsonDocument(QJsonObject{{"CapturePath", home.path() + "/shots"}}).toJson());
+        SettingsFile::loadConfiguration();
+        QVERIFY(QDir(home.path() + "/shots").exists());
+
+        writeFile(QJsonDocument(QJsonObject{{"CapturePath", home.path() + "/missing/shots"}}).toJson());
+        SettingsFile::loadConfiguration();
+        QVERIFY(!QDir(home.path() + "/missing").exists());
+    }
+
+    void deletedFileIsRecreatedOnSave()
+    {
+        TemporaryHome home;
+        UserSettings s = SettingsFile::loadConfiguration();
+        QVERIFY(QFile::remove(SettingsFile::filePath()));
+        QVERIFY(QDir(SettingsFile::folderPath()).removeRecursively());
+        s.userName = "Changed";
+        QVERIFY(SettingsFile::saveConfiguration(s));
+        QCOMPARE(SettingsFile::loadConfiguration().userName, QString("Changed"));
+    }
+
+    void unwritableFolderSavesNothing()
+    {
+        TemporaryHome home;
+        QDir().mkpath(home.path() + "/.local/share");
+        QFile::setPermissions(home.path() + "/.local/share", QFile::ReadOwner | QFile::ExeOwner);
+        if (QDir().mkdir(home.path() + "/.local/share/probe"))
+            QSKIP("running with privileges that ignore folder permissions");
+        QVERIFY(!SettingsFile::saveConfiguration(SettingsFile::creationValues()));
+        QFile::setPermissions(home.path() + "/.local/share",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsFile)
+#include "tst_settingsfile.moc"
