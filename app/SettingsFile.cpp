@@ -31,8 +31,8 @@ int strictInteger(const QJsonValue& value)
     if (!value.isDouble())
         return 0;
     const double number = value.toDouble();
-    if (std::floor(number) != number || number < std::numeric_limits<int>::min()
-        || number > std::numeric_limits<int>::max())
+    if (std::floor(number) != number || number < std::numeric_limits<int>::min() ||
+        number > std::numeric_limits<int>::max())
         return 0;
     return static_cast<int>(number);
 }
@@ -61,8 +61,8 @@ namespace SettingsFile {
 
 QString folderPath()
 {
-    return QDir::cleanPath(firstLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/')
-                           + QLatin1String(kFolderName));
+    return QDir::cleanPath(firstLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') +
+                           QLatin1String(kFolderName));
 }
 
 QString filePath()
@@ -133,8 +133,7 @@ bool saveConfiguration(const UserSettings& settings)
     // The whole chain: on a new account the generic data folder itself may not exist yet.
     if (!QDir(folder).exists() && !QDir().mkpath(folder))
         return false;
-    QFile file(QDir::cleanPath(QDir(folder).absolutePath() + QLatin1Char('/')
-                               + QLatin1String(kFileName)));
+    QFile file(QDir::cleanPath(QDir(folder).absolutePath() + QLatin1Char('/') + QLatin1String(kFileName)));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     // QJsonObject keeps its keys sorted, and Indented uses four spaces, one member a line.

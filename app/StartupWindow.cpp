@@ -11,7 +11,8 @@ StartupWindow::StartupWindow(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Plivora Client"));
     setObjectName(QStringLiteral("StartupWindow"));
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(QStringLiteral("Plivora Client V%1").arg(QLatin1String(ApplicationVersion)), this);
+    auto* label =
+        new QLabel(QStringLiteral("Plivora Client V%1").arg(QLatin1String(ApplicationVersion)), this);
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     resize(500, 252);

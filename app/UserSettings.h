@@ -14,9 +14,9 @@ struct UserSettings
 
     bool operator==(const UserSettings& o) const
     {
-        return screenId == o.screenId && userName == o.userName && capturePath == o.capturePath
-               && configIsOnTop == o.configIsOnTop && configRemoteControl == o.configRemoteControl
-               && langage == o.langage;
+        return screenId == o.screenId && userName == o.userName && capturePath == o.capturePath &&
+               configIsOnTop == o.configIsOnTop && configRemoteControl == o.configRemoteControl &&
+               langage == o.langage;
     }
     bool operator!=(const UserSettings& o) const { return !(*this == o); }
 };

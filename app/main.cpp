@@ -22,8 +22,8 @@ int main(int argc, char* argv[])
     auto translator = std::make_unique<QTranslator>();
     auto application = std::make_unique<QApplication>(argc, argv);
 
-    const QString catalogue = QCoreApplication::applicationDirPath()
-                              + catalogueSuffix(getConfigLangue(), QLocale::system().name());
+    const QString catalogue =
+        QCoreApplication::applicationDirPath() + catalogueSuffix(getConfigLangue(), QLocale::system().name());
     translator->load(catalogue); // a missing catalogue leaves the source texts
     QCoreApplication::installTranslator(translator.get());
 

@@ -5,9 +5,7 @@ AppNapFluxActivity* AppNapFluxActivity::getNewActivity()
     return new AppNapFluxActivityImpl();
 }
 
-void AppNapFluxActivityImpl::beginActivity()
-{
-}
+void AppNapFluxActivityImpl::beginActivity() {}
 
 void AppNapFluxActivityImpl::endActivity()
 {

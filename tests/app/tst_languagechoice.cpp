@@ -16,14 +16,22 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString fr = "/languages/plivoraclient_fr.qm";
         const QString en = "/languages/plivoraclient_en.qm";
-        QTest::newRow("English wins over a French locale") << "English" << "fr_FR" << en;
-        QTest::newRow("Francais") << "Francais" << "de_DE" << fr;
-        QTest::newRow("empty, fr_CA locale") << "" << "fr_CA" << fr;
-        QTest::newRow("empty, de_DE locale") << "" << "de_DE" << en;
-        QTest::newRow("Africa contains fr") << "Africa" << "en_US" << fr;
-        QTest::newRow("FRANCAIS") << "FRANCAIS" << "en_US" << fr;
-        QTest::newRow("fr_FR") << "fr_FR" << "en_US" << fr;
-        QTest::newRow("en") << "en" << "fr_FR" << en;
+        QTest::newRow("English wins over a French locale") << "English"
+                                                           << "fr_FR" << en;
+        QTest::newRow("Francais") << "Francais"
+                                  << "de_DE" << fr;
+        QTest::newRow("empty, fr_CA locale") << ""
+                                             << "fr_CA" << fr;
+        QTest::newRow("empty, de_DE locale") << ""
+                                             << "de_DE" << en;
+        QTest::newRow("Africa contains fr") << "Africa"
+                                            << "en_US" << fr;
+        QTest::newRow("FRANCAIS") << "FRANCAIS"
+                                  << "en_US" << fr;
+        QTest::newRow("fr_FR") << "fr_FR"
+                               << "en_US" << fr;
+        QTest::newRow("en") << "en"
+                            << "fr_FR" << en;
     }
     void catalogue()
     {

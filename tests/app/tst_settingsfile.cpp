@@ -90,15 +90,18 @@ private slots:
         QTest::addColumn<bool>("remoteControl");
         QTest::addColumn<bool>("onTop");
         QTest::addColumn<QString>("userName");
-        QTest::newRow("remote control as string yes") << QByteArray(R"({"ConfigRemoteControl":"yes"})") << 0 << false << false << "";
-        QTest::newRow("switch as string true") << QByteArray(R"({"ConfigIsOnTop":"true"})") << 0 << false << false << "";
+        QTest::newRow("remote control as string yes")
+            << QByteArray(R"({"ConfigRemoteControl":"yes"})") << 0 << false << false << "";
+        QTest::newRow("switch as string true")
+            << QByteArray(R"({"ConfigIsOnTop":"true"})") << 0 << false << false << "";
         QTest::newRow("screen 1.5") << QByteArray(R"({"ScreenId":1.5})") << 0 << false << false << "";
         QTest::newRow("screen 2") << QByteArray(R"({"ScreenId":2})") << 2 << false << false << "";
         QTest::newRow("screen as string") << QByteArray(R"({"ScreenId":"2"})") << 0 << false << false << "";
         QTest::newRow("screen beyond int") << QByteArray(R"({"ScreenId":1e20})") << 0 << false << false << "";
         QTest::newRow("name as number") << QByteArray(R"({"UserName":5})") << 0 << false << false << "";
         QTest::newRow("all valid, any order")
-            << QByteArray(R"({"UserName":"Zoe","ConfigIsOnTop":true,"ScreenId":3,"ConfigRemoteControl":true,"Extra":1})")
+            << QByteArray(
+                   R"({"UserName":"Zoe","ConfigIsOnTop":true,"ScreenId":3,"ConfigRemoteControl":true,"Extra":1})")
             << 3 << true << true << "Zoe";
     }
     void strictConversions()
