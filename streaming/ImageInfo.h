@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+
+// One picture from the grabber to the encoder, or one encoded frame from the encoder to the
+// stream connections. Copied by value; the byte array is shared, not copied.
+struct ImageInfo
+{
+    qint32 id = 0; // picture counter of the grabber, kept by the encoder
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    qint32 width = 0;        // pixels
+    qint32 height = 0;       // pixels
+    qint32 bytesPerLine = 0; // width * 3 for pictures; not meaningful for frames
+    QByteArray data;         // blue-green-red rows without padding, or one encoder packet
+    QDateTime captureTime;
+};

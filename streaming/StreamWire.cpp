@@ -1,0 +1,195 @@
+#include "streaming/StreamWire.h"
+
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+
+namespace StreamWire {
+
+namespace {
+
+QByteArray littleEndian32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian<quint32>(value, bytes.data());
+    return bytes;
+}
+
+QByteArray floatBytes(float value)
+{
+    quint32 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return littleEndian32(bits);
+}
+
+float floatAt(const char* bytes)
+{
+    const quint32 bits = qFromLittleEndian<quint32>(bytes);
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+} // namespace
+
+QByteArray framed(const QByteArray& packet)
+{
+    QByteArray frame;
+    frame.reserve(LengthBytes + packet.size());
+    frame.append(littleEndian32(quint32(packet.size())));
+    frame.append(packet);
+    return frame;
+}
+
+QByteArray keepAliveFrame()
+{
+    return QByteArray(LengthBytes, '\0');
+}
+
+QByteArray openingMessage(quint32 distantId)
+{
+    return QByteArrayLiteral("{ \"connection_type\" : \"STREAM_VIDEO\", \"ID\" : ") +
+           QByteArray::number(distantId) + '}';
+}
+
+QByteArray taggedPacket(const QString& tag, const QByteArray& payload)
+{
+    QByteArray packet = tag.toUtf8().left(TagBytes);
+    packet.append(QByteArray(TagBytes - packet.size(), ' '));
+    packet.append(payload);
+    return packet;
+}
+
+QString packetTag(const QByteArray& packet)
+{
+    return QString::fromUtf8(packet.left(TagBytes)).trimmed();
+}
+
+QByteArray packetPayload(const QByteArray& packet)
+{
+    return packet.mid(TagBytes);
+}
+
+QByteArray idPacket(quint32 distantId)
+{
+    return taggedPacket(QStringLiteral("ID"), littleEndian32(distantId));
+}
+
+QByteArray streamTypePacket(const QString& role)
+{
+    return taggedPacket(QStringLiteral("STREAMTYPE"), role.toUtf8());
+}
+
+QByteArray codecPacket(int codecNumber)
+{
+    QByteArray payload;
+    if (codecNumber == 0 || codecNumber == 1)
+        payload.append(char(codecNumber));
+    return taggedPacket(QStringLiteral("CODEC"), payload);
+}
+
+QByteArray trackpadPacket()
+{
+    return taggedPacket(QStringLiteral("TRACKPAD"), QByteArray(1, '\1'));
+}
+
+QByteArray framePacket(const QByteArray& encodedFrame)
+{
+    return taggedPacket(QStringLiteral("FRAME"), encodedFrame);
+}
+
+QByteArray mousePositionPacket(float x, float y, qint64 sentMsSinceEpoch)
+{
+    QByteArray payload = floatBytes(x) + floatBytes(y);
+    QByteArray time(8, '\0');
+    qToLittleEndian<qint64>(sentMsSinceEpoch, time.data());
+    return taggedPacket(QStringLiteral("MOUSEPOS"), payload + time);
+}
+
+QByteArray pausePacket()
+{
+    return taggedPacket(QStringLiteral("PAUSE"));
+}
+
+QByteArray disconnectPacket()
+{
+    return taggedPacket(QStringLiteral("DISCONNECT"));
+}
+
+QByteArray pendingFramesPacket(qint32 pendingFrames)
+{
+    return taggedPacket(QStringLiteral("PENDINGFRA"), littleEndian32(quint32(pendingFrames)));
+}
+
+QByteArray returnDataPacket()
+{
+    return taggedPacket(QStringLiteral("RETURNDATA"));
+}
+
+std::optional<qint32> pendingFrameCount(const QByteArray& packet)
+{
+    if (packet.size() < TagBytes + 4)
+        return std::nullopt;
+    return qFromLittleEndian<qint32>(packet.constData() + TagBytes);
+}
+
+std::optional<MousePosition> parseMousePosition(const QByteArray& packet)
+{
+    if (packet.size() < TagBytes + 16)
+        return std::nullopt;
+    const char* payload = packet.constData() + TagBytes;
+    MousePosition position;
+    position.x = floatAt(payload);
+    position.y = floatAt(payload + 4);
+    position.sentMsSinceEpoch = qFromLittleEndian<qint64>(payload + 8);
+    return position;
+}
+
+std::optional<MousePosition> relativeCursorPosition(const QPoint& cursor, const QRect& screen)
+{
+    if (screen.width() <= 0 || screen.height() <= 0)
+        return std::nullopt;
+    MousePosition position;
+    position.x = float(cursor.x() - screen.left()) / float(screen.width());
+    position.y = float(cursor.y() - screen.top()) / float(screen.height());
+    return position;
+}
+
+FrameReader::Result FrameReader::feed(const QByteArray& bytes)
+{
+    Result result;
+    if (m_broken) {
+        result.badLength = true;
+        return result;
+    }
+    m_buffer.append(bytes);
+    while (m_buffer.size() - m_offset >= LengthBytes) {
+        const qint32 length = qFromLittleEndian<qint32>(m_buffer.constData() + m_offset);
+        if (length < 0 || length > MaxFrameBytes) {
+            m_broken = true;
+            m_buffer.clear();
+            m_offset = 0;
+            result.badLength = true;
+            return result;
+        }
+        if (m_buffer.size() - m_offset - LengthBytes < length)
+            break;
+        if (length > 0)
+            result.packets.append(m_buffer.mid(m_offset + LengthBytes, length));
+        ++result.frameCount;
+        m_offset += LengthBytes + length;
+    }
+    // Drop consumed bytes once they dominate the buffer, so a long stream does not keep
+    // moving memory for every small frame.
+    if (m_offset == m_buffer.size()) {
+        m_buffer.resize(0);
+        m_offset = 0;
+    } else if (m_offset > 0 && m_offset >= m_buffer.size() / 2) {
+        m_buffer.remove(0, m_offset);
+        m_offset = 0;
+    }
+    return result;
+}
+
+} // namespace StreamWire

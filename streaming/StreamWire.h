@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+// Byte layout of the stream connections: length-prefixed frames carrying packets that start
+// with a 10-byte blank-padded tag. Pure functions on byte arrays, shared by the client's
+// stream sockets and the room emulator.
+namespace StreamWire {
+
+constexpr int TagBytes = 10;
+constexpr int LengthBytes = 4;
+// Largest frame accepted from a peer. An H.264 key frame of a 4K screen at the stream's rate
+// stays far below this; anything larger is a broken or hostile peer.
+constexpr qint32 MaxFrameBytes = 16 * 1024 * 1024;
+
+// The 4-byte signed little-endian length followed by the packet.
+QByteArray framed(const QByteArray& packet);
+QByteArray keepAliveFrame();
+
+// Advanced mode's first packet: { "connection_type" : "STREAM_VIDEO", "ID" : <id>}
+QByteArray openingMessage(quint32 distantId);
+
+// Tag padded with blanks to 10 bytes, then the payload.
+QByteArray taggedPacket(const QString& tag, const QByteArray& payload = QByteArray());
+// First 10 bytes as UTF-8 with surrounding blanks removed.
+QString packetTag(const QByteArray& packet);
+QByteArray packetPayload(const QByteArray& packet);
+
+QByteArray idPacket(quint32 distantId);
+QByteArray streamTypePacket(const QString& role);
+QByteArray codecPacket(int codecNumber);
+QByteArray trackpadPacket();
+QByteArray framePacket(const QByteArray& encodedFrame);
+QByteArray mousePositionPacket(float x, float y, qint64 sentMsSinceEpoch);
+QByteArray pausePacket();
+QByteArray disconnectPacket();
+QByteArray pendingFramesPacket(qint32 pendingFrames);
+QByteArray returnDataPacket();
+
+// The number of a "PENDINGFRA" packet; none when the packet is too short to hold it.
+std::optional<qint32> pendingFrameCount(const QByteArray& packet);
+
+struct MousePosition
+{
+    float x = 0;
+    float y = 0;
+    qint64 sentMsSinceEpoch = 0;
+};
+std::optional<MousePosition> parseMousePosition(const QByteArray& packet);
+
+// Cursor position relative to the streamed screen (0 at its left/top edge, 1 one pixel past
+// its right/bottom edge, not clamped). None while the screen has no area.
+std::optional<MousePosition> relativeCursorPosition(const QPoint& cursor, const QRect& screen);
+
+// Splits a byte stream into frames. Bytes may arrive in any pieces, the length prefix too.
+class FrameReader
+{
+public:
+    struct Result
+    {
+        QList<QByteArray> packets; // complete non-empty packets, oldest first
+        int frameCount = 0;        // complete frames, keep-alives included
+        bool badLength = false;    // negative or above MaxFrameBytes: the stream is unusable
+    };
+
+    Result feed(const QByteArray& bytes);
+    int bufferedBytes() const { return m_buffer.size() - m_offset; }
+
+private:
+    QByteArray m_buffer;
+    int m_offset = 0;
+    bool m_broken = false;
+};
+
+} // namespace StreamWire

@@ -1,0 +1,277 @@
+#include "streaming/TcpSocket.h"
+
+#include <QNetworkProxy>
+#include <QTcpSocket>
+#include <QtEndian>
+
+namespace {
+constexpr int ConnectTimeoutMs = 3000;
+constexpr int WriteTimeoutMs = 1000;
+constexpr int ReadWaitMs = 1;
+constexpr int KeepAliveAfterMs = 200;
+constexpr int LoopSleepMs = 5;
+constexpr int IdleSendSleepMs = 5;
+constexpr int LostConnectionSleepMs = 50;
+} // namespace
+
+TcpSocket::TcpSocket(unsigned int priorityQueueCount)
+    : m_sendQueues(priorityQueueCount + 1), m_queueCount(priorityQueueCount + 1)
+{
+    m_clock.start();
+}
+
+TcpSocket::~TcpSocket()
+{
+    stop();
+}
+
+void TcpSocket::setHost(const QHostAddress& host, unsigned short port)
+{
+    m_host = host;
+    m_port = port;
+}
+
+void TcpSocket::setDistantId(unsigned int distantId)
+{
+    m_distantId = distantId;
+}
+
+void TcpSocket::setBufferSize(int bufferSize)
+{
+    m_bufferSize = quint16(bufferSize & 0xFFFF);
+}
+
+void TcpSocket::setAdvancedMode(int advancedMode)
+{
+    m_advancedMode = advancedMode != 0;
+}
+
+void TcpSocket::setSocketName(const QString& name)
+{
+    m_socketName = name;
+}
+
+void TcpSocket::setSilenceLimitMs(int silenceLimitMs)
+{
+    m_silenceLimitMs = silenceLimitMs;
+}
+
+void TcpSocket::addHeaderPacket(const QByteArray& packet)
+{
+    m_headerPackets.append(packet);
+}
+
+void TcpSocket::start()
+{
+    if (m_thread)
+        return;
+    m_running = true;
+    // The worker runs without an event loop: every wait on the socket is a blocking one.
+    m_thread.reset(QThread::create([this] { sendThreadFunc(); }));
+    m_thread->start(QThread::InheritPriority);
+}
+
+unsigned int TcpSocket::queueIndexFor(unsigned int priority) const
+{
+    const unsigned int n = m_queueCount - 1;
+    return priority < n ? priority + 1 : n;
+}
+
+void TcpSocket::send(const QByteArray& packet, unsigned int priority)
+{
+    QMutexLocker locker(&m_queueLock);
+    m_sendQueues[queueIndexFor(priority)].append(packet);
+}
+
+int TcpSocket::getPacketToSendCount(unsigned int priority) const
+{
+    QMutexLocker locker(&m_queueLock);
+    return m_sendQueues[queueIndexFor(priority)].size();
+}
+
+bool TcpSocket::hasPendingMessage() const
+{
+    QMutexLocker locker(&m_receiveLock);
+    return !m_receivedPackets.isEmpty();
+}
+
+QByteArray TcpSocket::getMessage()
+{
+    QMutexLocker locker(&m_receiveLock);
+    return m_receivedPackets.isEmpty() ? QByteArray() : m_receivedPackets.takeFirst();
+}
+
+bool TcpSocket::isConnected() const
+{
+    return m_running;
+}
+
+bool TcpSocket::isStillConnected() const
+{
+    const qint64 lastReceiveMs = m_lastReceiveMs;
+    return m_socketConnected && lastReceiveMs >= 0 && m_clock.elapsed() - lastReceiveMs < 20000;
+}
+
+void TcpSocket::stop()
+{
+    if (!m_thread)
+        return;
+    m_stopRequested = true;
+    // The worker's steps all have time-outs (connect 3 s, writes 1 s), so this ends.
+    while (m_running)
+        QThread::msleep(1);
+    m_thread->wait();
+    m_thread.reset();
+}
+
+void TcpSocket::sendThreadFunc()
+{
+    if (!m_stopRequested && waitConnection()) {
+        bool answered = !m_advancedMode;
+        if (m_advancedMode) {
+            writeFrame(StreamWire::openingMessage(m_distantId));
+            waitForWrittenBytes();
+            // The server's first packet opens the stream; keep-alives do not count. A peer
+            // that closes meanwhile ends the wait instead of leaving it spinning.
+            while (!m_stopRequested) {
+                if (receiveMessages() == ReceiveResult::BrokenStream ||
+                    m_socket->state() != QAbstractSocket::ConnectedState) {
+                    m_stopRequested = true;
+                    break;
+                }
+                if (hasPendingMessage()) {
+                    answered = true;
+                    break;
+                }
+            }
+        }
+        if (answered && !m_stopRequested) {
+            initPacketsList();
+            for (;;) {
+                sendPackets();
+                const bool broken = receiveMessages() == ReceiveResult::BrokenStream;
+                if (broken || isSilentTooLong() || m_socket->state() != QAbstractSocket::ConnectedState) {
+                    m_stopRequested = true;
+                    QThread::msleep(LostConnectionSleepMs);
+                    break;
+                }
+                if (m_stopRequested) {
+                    sendDisconnectionMessage();
+                    break;
+                }
+                QThread::msleep(LoopSleepMs);
+            }
+        }
+    }
+    if (m_socket) {
+        m_socket->abort();
+        m_socket.reset();
+    }
+    m_socketConnected = false;
+    m_stopRequested = true;
+    m_running = false;
+}
+
+bool TcpSocket::waitConnection()
+{
+    m_socket = std::make_unique<QTcpSocket>();
+    m_socket->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    m_socket->connectToHost(m_host, m_port, QIODevice::ReadWrite);
+    m_socket->waitForConnected(ConnectTimeoutMs);
+    m_lastReceiveMs = m_clock.elapsed();
+    const bool connected = m_socket->state() == QAbstractSocket::ConnectedState;
+    if (connected) {
+        // The options reach the kernel only once the socket exists, that is after connecting.
+        m_socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, int(m_bufferSize));
+        m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, int(m_bufferSize));
+    }
+    m_socketConnected = connected;
+    return connected;
+}
+
+TcpSocket::ReceiveResult TcpSocket::receiveMessages()
+{
+    if (m_socket->bytesAvailable() == 0)
+        m_socket->waitForReadyRead(ReadWaitMs);
+    while (m_socket->bytesAvailable() > 0) {
+        const StreamWire::FrameReader::Result frames = m_reader.feed(m_socket->readAll());
+        if (frames.badLength)
+            return ReceiveResult::BrokenStream;
+        if (!frames.packets.isEmpty()) {
+            QMutexLocker locker(&m_receiveLock);
+            m_receivedPackets.append(frames.packets);
+        }
+        if (frames.frameCount > 0)
+            m_lastReceiveMs = m_clock.elapsed();
+    }
+    return ReceiveResult::Idle;
+}
+
+void TcpSocket::initPacketsList()
+{
+    QMutexLocker locker(&m_queueLock);
+    for (QList<QByteArray>& queue : m_sendQueues)
+        queue.clear();
+    m_sendQueues[0] = m_headerPackets;
+}
+
+void TcpSocket::sendPackets()
+{
+    QList<QByteArray> batch;
+    {
+        QMutexLocker locker(&m_queueLock);
+        for (QList<QByteArray>& queue : m_sendQueues) {
+            batch.append(queue);
+            queue.clear();
+        }
+    }
+    if (!batch.isEmpty()) {
+        for (const QByteArray& packet : qAsConst(batch))
+            writeFrame(packet);
+        waitForWrittenBytes();
+        m_lastSendMs = m_clock.elapsed();
+        return;
+    }
+    if (m_lastSendMs < 0 || m_clock.elapsed() - m_lastSendMs > KeepAliveAfterMs) {
+        m_socket->write(StreamWire::keepAliveFrame());
+        waitForWrittenBytes();
+        m_lastSendMs = m_clock.elapsed();
+    }
+    QThread::msleep(IdleSendSleepMs);
+}
+
+void TcpSocket::sendDisconnectionMessage()
+{
+    writeFrame(StreamWire::disconnectPacket());
+    waitForWrittenBytes();
+}
+
+void TcpSocket::writeFrame(const QByteArray& packet)
+{
+    // Length and packet are written separately: no framed copy of a large payload is built.
+    QByteArray length(StreamWire::LengthBytes, '\0');
+    qToLittleEndian<qint32>(packet.size(), length.data());
+    m_socket->write(length);
+    m_socket->write(packet);
+}
+
+void TcpSocket::waitForWrittenBytes()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (m_socket->bytesToWrite() > 0 && waited.elapsed() < WriteTimeoutMs &&
+           m_socket->state() == QAbstractSocket::ConnectedState) {
+        if (!m_socket->waitForBytesWritten(int(WriteTimeoutMs - waited.elapsed())))
+            break;
+    }
+}
+
+qint64 TcpSocket::msSinceLastReceive() const
+{
+    return m_clock.elapsed() - m_lastReceiveMs;
+}
+
+bool TcpSocket::isSilentTooLong() const
+{
+    return msSinceLastReceive() > m_silenceLimitMs;
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "streaming/StreamWire.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class QTcpSocket;
+
+// One TCP connection of a screen stream. Frames packets with a length prefix, sends the
+// header packets first on every connection, then the priority queues in one batch per pass,
+// keeps the link alive with empty frames after 200 ms of idleness and gives up after 20 s
+// without any frame from the server.
+//
+// Threads: the setters and addHeaderPacket() are called before start() only. send(),
+// getPacketToSendCount(), hasPendingMessage() and getMessage() may be called from any thread;
+// the worker alone touches the network. The queue lock and the receive lock are never held
+// together and the socket never calls out while holding one. One start() gives at most one
+// connection; stop() may be called any number of times, started or not.
+class TcpSocket : public QObject
+{
+    Q_OBJECT
+public:
+    // priorityQueueCount: the number of queues used by send(); queue 0 holds header packets.
+    explicit TcpSocket(unsigned int priorityQueueCount);
+    ~TcpSocket() override;
+
+    void setHost(const QHostAddress& host, unsigned short port);
+    void setDistantId(unsigned int distantId);
+    void setBufferSize(int bufferSize); // keeps the low 16 bits
+    void setAdvancedMode(int advancedMode);
+    void setSocketName(const QString& name);
+    // How long the server may stay silent before the connection is given up. Tests shorten it.
+    void setSilenceLimitMs(int silenceLimitMs);
+    void addHeaderPacket(const QByteArray& packet);
+
+    void start();
+    void send(const QByteArray& packet, unsigned int priority);
+    int getPacketToSendCount(unsigned int priority) const;
+    bool hasPendingMessage() const;
+    QByteArray getMessage(); // only after hasPendingMessage() answered true
+    bool isConnected() const;
+    bool isStillConnected() const;
+    void stop();
+
+    QString socketName() const { return m_socketName; }
+    unsigned short bufferSize() const { return m_bufferSize; }
+
+public slots:
+    void sendThreadFunc();
+
+private:
+    enum class ReceiveResult
+    {
+        Idle,
+        BrokenStream,
+    };
+
+    unsigned int queueIndexFor(unsigned int priority) const;
+    bool waitConnection();
+    ReceiveResult receiveMessages();
+    void initPacketsList();
+    void sendPackets();
+    void sendDisconnectionMessage();
+    void writeFrame(const QByteArray& packet);
+    void waitForWrittenBytes();
+    qint64 msSinceLastReceive() const;
+    bool isSilentTooLong() const;
+
+    QHostAddress m_host;
+    quint16 m_port = 0;
+    quint32 m_distantId = 0xFFFFFFFFu;
+    quint16 m_bufferSize = 34464;
+    bool m_advancedMode = false;
+    std::unique_ptr<QTcpSocket> m_socket;
+    QList<QByteArray> m_headerPackets;
+    std::vector<QList<QByteArray>> m_sendQueues;
+    const unsigned int m_queueCount;
+    mutable QMutex m_queueLock;
+    QList<QByteArray> m_receivedPackets;
+    mutable QMutex m_receiveLock;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_socketConnected{false};
+    QElapsedTimer m_clock;
+    std::atomic<qint64> m_lastReceiveMs{-1}; // on m_clock; -1 = never
+    qint64 m_lastSendMs = -1;                // on m_clock; worker only
+    std::unique_ptr<QThread> m_thread;
+    QString m_socketName;
+    std::atomic<int> m_silenceLimitMs{19999};
+    StreamWire::FrameReader m_reader;
+};

@@ -1,0 +1,249 @@
+#include "RawStreamPeer.h"
+#include "streaming/TcpSocket.h"
+
+#include <QtTest>
+
+namespace {
+
+const QByteArray OpeningFor42 =
+    QByteArray::fromHex("30000000") + QByteArray("{ \"connection_type\" : \"STREAM_VIDEO\", \"ID\" : 42}");
+const QByteArray IdHeader = QByteArray::fromHex("4944202020202020202007000000");
+const QByteArray VideoHeader = QByteArray::fromHex("53545245414d54595045564944454f");
+const QByteArray Disconnect = QByteArray::fromHex("444953434f4e4e454354");
+
+void configure(TcpSocket& socket, const RawStreamPeer& peer, bool advanced)
+{
+    socket.setHost(QHostAddress(QHostAddress::LocalHost), peer.port());
+    socket.setDistantId(42);
+    socket.setAdvancedMode(advanced ? 1 : 0);
+}
+
+} // namespace
+
+class TestTcpSocket : public QObject
+{
+    Q_OBJECT
+private slots:
+    void queueForPriority_data();
+    void queueForPriority();
+    void waitsForServerBeforeHeaders();
+    void keepAlivesWhenIdle();
+    void receivesFrames_data();
+    void receivesFrames();
+    void closesOnBadLength_data();
+    void closesOnBadLength();
+    void disconnectIsLastAfterStop();
+    void silenceClosesWithoutDisconnect();
+    void closedPortFinishes();
+    void peerClosingDuringOpeningWait();
+    void stopWithoutStart();
+};
+
+void TestTcpSocket::queueForPriority_data()
+{
+    QTest::addColumn<unsigned int>("priorityQueues");
+    QTest::addColumn<unsigned int>("sentWith");
+    QTest::addColumn<unsigned int>("countedWith");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("n=2, priority 0 alone") << 2u << 0u << 0u << 1;
+    QTest::newRow("n=2, priority 0 not in 1") << 2u << 0u << 1u << 0;
+    QTest::newRow("n=2, priority 2 shares queue of 1") << 2u << 2u << 1u << 1;
+    QTest::newRow("n=0, priority 0 in header queue") << 0u << 0u << 0u << 1;
+}
+
+void TestTcpSocket::queueForPriority()
+{
+    QFETCH(unsigned int, priorityQueues);
+    QFETCH(unsigned int, sentWith);
+    QFETCH(unsigned int, countedWith);
+    QFETCH(int, count);
+    TcpSocket socket(priorityQueues);
+    socket.send("PACKET", sentWith);
+    QCOMPARE(socket.getPacketToSendCount(countedWith), count);
+}
+
+void TestTcpSocket::waitsForServerBeforeHeaders()
+{
+    RawStreamPeer peer;
+    TcpSocket socket(2);
+    configure(socket, peer, true);
+    socket.addHeaderPacket(IdHeader);
+    socket.addHeaderPacket(VideoHeader);
+    socket.start();
+    QTRY_COMPARE(peer.connectionCount(), 1);
+    RawStreamPeer::Connection& link = peer.connection(0);
+    QTRY_COMPARE(link.bytes.size(), OpeningFor42.size());
+    QCOMPARE(link.bytes.toHex(), OpeningFor42.toHex());
+
+    // Queued before the answer: discarded by the reset that follows it.
+    socket.send("FRAME     early", 0);
+    socket.send("MOUSEPOS  early", 1);
+    // Keep-alives are not an answer; an idle client would send its own keep-alive after
+    // 200 ms, so this wait shows that nothing leaves before the answer.
+    peer.send(0, QByteArray::fromHex("00000000"));
+    QTest::qWait(500);
+    QCOMPARE(link.bytes.size(), OpeningFor42.size());
+    QVERIFY(!socket.hasPendingMessage());
+
+    peer.send(0, QByteArray::fromHex("05000000") + "HELLO");
+    QTRY_VERIFY(socket.hasPendingMessage());
+    QCOMPARE(socket.getMessage(), QByteArray("HELLO"));
+    QTRY_VERIFY(link.frames.size() >= 4);
+    QCOMPARE(link.frames.at(0), OpeningFor42.mid(4));
+    QCOMPARE(link.frames.at(1).toHex(), IdHeader.toHex());
+    QCOMPARE(link.frames.at(2).toHex(), VideoHeader.toHex());
+    QCOMPARE(link.frames.at(3), QByteArray()); // next is a keep-alive, not the early packets
+    socket.stop();
+    QVERIFY(!link.bytes.contains("early"));
+}
+
+void TestTcpSocket::keepAlivesWhenIdle()
+{
+    RawStreamPeer peer;
+    TcpSocket socket(2);
+    configure(socket, peer, false);
+    socket.start();
+    QTRY_COMPARE(peer.connectionCount(), 1);
+    RawStreamPeer::Connection& link = peer.connection(0);
+    QTRY_VERIFY_WITH_TIMEOUT(link.frames.size() >= 6, 5000);
+    socket.stop();
+    // The last frame is "DISCONNECT"; all before it are keep-alives 201 to about 212 ms apart.
+    // The margin covers the scheduling of a loaded machine on both ends.
+    for (int i = 1; i < 5; ++i) {
+        QCOMPARE(link.frames.at(i), QByteArray());
+        const qint64 gapMs = link.frameTimesMs.at(i) - link.frameTimesMs.at(i - 1);
+        QVERIFY2(gapMs >= 190 && gapMs <= 260, qPrintable(QString("gap %1 ms").arg(gapMs)));
+    }
+}
+
+void TestTcpSocket::receivesFrames_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<QList<QByteArray>>("packets");
+
+    QTest::newRow("two frames around a keep-alive in one write")
+        << QList<QByteArray>{QByteArray::fromHex("03000000414243000000000200000058 59")}
+        << QList<QByteArray>{"ABC", "XY"};
+    QTest::newRow("length prefix split")
+        << QList<QByteArray>{QByteArray::fromHex("0300"), QByteArray::fromHex("0000414243")}
+        << QList<QByteArray>{"ABC"};
+    QTest::newRow("payload split") << QList<QByteArray>{QByteArray::fromHex("030000004142"),
+                                                        QByteArray::fromHex("43")}
+                                   << QList<QByteArray>{"ABC"};
+}
+
+void TestTcpSocket::receivesFrames()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(QList<QByteArray>, packets);
+    RawStreamPeer peer;
+    TcpSocket socket(0);
+    configure(socket, peer, false);
+    socket.start();
+    QTRY_COMPARE(peer.connectionCount(), 1);
+    for (const QByteArray& piece : pieces) {
+        peer.send(0, piece);
+        QTest::qWait(30); // lets each piece arrive on its own
+    }
+    QList<QByteArray> received;
+    QTRY_VERIFY((received +=
+                 socket.hasPendingMessage() ? QList<QByteArray>{socket.getMessage()} : QList<QByteArray>{},
+                 received.size() == packets.size()));
+    QCOMPARE(received, packets);
+    QVERIFY(socket.isConnected());
+    socket.stop();
+}
+
+void TestTcpSocket::closesOnBadLength_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("negative length") << QByteArray::fromHex("feffffff");
+    QTest::newRow("length above 16 MiB") << QByteArray::fromHex("01000001");
+}
+
+void TestTcpSocket::closesOnBadLength()
+{
+    QFETCH(QByteArray, bytes);
+    RawStreamPeer peer;
+    TcpSocket socket(2);
+    configure(socket, peer, false);
+    socket.start();
+    QTRY_COMPARE(peer.connectionCount(), 1);
+    peer.send(0, bytes);
+    QTRY_VERIFY(!socket.isConnected());
+    QTRY_VERIFY(peer.connection(0).closed);
+    QVERIFY(!peer.connection(0).frames.contains(Disconnect));
+}
+
+void TestTcpSocket::disconnectIsLastAfterStop()
+{
+    RawStreamPeer peer;
+    TcpSocket socket(2);
+    configure(socket, peer, false);
+    socket.addHeaderPacket(IdHeader);
+    socket.start();
+    QTRY_COMPARE(peer.connectionCount(), 1);
+    RawStreamPeer::Connection& link = peer.connection(0);
+    socket.send("FRAME     1", 0);
+    QTRY_VERIFY(link.frames.contains("FRAME     1"));
+    socket.stop();
+    QVERIFY(!socket.isConnected());
+    QTRY_VERIFY(link.closed);
+    QCOMPARE(link.frames.last().toHex(), Disconnect.toHex());
+    QCOMPARE(link.frames.count(Disconnect), 1);
+}
+
+void TestTcpSocket::silenceClosesWithoutDisconnect()
+{
+    RawStreamPeer peer;
+    TcpSocket socket(2);
+    configure(socket, peer, false);
+    socket.setSilenceLimitMs(400);
+    socket.start();
+    QTRY_COMPARE(peer.connectionCount(), 1);
+    QVERIFY(socket.isConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(!socket.isConnected(), 3000);
+    QTRY_VERIFY(peer.connection(0).closed);
+    QVERIFY(!peer.connection(0).frames.contains(Disconnect));
+}
+
+void TestTcpSocket::closedPortFinishes()
+{
+    quint16 closedPort = 0;
+    {
+        RawStreamPeer peer;
+        closedPort = peer.port();
+    }
+    TcpSocket socket(2);
+    socket.setHost(QHostAddress(QHostAddress::LocalHost), closedPort);
+    socket.start();
+    QVERIFY(socket.isConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(!socket.isConnected(), 4000);
+}
+
+void TestTcpSocket::peerClosingDuringOpeningWait()
+{
+    RawStreamPeer peer;
+    TcpSocket socket(2);
+    configure(socket, peer, true);
+    socket.start();
+    QTRY_COMPARE(peer.connectionCount(), 1);
+    QTRY_VERIFY(!peer.connection(0).bytes.isEmpty());
+    peer.connection(0).socket->close();
+    QTRY_VERIFY(!socket.isConnected());
+}
+
+void TestTcpSocket::stopWithoutStart()
+{
+    TcpSocket socket(2);
+    QElapsedTimer timer;
+    timer.start();
+    socket.stop();
+    socket.stop();
+    QVERIFY(timer.elapsed() < 100);
+    QVERIFY(!socket.isConnected());
+}
+
+QTEST_GUILESS_MAIN(TestTcpSocket)
+#include "tst_tcpsocket.moc"
