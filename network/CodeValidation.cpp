@@ -1,0 +1,83 @@
+#include "network/CodeValidation.h"
+
+#include "network/FrameDecoder.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkProxy>
+#include <QTcpSocket>
+#include <QtEndian>
+
+namespace Kov::Network {
+
+namespace {
+constexpr int kPollMs = 10;
+}
+
+QByteArray codeTestRequestFrame(const QString& code)
+{
+    QJsonObject request;
+    request.insert(QStringLiteral("client_type"), QStringLiteral("CLIENT"));
+    request.insert(QStringLiteral("code_to_test"), code);
+    request.insert(QStringLiteral("connection_type"), QStringLiteral("CODE_TEST"));
+    const QByteArray body = QJsonDocument(request).toJson(QJsonDocument::Indented);
+    QByteArray frame(4, '\0');
+    qToLittleEndian<qint32>(body.size(), reinterpret_cast<uchar*>(frame.data()));
+    return frame + body;
+}
+
+std::optional<CodeValidationReply> parseCodeValidationReply(const QByteArray& body)
+{
+    const QJsonObject root = QJsonDocument::fromJson(body).object();
+    const QJsonValue valid = root.value(QLatin1String("is_valid"));
+    if (!valid.isBool() || !valid.toBool())
+        return std::nullopt;
+    CodeValidationReply reply;
+    reply.id = root.value(QLatin1String("id")).toString();
+    reply.name = root.value(QLatin1String("name")).toString();
+    reply.type = static_cast<quint16>(root.value(QLatin1String("type")).toInt(0));
+    reply.usersCount = root.value(QLatin1String("users_count")).toInt(0);
+    reply.maxUsersCount = root.value(QLatin1String("max_users_count")).toInt(0);
+    return reply;
+}
+
+std::optional<QByteArray> exchangeCodeTest(const QString& code, const QString& address, quint16 port,
+                                           const CodeValidationLimits& limits)
+{
+    QTcpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
+    socket.connectToHost(address, port);
+    if (!socket.waitForConnected(limits.connectTimeoutMs))
+        return std::nullopt;
+
+    const QByteArray request = codeTestRequestFrame(code);
+    if (socket.write(request) != request.size())
+        return std::nullopt;
+    QElapsedTimer sinceSent;
+    sinceSent.start();
+
+    FrameDecoder decoder(limits.maxReplyBytes);
+    for (;;) {
+        // Flushes the request on the first pass and waits briefly for reply bytes.
+        if (socket.bytesToWrite() > 0)
+            socket.waitForBytesWritten(kPollMs);
+        else
+            socket.waitForReadyRead(kPollMs);
+        decoder.append(socket.readAll());
+        QByteArray frame;
+        FrameDecoder::Status status;
+        while ((status = decoder.next(&frame)) == FrameDecoder::Status::Frame) {
+            if (!frame.isEmpty())
+                return frame;
+        }
+        if (status == FrameDecoder::Status::Error)
+            return std::nullopt;
+        if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
+            return std::nullopt;
+        if (sinceSent.elapsed() >= limits.replyTimeoutMs)
+            return std::nullopt;
+    }
+}
+
+} // namespace Kov::Network

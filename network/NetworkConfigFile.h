@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Locating and reading the network configuration file (format: network/NetworkConfig.h).
+//
+// Two folders are searched:
+//   application folder   the folder of the running executable
+//   machine-wide folder  "<second generic data location>/Plivora Client", normalised; on
+//                        Linux the second entry of XDG_DATA_DIRS (by default
+//                        "/usr/local/share/Plivora Client")
+// The first of these files that exists is read; the others are ignored:
+//   1. <application folder>/network        enciphered
+//   2. <machine-wide folder>/network       enciphered
+//   3. <application folder>/network.json   plain JSON
+//   4. <machine-wide folder>/network.json  plain JSON
+// The form follows from the file name alone. A file that exists but cannot be read, or an
+// enciphered file that cannot be deciphered, gives empty content (so the defaults apply) and
+// still hides the files after it.
+namespace Kov::Network {
+
+struct NetworkConfigLocations
+{
+    QString applicationDir;
+    QString machineDataDir;
+
+    // The folders of this installation; call after the application object exists.
+    static NetworkConfigLocations standard();
+};
+
+// The four candidates in the order above.
+QStringList networkConfigCandidates(const NetworkConfigLocations& locations);
+
+// The content of the first existing candidate, deciphered with the key for "network".
+QByteArray loadConfigFileData(const NetworkConfigLocations& locations, const QByteArray& networkFileKey);
+
+// The key set by the build (PLIVORA_NETWORK_FILE_KEY); empty when the deployer set none.
+QByteArray builtNetworkFileKey();
+
+} // namespace Kov::Network

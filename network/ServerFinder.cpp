@@ -1,0 +1,396 @@
+#include "network/ServerFinder.h"
+
+#include "network/DiscoveryDatagram.h"
+#include "network/UdpDiscoveryTransport.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+
+#include <system_error>
+#include <thread>
+
+namespace Kov::Network {
+
+namespace {
+
+constexpr int kActiveSleepMs = 100;
+constexpr int kPausedSleepMs = 100;
+constexpr int kIdleSleepMs = 10;
+constexpr quint32 kDirectRequestCycles = 3; // multicast and direct UDP in cycles 0..3
+constexpr quint32 kWrapAfterCycle = 50;
+constexpr qint64 kProbeAgainMs = 500;
+constexpr qint64 kExpirySeconds = 2;
+
+bool isIncomplete(const QString& code)
+{
+    return code.isEmpty() || code.contains(QLatin1Char('_'));
+}
+
+void fillDefaults(ServerFinderEnvironment& environment)
+{
+    if (!environment.createTransport)
+        environment.createTransport = [] { return std::make_unique<UdpDiscoveryTransport>(); };
+    if (!environment.clock)
+        environment.clock = std::make_shared<SystemFinderClock>();
+    if (!environment.lookupHost) {
+        environment.lookupHost = [](const QString& hostName, QObject* receiver, const char* member) {
+            QHostInfo::lookupHost(hostName, receiver, member);
+        };
+    }
+    if (!environment.validationExchange) {
+        environment.validationExchange = [](const QString& code, const QString& address, quint16 port) {
+            return exchangeCodeTest(code, address, port);
+        };
+    }
+}
+
+} // namespace
+
+ServerFinder::ServerFinder() : ServerFinder(ServerFinderEnvironment{}) {}
+
+ServerFinder::ServerFinder(ServerFinderEnvironment environment) : environment(std::move(environment))
+{
+    fillDefaults(this->environment);
+    loadConfig();
+}
+
+ServerFinder::~ServerFinder()
+{
+    stopFlag = true;
+    wait();
+    // Validation threads use this object until they have counted themselves out; each is
+    // bounded by the connect and reply limits, so this wait ends.
+    std::unique_lock<std::mutex> lock(validationMutex);
+    while (pendingValidations.load() > 0)
+        validationsFinished.wait_for(lock, std::chrono::milliseconds(100));
+}
+
+void ServerFinder::loadConfig()
+{
+    config = parseNetworkConfig(loadConfigFileData(environment.locations, environment.networkFileKey));
+    const QDateTime dayAgo = environment.clock->now().addDays(-1);
+    QStringList hostNames;
+    for (const ServerEntry& entry : qAsConst(config.servers)) {
+        if (isIPv4(entry.host)) {
+            unicastServers.append({entry.host, entry.port, dayAgo});
+        } else {
+            hostPorts.insert(entry.host, entry.port);
+            hostNames.append(entry.host);
+        }
+    }
+    for (const QString& hostName : qAsConst(hostNames))
+        environment.lookupHost(hostName, this, SLOT(resolveIpFromNetworkName(QHostInfo)));
+}
+
+void ServerFinder::resolveIpFromNetworkName(const QHostInfo& info)
+{
+    if (info.error() != QHostInfo::NoError) {
+        qDebug() << "ERROR IN DNS RESOLUTION : " + info.errorString();
+        return;
+    }
+    if (info.addresses().isEmpty())
+        return;
+    const QString address = info.addresses().constFirst().toString();
+    QMutexLocker lock(&configMutex);
+    unicastServers.append(
+        {address, hostPorts.value(info.hostName(), 0), environment.clock->now().addDays(-1)});
+}
+
+void ServerFinder::init()
+{
+    stopFlag = false;
+    start(QThread::InheritPriority);
+}
+
+void ServerFinder::stop()
+{
+    stopFlag = true;
+}
+
+void ServerFinder::setCallbackOnServersListChanged(Callback newCallback)
+{
+    std::lock_guard<std::mutex> lock(callbackMutex);
+    callback = std::move(newCallback);
+}
+
+void ServerFinder::notifyListChanged()
+{
+    Callback current;
+    {
+        std::lock_guard<std::mutex> lock(callbackMutex);
+        current = callback;
+    }
+    if (current)
+        current(this);
+}
+
+void ServerFinder::setCodeToFind(const QString& newCode)
+{
+    if (newCode.contains(QLatin1Char('_')))
+        return;
+    QMutexLocker listLock(&listMutex);
+    if (newCode == code)
+        return;
+    QMutexLocker configLock(&configMutex);
+    serverItems.clear();
+    code = newCode;
+    cycleCounter = 0;
+    ++codeGeneration;
+    const QDateTime dayAgo = environment.clock->now().addDays(-1);
+    for (UnicastServer& server : unicastServers)
+        server.lastProbe = dayAgo;
+}
+
+void ServerFinder::setCode(const QString& newCode)
+{
+    QMutexLocker lock(&listMutex);
+    code = newCode;
+}
+
+QString ServerFinder::getCode() const
+{
+    QMutexLocker lock(&listMutex);
+    return code;
+}
+
+void ServerFinder::setTypeToFind(short type)
+{
+    QMutexLocker lock(&listMutex);
+    typeToFind = type;
+}
+
+bool ServerFinder::pause() const
+{
+    return pauseFlag;
+}
+
+void ServerFinder::setPause(bool paused)
+{
+    pauseFlag = paused;
+}
+
+QList<ServerItem> ServerFinder::getServerItems() const
+{
+    QMutexLocker lock(&listMutex);
+    return serverItems;
+}
+
+NetworkConfig ServerFinder::getNetworkConfig() const
+{
+    QMutexLocker lock(&configMutex);
+    return config;
+}
+
+QList<UnicastServer> ServerFinder::getUnicastServers() const
+{
+    QMutexLocker lock(&configMutex);
+    return unicastServers;
+}
+
+QMap<QString, int> ServerFinder::getHostPorts() const
+{
+    QMutexLocker lock(&configMutex);
+    return hostPorts;
+}
+
+void ServerFinder::run()
+{
+    cycleCounter = 0;
+    const std::unique_ptr<DiscoveryTransport> transport = environment.createTransport();
+    FinderClock& clock = *environment.clock;
+    while (!stopFlag) {
+        if (pauseFlag) {
+            clock.sleepMs(kPausedSleepMs);
+            continue;
+        }
+        listMutex.lock();
+        if (isIncomplete(code)) {
+            listMutex.unlock();
+            clock.sleepMs(kIdleSleepMs);
+            cycleCounter = 0;
+            continue;
+        }
+        const quint32 generation = codeGeneration;
+        runActiveCycle(*transport);
+        clock.sleepMs(kActiveSleepMs);
+        // A new code set during this cycle restarted the schedule at cycle 0: keep it there.
+        QMutexLocker lock(&listMutex);
+        if (codeGeneration == generation)
+            ++cycleCounter;
+    }
+}
+
+// Entered with listMutex held; returns with both locks released.
+void ServerFinder::runActiveCycle(DiscoveryTransport& transport)
+{
+    configMutex.lock();
+    const QDateTime now = environment.clock->now();
+    const QByteArray request = discoveryRequest(code);
+    const quint32 cycle = cycleCounter;
+
+    if (cycle <= kDirectRequestCycles) {
+        if (config.multicast)
+            transport.sendTo(request, QHostAddress(config.multicastAddress), kDiscoveryPort);
+        if (config.udpUnicast) {
+            for (const UnicastServer& server : qAsConst(unicastServers))
+                transport.sendTo(request, QHostAddress(server.ipAddress), kDiscoveryPort);
+        }
+    }
+    if (cycle % 10 == 0) {
+        for (UnicastServer& server : unicastServers) {
+            if (server.lastProbe.msecsTo(now) < kProbeAgainMs)
+                continue;
+            server.lastProbe = now;
+            startCodeValidation(code, server.ipAddress, static_cast<quint16>(server.port));
+        }
+    }
+    const bool broadcastCycle = cycle % 10 == 0 || cycle % 10 == 1;
+    if (config.broadcast && (broadcastCycle || (!config.multicast && unicastServers.isEmpty())))
+        transport.sendBroadcast(request, kDiscoveryPort);
+
+    if (cycleCounter > kWrapAfterCycle)
+        cycleCounter = 0;
+    listChanged = false;
+
+    if (config.broadcast || config.multicast || config.udpUnicast) {
+        QByteArray datagram;
+        QHostAddress sender;
+        if (transport.readDatagram(&datagram, &sender, kDiscoveryReadBytes))
+            addItemToList(sender, datagram);
+    }
+    if (cycleCounter % 10 == 0) {
+        if (!config.broadcast) {
+            for (const ServerItem& item : qAsConst(serverItems)) {
+                if (item.lastSeen.msecsTo(now) >= kProbeAgainMs)
+                    startCodeValidation(code, item.ipAddress, item.port);
+            }
+        }
+        removeDeadItems();
+    }
+    const bool changed = listChanged;
+    listMutex.unlock();
+    if (changed)
+        notifyListChanged();
+    configMutex.unlock();
+}
+
+void ServerFinder::addItemToList(const QHostAddress& sender, const QByteArray& datagram)
+{
+    const std::optional<DiscoveryReply> reply = parseDiscoveryReply(datagram);
+    if (!reply)
+        return;
+    if (typeToFind != -1 && static_cast<quint16>(typeToFind) != reply->type)
+        return;
+    if (reply->code != code)
+        return;
+    const QString address = getIpAddressAsString(sender);
+    const QDateTime now = environment.clock->now();
+    const int index = getServerIndex(address, reply->port, reply->id);
+    if (index < 0) {
+        ServerItem item;
+        item.name = reply->name;
+        item.ipAddress = address;
+        item.port = reply->port;
+        item.type = reply->type;
+        item.lastSeen = now;
+        item.discoveredAt = now;
+        item.id = reply->id;
+        item.usersCount = reply->usersCount;
+        item.maxUsersCount = reply->maxUsersCount;
+        serverItems.append(item);
+    } else {
+        ServerItem& item = serverItems[index];
+        item.lastSeen = now;
+        item.usersCount = reply->usersCount;
+        item.maxUsersCount = reply->maxUsersCount;
+    }
+    listChanged = true;
+}
+
+void ServerFinder::removeDeadItems()
+{
+    const QDateTime now = environment.clock->now();
+    for (int i = serverItems.size() - 1; i >= 0; --i) {
+        if (serverItems.at(i).lastSeen.secsTo(now) >= kExpirySeconds) {
+            serverItems.removeAt(i);
+            listChanged = true;
+        }
+    }
+}
+
+int ServerFinder::getServerIndex(const QString& ipAddress, unsigned short port, const QString& id) const
+{
+    for (int i = 0; i < serverItems.size(); ++i) {
+        const ServerItem& item = serverItems.at(i);
+        if (item.ipAddress == ipAddress && item.port == port && item.id == id)
+            return i;
+    }
+    return -1;
+}
+
+QString ServerFinder::getIpAddressAsString(const QHostAddress& address)
+{
+    bool isV4 = false;
+    const quint32 value = address.toIPv4Address(&isV4);
+    if (!isV4)
+        return QStringLiteral("0.0.0.0");
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg((value >> 24) & 0xff)
+        .arg((value >> 16) & 0xff)
+        .arg((value >> 8) & 0xff)
+        .arg(value & 0xff);
+}
+
+void ServerFinder::startCodeValidation(const QString& codeToTest, const QString& address, quint16 port)
+{
+    ++pendingValidations;
+    try {
+        std::thread([this, codeToTest, address, port] {
+            tcpCodeValidationThread(codeToTest, address, port);
+        }).detach();
+    } catch (const std::system_error&) {
+        finishCodeValidation();
+    }
+}
+
+void ServerFinder::tcpCodeValidationThread(const QString& codeToTest, const QString& address, quint16 port)
+{
+    const std::optional<QByteArray> body = environment.validationExchange(codeToTest, address, port);
+    const std::optional<CodeValidationReply> reply = body ? parseCodeValidationReply(*body) : std::nullopt;
+    if (reply) {
+        {
+            QMutexLocker lock(&listMutex);
+            const QDateTime now = environment.clock->now();
+            const QString ipAddress = getIpAddressAsString(QHostAddress(address));
+            const int index = getServerIndex(ipAddress, port, reply->id);
+            if (index < 0) {
+                ServerItem item;
+                item.name = reply->name;
+                item.ipAddress = address;
+                item.port = port;
+                item.type = reply->type;
+                item.lastSeen = now;
+                item.id = reply->id;
+                item.usersCount = reply->usersCount;
+                item.maxUsersCount = reply->maxUsersCount;
+                serverItems.append(item);
+            } else {
+                ServerItem& item = serverItems[index];
+                item.lastSeen = now;
+                item.usersCount = reply->usersCount;
+                item.maxUsersCount = reply->maxUsersCount;
+            }
+        }
+        notifyListChanged();
+    }
+    finishCodeValidation();
+}
+
+void ServerFinder::finishCodeValidation()
+{
+    std::lock_guard<std::mutex> lock(validationMutex);
+    --pendingValidations;
+    validationsFinished.notify_all();
+}
+
+} // namespace Kov::Network
