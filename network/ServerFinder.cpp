@@ -85,7 +85,7 @@ void ServerFinder::loadConfig()
 void ServerFinder::resolveIpFromNetworkName(const QHostInfo& info)
 {
     if (info.error() != QHostInfo::NoError) {
-        qDebug() << "ERROR IN DNS RESOLUTION : " + info.errorString();
+        qDebug().noquote() << QStringLiteral("ERROR IN DNS RESOLUTION : ") + info.errorString();
         return;
     }
     if (info.addresses().isEmpty())

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "network/DiscoveryTransport.h"
+#include "network/FinderClock.h"
+#include "network/ServerFinder.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPair>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// Fakes for the server finder's environment: nothing they do leaves the process.
+
+// Virtual time that only moves when the finder sleeps. Each 100 ms sleep ends one cycle of the
+// finder; before it ends, the clock lets the code validations of that cycle finish so that
+// what they do is counted in the cycle that started them. After `cycleLimit` cycles it stops
+// the finder.
+class SteppingClock final : public Kov::Network::FinderClock
+{
+public:
+    explicit SteppingClock(int cycleLimit) : cycleLimit(cycleLimit) {}
+
+    void attach(Kov::Network::ServerFinder* observed) { finder = observed; }
+    // Runs on the finder thread at the end of every cycle (no finder lock held).
+    std::function<void(int cycle)> onCycleEnd;
+
+    QDateTime now() const override { return start.addMSecs(elapsedMs.load()); }
+
+    void sleepMs(int milliseconds) override
+    {
+        if (milliseconds == 100 && finder) {
+            QElapsedTimer waited;
+            waited.start();
+            while (finder->pendingValidationCount() > 0 && waited.elapsed() < 5000)
+                QThread::msleep(1);
+            if (onCycleEnd)
+                onCycleEnd(cycles.load());
+            if (++cycles >= cycleLimit)
+                finder->stop();
+        }
+        elapsedMs += milliseconds;
+    }
+
+    int cycle() const { return cycles.load(); }
+    QDateTime startTime() const { return start; }
+
+private:
+    const QDateTime start = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+    const int cycleLimit;
+    std::atomic<qint64> elapsedMs{0};
+    std::atomic<int> cycles{0};
+    Kov::Network::ServerFinder* finder = nullptr;
+};
+
+// A fixed time for finders that are never started.
+class FixedClock final : public Kov::Network::FinderClock
+{
+public:
+    QDateTime now() const override { return time; }
+    void sleepMs(int) override {}
+    const QDateTime time = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+};
+
+// A log of what the finder sent or asked, one "cycle:what" line per event.
+class EventLog
+{
+public:
+    void add(int cycle, const QString& what)
+    {
+        QMutexLocker lock(&mutex);
+        lines.append(QStringLiteral("%1:%2").arg(cycle).arg(what));
+    }
+    QStringList all() const
+    {
+        QMutexLocker lock(&mutex);
+        return lines;
+    }
+
+private:
+    mutable QMutex mutex;
+    QStringList lines;
+};
+
+// Records sends; hands out queued replies, one per read, each from a given cycle on.
+class RecordingTransport final : public Kov::Network::DiscoveryTransport
+{
+public:
+    struct QueuedReply
+    {
+        int fromCycle;
+        QHostAddress sender;
+        QByteArray datagram;
+    };
+
+    RecordingTransport(EventLog& log, const SteppingClock& clock, QList<QueuedReply> replies)
+        : log(log), clock(clock), replies(std::move(replies))
+    {
+    }
+
+    void sendTo(const QByteArray& datagram, const QHostAddress& address, quint16 port) override
+    {
+        lastDatagram = datagram;
+        log.add(clock.cycle(), QStringLiteral("udp %1:%2").arg(address.toString()).arg(port));
+    }
+    void sendBroadcast(const QByteArray& datagram, quint16 port) override
+    {
+        lastDatagram = datagram;
+        log.add(clock.cycle(), QStringLiteral("broadcast:%1").arg(port));
+    }
+    bool readDatagram(QByteArray* datagram, QHostAddress* sender, int maxBytes) override
+    {
+        if (replies.isEmpty() || replies.constFirst().fromCycle > clock.cycle())
+            return false;
+        const QueuedReply reply = replies.takeFirst();
+        *datagram = reply.datagram.left(maxBytes);
+        *sender = reply.sender;
+        return true;
+    }
+
+    QByteArray lastDatagram; // read after the finder thread ended
+
+private:
+    EventLog& log;
+    const SteppingClock& clock;
+    QList<QueuedReply> replies;
+};
+
+// Records host-name lookups instead of asking a resolver.
+struct RecordedLookups
+{
+    QStringList names;
+    Kov::Network::ServerFinderEnvironment::HostLookup lookup()
+    {
+        return [this](const QString& hostName, QObject*, const char*) { names.append(hostName); };
+    }
+};

@@ -1,0 +1,319 @@
+#include "FinderFakes.h"
+#include "network/KovAES.h"
+#include "network/NetworkConfig.h"
+#include "network/NetworkConfigFile.h"
+#include "network/ServerFinder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Kov::Network;
+
+Q_DECLARE_METATYPE(QList<ServerEntry>)
+
+namespace {
+
+const QByteArray kTestKey("test-key-0123456789-abcdefghijkl");
+
+QStringList entryTexts(const QList<ServerEntry>& entries)
+{
+    QStringList texts;
+    for (const ServerEntry& entry : entries)
+        texts.append(QStringLiteral("%1|%2").arg(entry.host).arg(entry.port));
+    return texts;
+}
+
+QStringList unicastTexts(const QList<UnicastServer>& servers)
+{
+    QStringList texts;
+    for (const UnicastServer& server : servers)
+        texts.append(QStringLiteral("%1|%2").arg(server.ipAddress).arg(server.port));
+    return texts;
+}
+
+} // namespace
+
+// Configuration files are only parsed here: no finder is started, whatever addresses they name.
+class NetworkConfigTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parsesSettings_data();
+    void parsesSettings();
+    void parsesServerEntries_data();
+    void parsesServerEntries();
+    void recognisesIPv4_data();
+    void recognisesIPv4();
+    void picksTheFirstExistingFile_data();
+    void picksTheFirstExistingFile();
+    void standardLocationsFollowTheDataDirs();
+    void finderSortsServerEntries_data();
+    void finderSortsServerEntries();
+    void resolvedNamesBecomeServers_data();
+    void resolvedNamesBecomeServers();
+};
+
+void NetworkConfigTest::parsesSettings_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("broadcast");
+    QTest::addColumn<bool>("multicast");
+    QTest::addColumn<QString>("multicastAddress");
+    QTest::addColumn<int>("tcpPort");
+    QTest::addColumn<bool>("udpUnicast");
+    const QString group("239.42.33.63");
+    QTest::newRow("empty content") << QByteArray() << false << false << group << 18413 << false;
+    QTest::newRow("not JSON") << QByteArray("broadcast=true") << false << false << group << 18413 << false;
+    QTest::newRow("JSON array") << QByteArray("[true]") << false << false << group << 18413 << false;
+    QTest::newRow("empty object") << QByteArray("{}") << false << false << group << 18413 << false;
+    QTest::newRow("every key")
+        << QByteArray(R"({"broadcast": true, "multicast": true, "multicastAddress": "239.1.2.3",
+                         "tcpPort": 9000, "udpUnicast": true, "other": 1})")
+        << true << true << QString("239.1.2.3") << 9000 << true;
+    QTest::newRow("wrong types") << QByteArray(R"({"broadcast": "yes", "multicast": 1, "multicastAddress": 5,
+                         "tcpPort": "18413", "udpUnicast": "true"})")
+                                 << false << false << QString() << 0 << false;
+    QTest::newRow("null values") << QByteArray(
+                                        R"({"broadcast": null, "tcpPort": null, "multicastAddress": null})")
+                                 << false << false << QString() << 0 << false;
+}
+
+void NetworkConfigTest::parsesSettings()
+{
+    QFETCH(QByteArray, content);
+    const NetworkConfig config = parseNetworkConfig(content);
+    QTEST(config.broadcast, "broadcast");
+    QTEST(config.multicast, "multicast");
+    QTEST(config.multicastAddress, "multicastAddress");
+    QTEST(config.tcpPort, "tcpPort");
+    QTEST(config.udpUnicast, "udpUnicast");
+}
+
+void NetworkConfigTest::parsesServerEntries_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("default port") << QByteArray(R"({"servers": ["10.0.0.7"]})")
+                                  << QStringList{"10.0.0.7|18413"};
+    QTest::newRow("tcpPort applies to entries without port")
+        << QByteArray(R"({"servers": ["10.0.0.7"], "tcpPort": 9000})") << QStringList{"10.0.0.7|9000"};
+    QTest::newRow("explicit port") << QByteArray(R"({"servers": ["10.0.0.7:9100"], "tcpPort": 9000})")
+                                   << QStringList{"10.0.0.7|9100"};
+    QTest::newRow("port not a number")
+        << QByteArray(R"({"servers": ["10.0.0.7:abc"]})") << QStringList{"10.0.0.7|0"};
+    QTest::newRow("empty port") << QByteArray(R"({"servers": ["room.example:"]})")
+                                << QStringList{"room.example|0"};
+    QTest::newRow("several colons") << QByteArray(R"({"servers": ["room.example:9100:7"]})")
+                                    << QStringList{"room.example|9100"};
+    QTest::newRow("order kept") << QByteArray(R"({"servers": ["b.example", "10.0.0.7:1", "a.example:2"]})")
+                                << QStringList{"b.example|18413", "10.0.0.7|1", "a.example|2"};
+    QTest::newRow("tcpPort as a string")
+        << QByteArray(R"({"servers": ["10.0.0.7"], "tcpPort": "18413"})") << QStringList{"10.0.0.7|0"};
+    QTest::newRow("servers not an array") << QByteArray(R"({"servers": "10.0.0.7"})") << QStringList();
+}
+
+void NetworkConfigTest::parsesServerEntries()
+{
+    QFETCH(QByteArray, content);
+    QTEST(entryTexts(parseNetworkConfig(content).servers), "entries");
+}
+
+void NetworkConfigTest::recognisesIPv4_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ipv4");
+    QTest::newRow("private address") << "10.0.0.7" << true;
+    QTest::newRow("loopback") << "127.0.0.2" << true;
+    QTest::newRow("all zeros") << "0.0.0.0" << true;
+    QTest::newRow("all 255") << "255.255.255.255" << true;
+    QTest::newRow("part above 255") << "10.0.0.256" << false;
+    QTest::newRow("three parts") << "10.0.0" << false;
+    QTest::newRow("five parts") << "10.0.0.7.1" << false;
+    QTest::newRow("negative part") << "10.0.0.-1" << false;
+    QTest::newRow("empty part") << "10..0.7" << false;
+    QTest::newRow("host name") << "room.example" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void NetworkConfigTest::recognisesIPv4()
+{
+    QFETCH(QString, text);
+    QTEST(isIPv4(text), "ipv4");
+}
+
+// Files are named "<folder>/<name>" with folder "app" or "machine"; a suffix changes the file:
+// "!unreadable" makes it a folder, "!otherkey" enciphers with another key, "!truncated" cuts
+// the enciphered file. Each file holds {"tcpPort": n} with n its place in the search order.
+void NetworkConfigTest::picksTheFirstExistingFile_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("no file") << QStringList() << kTestKey << QByteArray();
+    QTest::newRow("plain in the application folder")
+        << QStringList{"app/network.json"} << kTestKey << QByteArray(R"({"tcpPort": 3})");
+    QTest::newRow("plain in the machine folder")
+        << QStringList{"machine/network.json"} << kTestKey << QByteArray(R"({"tcpPort": 4})");
+    QTest::newRow("application folder before machine folder")
+        << QStringList{"app/network.json", "machine/network.json"} << kTestKey
+        << QByteArray(R"({"tcpPort": 3})");
+    QTest::newRow("enciphered wins over plain")
+        << QStringList{"app/network", "app/network.json"} << kTestKey << QByteArray(R"({"tcpPort": 1})");
+    QTest::newRow("machine enciphered wins over application plain")
+        << QStringList{"machine/network", "app/network.json"} << kTestKey << QByteArray(R"({"tcpPort": 2})");
+    QTest::newRow("application enciphered first")
+        << QStringList{"app/network", "machine/network"} << kTestKey << QByteArray(R"({"tcpPort": 1})");
+    QTest::newRow("unreadable first file hides the others")
+        << QStringList{"app/network.json!unreadable", "machine/network.json"} << kTestKey << QByteArray();
+    QTest::newRow("enciphered with another key")
+        << QStringList{"app/network!otherkey", "app/network.json"} << kTestKey << QByteArray();
+    QTest::newRow("truncated enciphered file")
+        << QStringList{"app/network!truncated", "app/network.json"} << kTestKey << QByteArray();
+    QTest::newRow("no key set") << QStringList{"app/network", "app/network.json"} << QByteArray()
+                                << QByteArray();
+}
+
+void NetworkConfigTest::picksTheFirstExistingFile()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QByteArray, key);
+    QTemporaryDir root;
+    const NetworkConfigLocations locations{root.path() + "/app", root.path() + "/machine/Plivora Client"};
+    QDir().mkpath(locations.applicationDir);
+    QDir().mkpath(locations.machineDataDir);
+    const QStringList order = networkConfigCandidates(locations);
+    for (const QString& file : files) {
+        const QString name = file.section('!', 0, 0);
+        const QString variant = file.section('!', 1);
+        const QString folder = name.startsWith("app/") ? locations.applicationDir : locations.machineDataDir;
+        const QString path = folder + "/" + name.section('/', 1);
+        const QByteArray plain =
+            QByteArray(R"({"tcpPort": )") + QByteArray::number(order.indexOf(path) + 1) + "}";
+        if (variant == "unreadable") {
+            QVERIFY(QDir().mkpath(path));
+            continue;
+        }
+        QByteArray content = plain;
+        if (!path.endsWith(".json"))
+            content = KovAES::encrypt(plain, variant == "otherkey" ? QByteArray(32, 'x') : kTestKey);
+        if (variant == "truncated")
+            content.chop(5);
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(content);
+    }
+    QTEST(loadConfigFileData(locations, key), "content");
+}
+
+void NetworkConfigTest::standardLocationsFollowTheDataDirs()
+{
+    const QByteArray saved = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", "/opt/first//share/./:/opt/second/share");
+    const NetworkConfigLocations locations = NetworkConfigLocations::standard();
+    qputenv("XDG_DATA_DIRS", saved);
+    QCOMPARE(locations.applicationDir, QCoreApplication::applicationDirPath());
+    QCOMPARE(locations.machineDataDir, QString("/opt/first/share/Plivora Client"));
+}
+
+void NetworkConfigTest::finderSortsServerEntries_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("unicast");
+    QTest::addColumn<QStringList>("lookups");
+    QTest::addColumn<QStringList>("hostPorts");
+    QTest::newRow("IPv4 entries are servers at once")
+        << QByteArray(R"({"tcpPort": 9000, "servers": ["10.0.0.7", "10.0.0.7:9100", "10.0.0.7:abc"]})")
+        << QStringList{"10.0.0.7|9000", "10.0.0.7|9100", "10.0.0.7|0"} << QStringList() << QStringList();
+    QTest::newRow("almost IPv4 texts are host names")
+        << QByteArray(R"({"servers": ["10.0.0.256", "10.0.0:9100"]})") << QStringList()
+        << QStringList{"10.0.0.256", "10.0.0"} << QStringList{"10.0.0|9100", "10.0.0.256|18413"};
+    QTest::newRow("same host twice keeps the later port")
+        << QByteArray(R"({"servers": ["room.example:9100", "room.example:9200"]})") << QStringList()
+        << QStringList{"room.example", "room.example"} << QStringList{"room.example|9200"};
+    QTest::newRow("no file content") << QByteArray() << QStringList() << QStringList() << QStringList();
+}
+
+void NetworkConfigTest::finderSortsServerEntries()
+{
+    QFETCH(QByteArray, content);
+    QTemporaryDir root;
+    QFile file(root.path() + "/network.json");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    RecordedLookups lookups;
+    auto clock = std::make_shared<FixedClock>();
+    ServerFinderEnvironment environment;
+    environment.locations = {root.path(), root.path() + "/none"};
+    environment.clock = clock;
+    environment.lookupHost = lookups.lookup();
+    ServerFinder finder(environment);
+
+    const QList<UnicastServer> servers = finder.getUnicastServers();
+    QTEST(unicastTexts(servers), "unicast");
+    for (const UnicastServer& server : servers)
+        QCOMPARE(server.lastProbe, clock->time.addDays(-1));
+    QTEST(lookups.names, "lookups");
+    QStringList hostPorts;
+    const QMap<QString, int> ports = finder.getHostPorts();
+    for (auto it = ports.cbegin(); it != ports.cend(); ++it)
+        hostPorts.append(QStringLiteral("%1|%2").arg(it.key()).arg(it.value()));
+    QTEST(hostPorts, "hostPorts");
+}
+
+void NetworkConfigTest::resolvedNamesBecomeServers_data()
+{
+    QTest::addColumn<QString>("hostName");
+    QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QStringList>("unicast");
+    QTest::newRow("first address with the configured port")
+        << "room.example" << QStringList{"10.0.0.9", "10.0.0.10"} << false << QStringList{"10.0.0.9|9200"};
+    QTest::newRow("name not configured gets port 0")
+        << "other.example" << QStringList{"10.0.0.9"} << false << QStringList{"10.0.0.9|0"};
+    QTest::newRow("failed lookup adds nothing") << "room.example" << QStringList() << true << QStringList();
+    QTest::newRow("no address adds nothing") << "room.example" << QStringList() << false << QStringList();
+}
+
+void NetworkConfigTest::resolvedNamesBecomeServers()
+{
+    QFETCH(QString, hostName);
+    QFETCH(QStringList, addresses);
+    QFETCH(bool, fails);
+    QTemporaryDir root;
+    QFile file(root.path() + "/network.json");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"servers": ["room.example:9100", "room.example:9200"]})");
+    file.close();
+    RecordedLookups lookups;
+    auto clock = std::make_shared<FixedClock>();
+    ServerFinderEnvironment environment;
+    environment.locations = {root.path(), root.path() + "/none"};
+    environment.clock = clock;
+    environment.lookupHost = lookups.lookup();
+    ServerFinder finder(environment);
+
+    QHostInfo info;
+    info.setHostName(hostName);
+    QList<QHostAddress> hostAddresses;
+    for (const QString& address : addresses)
+        hostAddresses.append(QHostAddress(address));
+    info.setAddresses(hostAddresses);
+    if (fails) {
+        info.setError(QHostInfo::HostNotFound);
+        info.setErrorString("Host not found");
+        QTest::ignoreMessage(QtDebugMsg, "ERROR IN DNS RESOLUTION : Host not found");
+    }
+    finder.resolveIpFromNetworkName(info);
+    const QList<UnicastServer> servers = finder.getUnicastServers();
+    QTEST(unicastTexts(servers), "unicast");
+    for (const UnicastServer& server : servers)
+        QCOMPARE(server.lastProbe, clock->time.addDays(-1));
+}
+
+QTEST_GUILESS_MAIN(NetworkConfigTest)
+#include "tst_networkconfig.moc"
