@@ -13,6 +13,11 @@ namespace {
 // Properties kept on each socket: its type once known, and whether a handler took it.
 const char* const typeProperty = "connectionType";
 const char* const handledProperty = "handled";
+
+QString peerOf(const QTcpSocket* socket)
+{
+    return QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
+}
 } // namespace
 
 ConnectionDispatcher::ConnectionDispatcher(QObject* parent) : QObject(parent)
@@ -52,11 +57,10 @@ void ConnectionDispatcher::onNewConnection()
 {
     while (QTcpSocket* socket = server.nextPendingConnection()) {
         socket->setParent(this);
-        const QHostAddress peer = socket->peerAddress();
-        const quint16 peerPort = socket->peerPort();
-        emit connectionAccepted(peer, peerPort);
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket, peer, peerPort] {
-            emit connectionClosed(socket->property(typeProperty).toString(), peer, peerPort);
+        const QString peer = peerOf(socket);
+        emit connectionAccepted(peer);
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket, peer] {
+            emit connectionClosed(socket->property(typeProperty).toString(), peer);
             socket->deleteLater();
         });
         if (closeAfterAccept) {
@@ -96,7 +100,7 @@ void ConnectionDispatcher::onNewConnection()
             socket->setProperty(typeProperty, type);
             socket->setProperty(handledProperty, true);
             disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-            emit connectionOpened(type, socket->peerAddress(), socket->peerPort());
+            emit connectionOpened(type, peerOf(socket));
             (*handler)(OpenedConnection{socket, type, document.object(), reader->takeUnread()});
         };
         connect(socket, &QTcpSocket::readyRead, this, readOpening);
@@ -116,6 +120,6 @@ void ConnectionDispatcher::onNewConnection()
 void ConnectionDispatcher::refuse(QTcpSocket* socket, const QString& reason)
 {
     socket->setProperty(handledProperty, true);
-    emit connectionRefused(reason, socket->peerAddress(), socket->peerPort());
+    emit connectionRefused(reason, peerOf(socket));
     socket->abort();
 }

@@ -61,12 +61,13 @@ public:
     void setCloseAfterAccept(bool close) { closeAfterAccept = close; }
 
 signals:
-    void connectionAccepted(const QHostAddress& peer, quint16 peerPort);
-    void connectionOpened(const QString& connectionType, const QHostAddress& peer, quint16 peerPort);
+    // peer is the client's address and port as text, "127.0.0.1:40312".
+    void connectionAccepted(const QString& peer);
+    void connectionOpened(const QString& connectionType, const QString& peer);
     // A connection ended before any handler took it; reason says why.
-    void connectionRefused(const QString& reason, const QHostAddress& peer, quint16 peerPort);
+    void connectionRefused(const QString& reason, const QString& peer);
     // connectionType is empty when the connection ended before its first frame was read.
-    void connectionClosed(const QString& connectionType, const QHostAddress& peer, quint16 peerPort);
+    void connectionClosed(const QString& connectionType, const QString& peer);
 
 private:
     void onNewConnection();

@@ -30,21 +30,19 @@ RoomEmulator::RoomEmulator(const RoomSettings& settings, QObject* parent)
     tcp.setHandler(ConnectionTypes::codeTest,
                    [this](const OpenedConnection& connection) { answerCodeTest(connection); });
     connect(&tcp, &ConnectionDispatcher::connectionAccepted, this,
-            [this](const QHostAddress& peer, quint16 port) {
-                log(QStringLiteral("tcp %1 accepted").arg(endpoint(peer, port)));
-            });
+            [this](const QString& peer) { log(QStringLiteral("tcp %1 accepted").arg(peer)); });
     connect(&tcp, &ConnectionDispatcher::connectionOpened, this,
-            [this](const QString& type, const QHostAddress& peer, quint16 port) {
-                log(QStringLiteral("tcp %1 opened %2").arg(endpoint(peer, port), type));
+            [this](const QString& type, const QString& peer) {
+                log(QStringLiteral("tcp %1 opened %2").arg(peer, type));
             });
     connect(&tcp, &ConnectionDispatcher::connectionRefused, this,
-            [this](const QString& reason, const QHostAddress& peer, quint16 port) {
-                log(QStringLiteral("tcp %1 refused: %2").arg(endpoint(peer, port), reason));
+            [this](const QString& reason, const QString& peer) {
+                log(QStringLiteral("tcp %1 refused: %2").arg(peer, reason));
             });
     connect(&tcp, &ConnectionDispatcher::connectionClosed, this,
-            [this](const QString& type, const QHostAddress& peer, quint16 port) {
+            [this](const QString& type, const QString& peer) {
                 log(QStringLiteral("tcp %1 closed %2")
-                        .arg(endpoint(peer, port), type.isEmpty() ? QStringLiteral("(no type)") : type));
+                        .arg(peer, type.isEmpty() ? QStringLiteral("(no type)") : type));
             });
 }
 
@@ -144,22 +142,22 @@ void RoomEmulator::readDiscoveryRequests()
         const auto code = DiscoveryDatagram::requestedCode(datagram.data());
         const QHostAddress sender = datagram.senderAddress();
         const quint16 senderPort = static_cast<quint16>(datagram.senderPort());
+        const QString peer = endpoint(sender, senderPort);
         if (!code) {
             log(QStringLiteral("udp %1 ignored a datagram of %2 bytes")
-                    .arg(endpoint(sender, senderPort))
+                    .arg(peer)
                     .arg(datagram.data().size()));
             continue;
         }
         const QString shownCode = QString::fromUtf8(*code);
         if (faults.silentDiscovery) {
-            log(QStringLiteral("udp %1 asked for %2: silent").arg(endpoint(sender, senderPort), shownCode));
-            emit discoveryRequestHandled(sender, senderPort, false);
+            log(QStringLiteral("udp %1 asked for %2: silent").arg(peer, shownCode));
+            emit discoveryRequestHandled(peer, false);
             continue;
         }
         if (*code != DiscoveryDatagram::codeField(room.code)) {
-            log(QStringLiteral("udp %1 asked for %2: not this room")
-                    .arg(endpoint(sender, senderPort), shownCode));
-            emit discoveryRequestHandled(sender, senderPort, false);
+            log(QStringLiteral("udp %1 asked for %2: not this room").arg(peer, shownCode));
+            emit discoveryRequestHandled(peer, false);
             continue;
         }
         QByteArray reply = DiscoveryDatagram::buildReply(room, tcpPort());
@@ -170,9 +168,9 @@ void RoomEmulator::readDiscoveryRequests()
             reply.append(QByteArray(wantedBytes - reply.size(), '\0'));
         udp.writeDatagram(reply, sender, senderPort);
         log(QStringLiteral("udp %1 asked for %2: answered with %3 bytes")
-                .arg(endpoint(sender, senderPort), shownCode)
+                .arg(peer, shownCode)
                 .arg(reply.size()));
-        emit discoveryRequestHandled(sender, senderPort, true);
+        emit discoveryRequestHandled(peer, true);
     }
 }
 

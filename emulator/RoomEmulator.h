@@ -61,8 +61,9 @@ public:
 signals:
     // One line per event, for a person watching what the client does.
     void eventLogged(const QString& line);
-    // Every well-formed discovery request; answered is false when it was ignored.
-    void discoveryRequestHandled(const QHostAddress& sender, quint16 senderPort, bool answered);
+    // Every well-formed discovery request; sender is "address:port", answered is false when it was
+    // ignored.
+    void discoveryRequestHandled(const QString& sender, bool answered);
     // A code test request was read; valid is the "is_valid" that was (or will be) answered.
     void codeTestRequested(bool valid);
     // The code test reply (whatever its faults) has been written.
