@@ -1,4 +1,315 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en_GB">
+<context>
+    <name>Plivora::Advanced::UiMainWindowAdvanced</name>
+    <message>
+        <source>StartStreamText</source>
+        <translation>Share my screen</translation>
+    </message>
+    <message>
+        <source>StopStreamText</source>
+        <translation>Stop sharing</translation>
+    </message>
+    <message>
+        <source>PauseStreamText</source>
+        <translation>Pause or resume sharing</translation>
+    </message>
+    <message>
+        <source>FullScreenMaximizeStreamText</source>
+        <translation>Show full screen in the room</translation>
+    </message>
+    <message>
+        <source>FullScreenMinimizeStreamText</source>
+        <translation>Leave full screen</translation>
+    </message>
+    <message>
+        <source>SendFileText</source>
+        <translation>Send files</translation>
+    </message>
+    <message>
+        <source>SendCaptureText</source>
+        <translation>Send a screenshot of my screen</translation>
+    </message>
+    <message>
+        <source>SendWebText</source>
+        <translation>Send a web link</translation>
+    </message>
+    <message>
+        <source>SendNoteText</source>
+        <translation>Send a note</translation>
+    </message>
+    <message>
+        <source>OpenConfigurationText</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>DisconnectText</source>
+        <translation>Leave the meeting</translation>
+    </message>
+    <message>
+        <source>GetCaptureText</source>
+        <translation>Save a screenshot of the room display</translation>
+    </message>
+    <message>
+        <source>capture.filename.suffix</source>
+        <translation>room screenshot</translation>
+    </message>
+    <message>
+        <source>capture.save.title</source>
+        <translation>Save the room screenshot</translation>
+    </message>
+    <message>
+        <source>capture.save.filter</source>
+        <translation>PNG images (*.png)</translation>
+    </message>
+    <message>
+        <source>capture.error.refused.title</source>
+        <translation>Screenshot refused</translation>
+    </message>
+    <message>
+        <source>capture.error.refused.text</source>
+        <translation>The room does not allow screenshots right now.</translation>
+    </message>
+    <message>
+        <source>capture.error.generic.title</source>
+        <translation>Screenshot failed</translation>
+    </message>
+    <message>
+        <source>capture.error.generic.text</source>
+        <translation>The room could not take the screenshot. Please try again.</translation>
+    </message>
+    <message>
+        <source>localCaptureToPlivora.filename.suffix</source>
+        <translation>screenshot</translation>
+    </message>
+    <message>
+        <source>sendFile.dialog.title</source>
+        <translation>Send files to the room</translation>
+    </message>
+    <message>
+        <source>sendFile.dialog.filter</source>
+        <translation>Accepted files</translation>
+    </message>
+</context>
+<context>
+    <name>Plivora::Advanced::UiWebWindowAdvanced</name>
+    <message>
+        <source>Invalid URL</source>
+        <translation>Invalid link</translation>
+    </message>
+</context>
+<context>
+    <name>Plivora::UiConfigurationWindow</name>
+    <message>
+        <source>TitleText</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>SelectScreenText</source>
+        <translation>Screen to share</translation>
+    </message>
+    <message>
+        <source>UserNameText</source>
+        <translation>Name shown in the room</translation>
+    </message>
+    <message>
+        <source>CaptureDestinationText</source>
+        <translation>Screenshot folder</translation>
+    </message>
+    <message>
+        <source>WidgetOnTopText</source>
+        <translation>Always keep Plivora Client on top</translation>
+    </message>
+    <message>
+        <source>RemoteControlText</source>
+        <translation>Allow the room to control this computer</translation>
+    </message>
+    <message>
+        <source>SelectLanguageText</source>
+        <translation>Interface language</translation>
+    </message>
+    <message>
+        <source>LanguageChangeWarningText</source>
+        <translation>Restart required</translation>
+    </message>
+    <message>
+        <source>Import the network configuration file</source>
+        <translation>Import network configuration</translation>
+    </message>
+    <message>
+        <source>File successfully deployed</source>
+        <translation>Imported successfully</translation>
+    </message>
+    <message>
+        <source>File failed to deploy</source>
+        <translation>Import failed</translation>
+    </message>
+    <message>
+        <source>File failed to deploy : administrator right required. Restart Plivora Client in administrator mode ?</source>
+        <translation>Import failed: administrator rights are required. Restart Plivora Client as administrator?</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>Screen</source>
+        <translation>Screen</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>Francais</source>
+        <translation>Français</translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>Choose the screenshot folder</translation>
+    </message>
+    <message>
+        <source>Choose network file</source>
+        <translation>Choose the network configuration file</translation>
+    </message>
+    <message>
+        <source>JSON (*.json)</source>
+        <translation>JSON (*.json)</translation>
+    </message>
+    <message>
+        <source>Not supported</source>
+        <translation>Not supported</translation>
+    </message>
+    <message>
+        <source>Elevation is not supported on this platform.</source>
+        <translation>Running as administrator is not supported on this system.</translation>
+    </message>
+</context>
+<context>
+    <name>UiCodeWindow</name>
+    <message>
+        <source>Connexion</source>
+        <translation>Join a room</translation>
+    </message>
+    <message>
+        <source>Enter Code</source>
+        <translation>Enter the code shown in the room</translation>
+    </message>
+    <message>
+        <source>No user.</source>
+        <translation>No one in the room yet.</translation>
+    </message>
+    <message>
+        <source>%X% / %Y% users.</source>
+        <translation>%X% / %Y% participants</translation>
+    </message>
+    <message>
+        <source>Meeting is full.</source>
+        <translation>The meeting is full.</translation>
+    </message>
+    <message>
+        <source>no server found</source>
+        <translation>No room found for this code</translation>
+    </message>
+</context>
+<context>
+    <name>UiFreeWindow</name>
+    <message>
+        <source>Update available</source>
+        <translation>Update available</translation>
+    </message>
+    <message>
+        <source>Apply Update</source>
+        <translation>A new version is available. Update now?</translation>
+    </message>
+    <message>
+        <source>Update Needed</source>
+        <translation>This room requires a newer version. Update now?</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Downloading Update</source>
+        <translation>Downloading the update…</translation>
+    </message>
+    <message>
+        <source>Update error - Client to recent</source>
+        <translation>This client is newer than the room's version.</translation>
+    </message>
+    <message>
+        <source>Update error - No Update</source>
+        <translation>No update is available for this client.</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Plivora</source>
+        <translation>Plivora</translation>
+    </message>
+    <message>
+        <source>Page internet</source>
+        <translation>Web link</translation>
+    </message>
+    <message>
+        <source>URL invalide</source>
+        <translation>Invalid link</translation>
+    </message>
+    <message>
+        <source>Réglages</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Importer le fichier de configuration</source>
+        <translation>Import network configuration</translation>
+    </message>
+    <message>
+        <source>Importé avec succès</source>
+        <translation>Imported successfully</translation>
+    </message>
+    <message>
+        <source>L'importation a échoué</source>
+        <translation>Import failed</translation>
+    </message>
+    <message>
+        <source>L'importation a échoué : droits administrateur requis. Relancer Plivora Client en mode administrateur ?</source>
+        <translation>Import failed: administrator rights are required. Restart Plivora Client as administrator?</translation>
+    </message>
+    <message>
+        <source>Ecran à partager</source>
+        <translation>Screen to share</translation>
+    </message>
+    <message>
+        <source>Nom affiché sur l'écran collaboratif</source>
+        <translation>Name shown in the room</translation>
+    </message>
+    <message>
+        <source>Destination des captures d'écran</source>
+        <translation>Screenshot folder</translation>
+    </message>
+    <message>
+        <source>Toujours laisser le client Plivora au premier plan</source>
+        <translation>Always keep Plivora Client on top</translation>
+    </message>
+    <message>
+        <source>Autoriser la prise de contrôle de votre écran à distance</source>
+        <translation>Allow the room to control this computer</translation>
+    </message>
+    <message>
+        <source>Langue de l'interface</source>
+        <translation>Interface language</translation>
+    </message>
+    <message>
+        <source>Redémarrage de l'application nécessaire</source>
+        <translation>Restart required</translation>
+    </message>
+</context>
 </TS>

@@ -1,4 +1,315 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
+<context>
+    <name>Plivora::Advanced::UiMainWindowAdvanced</name>
+    <message>
+        <source>StartStreamText</source>
+        <translation>Partager mon écran</translation>
+    </message>
+    <message>
+        <source>StopStreamText</source>
+        <translation>Arrêter le partage</translation>
+    </message>
+    <message>
+        <source>PauseStreamText</source>
+        <translation>Mettre en pause ou reprendre le partage</translation>
+    </message>
+    <message>
+        <source>FullScreenMaximizeStreamText</source>
+        <translation>Afficher en plein écran dans la salle</translation>
+    </message>
+    <message>
+        <source>FullScreenMinimizeStreamText</source>
+        <translation>Quitter le plein écran</translation>
+    </message>
+    <message>
+        <source>SendFileText</source>
+        <translation>Envoyer des fichiers</translation>
+    </message>
+    <message>
+        <source>SendCaptureText</source>
+        <translation>Envoyer une capture de mon écran</translation>
+    </message>
+    <message>
+        <source>SendWebText</source>
+        <translation>Envoyer un lien internet</translation>
+    </message>
+    <message>
+        <source>SendNoteText</source>
+        <translation>Envoyer une note</translation>
+    </message>
+    <message>
+        <source>OpenConfigurationText</source>
+        <translation>Réglages</translation>
+    </message>
+    <message>
+        <source>DisconnectText</source>
+        <translation>Quitter la réunion</translation>
+    </message>
+    <message>
+        <source>GetCaptureText</source>
+        <translation>Enregistrer une capture de l'écran de la salle</translation>
+    </message>
+    <message>
+        <source>capture.filename.suffix</source>
+        <translation>capture de la salle</translation>
+    </message>
+    <message>
+        <source>capture.save.title</source>
+        <translation>Enregistrer la capture de la salle</translation>
+    </message>
+    <message>
+        <source>capture.save.filter</source>
+        <translation>Images PNG (*.png)</translation>
+    </message>
+    <message>
+        <source>capture.error.refused.title</source>
+        <translation>Capture refusée</translation>
+    </message>
+    <message>
+        <source>capture.error.refused.text</source>
+        <translation>La salle n'autorise pas les captures d'écran pour le moment.</translation>
+    </message>
+    <message>
+        <source>capture.error.generic.title</source>
+        <translation>Échec de la capture</translation>
+    </message>
+    <message>
+        <source>capture.error.generic.text</source>
+        <translation>La salle n'a pas pu réaliser la capture. Veuillez réessayer.</translation>
+    </message>
+    <message>
+        <source>localCaptureToPlivora.filename.suffix</source>
+        <translation>capture d'écran</translation>
+    </message>
+    <message>
+        <source>sendFile.dialog.title</source>
+        <translation>Envoyer des fichiers à la salle</translation>
+    </message>
+    <message>
+        <source>sendFile.dialog.filter</source>
+        <translation>Fichiers acceptés</translation>
+    </message>
+</context>
+<context>
+    <name>Plivora::Advanced::UiWebWindowAdvanced</name>
+    <message>
+        <source>Invalid URL</source>
+        <translation>Lien invalide</translation>
+    </message>
+</context>
+<context>
+    <name>Plivora::UiConfigurationWindow</name>
+    <message>
+        <source>TitleText</source>
+        <translation>Réglages</translation>
+    </message>
+    <message>
+        <source>SelectScreenText</source>
+        <translation>Écran à partager</translation>
+    </message>
+    <message>
+        <source>UserNameText</source>
+        <translation>Nom affiché dans la salle</translation>
+    </message>
+    <message>
+        <source>CaptureDestinationText</source>
+        <translation>Dossier des captures d'écran</translation>
+    </message>
+    <message>
+        <source>WidgetOnTopText</source>
+        <translation>Toujours garder Plivora Client au premier plan</translation>
+    </message>
+    <message>
+        <source>RemoteControlText</source>
+        <translation>Autoriser la salle à contrôler cet ordinateur</translation>
+    </message>
+    <message>
+        <source>SelectLanguageText</source>
+        <translation>Langue de l'interface</translation>
+    </message>
+    <message>
+        <source>LanguageChangeWarningText</source>
+        <translation>Redémarrage requis</translation>
+    </message>
+    <message>
+        <source>Import the network configuration file</source>
+        <translation>Importer la configuration réseau</translation>
+    </message>
+    <message>
+        <source>File successfully deployed</source>
+        <translation>Importé avec succès</translation>
+    </message>
+    <message>
+        <source>File failed to deploy</source>
+        <translation>Échec de l'importation</translation>
+    </message>
+    <message>
+        <source>File failed to deploy : administrator right required. Restart Plivora Client in administrator mode ?</source>
+        <translation>Échec de l'importation : droits administrateur requis. Relancer Plivora Client en mode administrateur ?</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Confirmer</translation>
+    </message>
+    <message>
+        <source>Screen</source>
+        <translation>Écran</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>Francais</source>
+        <translation>Français</translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>Choisir le dossier des captures d'écran</translation>
+    </message>
+    <message>
+        <source>Choose network file</source>
+        <translation>Choisir le fichier de configuration réseau</translation>
+    </message>
+    <message>
+        <source>JSON (*.json)</source>
+        <translation>JSON (*.json)</translation>
+    </message>
+    <message>
+        <source>Not supported</source>
+        <translation>Non pris en charge</translation>
+    </message>
+    <message>
+        <source>Elevation is not supported on this platform.</source>
+        <translation>L'exécution en mode administrateur n'est pas prise en charge sur ce système.</translation>
+    </message>
+</context>
+<context>
+    <name>UiCodeWindow</name>
+    <message>
+        <source>Connexion</source>
+        <translation>Rejoindre une salle</translation>
+    </message>
+    <message>
+        <source>Enter Code</source>
+        <translation>Saisissez le code affiché dans la salle</translation>
+    </message>
+    <message>
+        <source>No user.</source>
+        <translation>Personne dans la salle pour l'instant.</translation>
+    </message>
+    <message>
+        <source>%X% / %Y% users.</source>
+        <translation>%X% / %Y% participants</translation>
+    </message>
+    <message>
+        <source>Meeting is full.</source>
+        <translation>La réunion est complète.</translation>
+    </message>
+    <message>
+        <source>no server found</source>
+        <translation>Aucune salle trouvée pour ce code</translation>
+    </message>
+</context>
+<context>
+    <name>UiFreeWindow</name>
+    <message>
+        <source>Update available</source>
+        <translation>Mise à jour disponible</translation>
+    </message>
+    <message>
+        <source>Apply Update</source>
+        <translation>Une nouvelle version est disponible. Mettre à jour ?</translation>
+    </message>
+    <message>
+        <source>Update Needed</source>
+        <translation>Cette salle requiert une version plus récente. Mettre à jour ?</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>Mettre à jour</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Downloading Update</source>
+        <translation>Téléchargement de la mise à jour…</translation>
+    </message>
+    <message>
+        <source>Update error - Client to recent</source>
+        <translation>Ce client est plus récent que la version de la salle.</translation>
+    </message>
+    <message>
+        <source>Update error - No Update</source>
+        <translation>Aucune mise à jour n'est disponible pour ce client.</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Plivora</source>
+        <translation>Plivora</translation>
+    </message>
+    <message>
+        <source>Page internet</source>
+        <translation>Lien internet</translation>
+    </message>
+    <message>
+        <source>URL invalide</source>
+        <translation>Lien invalide</translation>
+    </message>
+    <message>
+        <source>Réglages</source>
+        <translation>Réglages</translation>
+    </message>
+    <message>
+        <source>Importer le fichier de configuration</source>
+        <translation>Importer la configuration réseau</translation>
+    </message>
+    <message>
+        <source>Importé avec succès</source>
+        <translation>Importé avec succès</translation>
+    </message>
+    <message>
+        <source>L'importation a échoué</source>
+        <translation>Échec de l'importation</translation>
+    </message>
+    <message>
+        <source>L'importation a échoué : droits administrateur requis. Relancer Plivora Client en mode administrateur ?</source>
+        <translation>Échec de l'importation : droits administrateur requis. Relancer Plivora Client en mode administrateur ?</translation>
+    </message>
+    <message>
+        <source>Ecran à partager</source>
+        <translation>Écran à partager</translation>
+    </message>
+    <message>
+        <source>Nom affiché sur l'écran collaboratif</source>
+        <translation>Nom affiché dans la salle</translation>
+    </message>
+    <message>
+        <source>Destination des captures d'écran</source>
+        <translation>Dossier des captures d'écran</translation>
+    </message>
+    <message>
+        <source>Toujours laisser le client Plivora au premier plan</source>
+        <translation>Toujours garder Plivora Client au premier plan</translation>
+    </message>
+    <message>
+        <source>Autoriser la prise de contrôle de votre écran à distance</source>
+        <translation>Autoriser la salle à contrôler cet ordinateur</translation>
+    </message>
+    <message>
+        <source>Langue de l'interface</source>
+        <translation>Langue de l'interface</translation>
+    </message>
+    <message>
+        <source>Redémarrage de l'application nécessaire</source>
+        <translation>Redémarrage requis</translation>
+    </message>
+</context>
 </TS>
