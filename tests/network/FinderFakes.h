@@ -84,10 +84,21 @@ public:
         QMutexLocker lock(&mutex);
         return lines;
     }
+    void keepDatagram(const QByteArray& datagram)
+    {
+        QMutexLocker lock(&mutex);
+        last = datagram;
+    }
+    QByteArray lastDatagram() const
+    {
+        QMutexLocker lock(&mutex);
+        return last;
+    }
 
 private:
     mutable QMutex mutex;
     QStringList lines;
+    QByteArray last;
 };
 
 // Records sends; hands out queued replies, one per read, each from a given cycle on.
@@ -108,12 +119,12 @@ public:
 
     void sendTo(const QByteArray& datagram, const QHostAddress& address, quint16 port) override
     {
-        lastDatagram = datagram;
+        log.keepDatagram(datagram);
         log.add(clock.cycle(), QStringLiteral("udp %1:%2").arg(address.toString()).arg(port));
     }
     void sendBroadcast(const QByteArray& datagram, quint16 port) override
     {
-        lastDatagram = datagram;
+        log.keepDatagram(datagram);
         log.add(clock.cycle(), QStringLiteral("broadcast:%1").arg(port));
     }
     bool readDatagram(QByteArray* datagram, QHostAddress* sender, int maxBytes) override
@@ -125,8 +136,6 @@ public:
         *sender = reply.sender;
         return true;
     }
-
-    QByteArray lastDatagram; // read after the finder thread ended
 
 private:
     EventLog& log;

@@ -1,0 +1,67 @@
+#include "network/FrameDecoder.h"
+
+#include <QtTest>
+
+class FrameDecoderTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decodesFrames_data();
+    void decodesFrames();
+};
+
+// Chunks arrive one after the other; after each, every whole frame is taken out.
+void FrameDecoderTest::decodesFrames_data()
+{
+    QTest::addColumn<QList<QByteArray>>("chunksHex");
+    QTest::addColumn<int>("maxFrameBytes");
+    QTest::addColumn<QList<QByteArray>>("framesHex");
+    QTest::addColumn<bool>("failed");
+    using Chunks = QList<QByteArray>;
+    QTest::newRow("one frame") << Chunks{"030000006162"
+                                         "63"}
+                               << 100 << Chunks{"616263"} << false;
+    QTest::newRow("header in single bytes")
+        << Chunks{"03", "00", "00", "00", "616263"} << 100 << Chunks{"616263"} << false;
+    QTest::newRow("body in pieces") << Chunks{"0300000061", "62", "63"} << 100 << Chunks{"616263"} << false;
+    QTest::newRow("empty frame then frame") << Chunks{"00000000"
+                                                      "0100000078"}
+                                            << 100 << Chunks{"", "78"} << false;
+    QTest::newRow("two frames in one chunk") << Chunks{"01000000410200000042"
+                                                       "43"}
+                                             << 100 << Chunks{"41", "4243"} << false;
+    QTest::newRow("incomplete header waits") << Chunks{"030000"} << 100 << Chunks{} << false;
+    QTest::newRow("incomplete body waits") << Chunks{"0300000061"} << 100 << Chunks{} << false;
+    QTest::newRow("negative length") << Chunks{"ffffffff"} << 100 << Chunks{} << true;
+    QTest::newRow("length above the limit") << Chunks{"65000000"} << 100 << Chunks{} << true;
+    QTest::newRow("length at the limit") << Chunks{"04000000"
+                                                   "61626364"}
+                                         << 4 << Chunks{"61626364"} << false;
+    QTest::newRow("huge length") << Chunks{"ffffff7f"
+                                           "61"}
+                                 << 65536 << Chunks{} << true;
+    QTest::newRow("error after a good frame") << Chunks{"0100000041"
+                                                        "00000080"}
+                                              << 100 << Chunks{"41"} << true;
+}
+
+void FrameDecoderTest::decodesFrames()
+{
+    QFETCH(QList<QByteArray>, chunksHex);
+    QFETCH(int, maxFrameBytes);
+    FrameDecoder decoder(maxFrameBytes);
+    QList<QByteArray> frames;
+    FrameDecoder::Status status = FrameDecoder::Status::NeedMore;
+    for (const QByteArray& chunk : chunksHex) {
+        decoder.append(QByteArray::fromHex(chunk));
+        QByteArray frame;
+        while ((status = decoder.next(&frame)) == FrameDecoder::Status::Frame)
+            frames.append(frame.toHex());
+    }
+    QTEST(frames, "framesHex");
+    QTEST(status == FrameDecoder::Status::Error, "failed");
+}
+
+QTEST_GUILESS_MAIN(FrameDecoderTest)
+#include "tst_framedecoder.moc"
