@@ -1,7 +1,7 @@
 #include "input/MouseKeyboard.h"
 
 #include "input/RecordingInputBackend.h"
-#include "input/RemoteInputPackets.h"
+#include "input/RemoteInputScript.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -11,13 +11,8 @@
 
 using namespace std::chrono_literals;
 
-// Runs scripts of remote-input packets against a MouseKeyboard that posts to a recording
-// backend. Script lines:
-//   mouse <type> <button> <x> <y>   a "MOUS_EVENT"
-//   rpos <type> <button> <x> <y>    a "RPOS_EVENT"
-//   key <action> <key code> <char>  a "KEYB_EVENT"
-//   raw <hex>                       a keyboard packet given byte by byte
-//   wait <ms>                       the clock advances
+// Plays scripts of remote-input packets into a MouseKeyboard that posts to a recording
+// backend, with a test clock.
 class TestMouseKeyboard : public QObject
 {
     Q_OBJECT
@@ -58,26 +53,9 @@ void TestMouseKeyboard::init()
 
 void TestMouseKeyboard::run(const QStringList& script)
 {
-    for (const QString& line : script) {
-        const QStringList words = line.split(QLatin1Char(' '));
-        const QString& verb = words.at(0);
-        if (verb == QLatin1String("wait")) {
-            now += std::chrono::milliseconds(words.at(1).toInt());
-        } else if (verb == QLatin1String("mouse") || verb == QLatin1String("rpos")) {
-            const bool relative = verb == QLatin1String("rpos");
-            const QByteArray packet = RemoteInputPackets::mouse(
-                relative ? "RPOS_EVENT" : "MOUS_EVENT", quint8(words.at(1).toInt()),
-                quint8(words.at(2).toInt()), words.at(3).toFloat(), words.at(4).toFloat());
-            input->handleMouseEvent(packet, relative);
-        } else if (verb == QLatin1String("key")) {
-            input->handleKeyboardEvent(RemoteInputPackets::keyboard(
-                quint8(words.at(1).toInt()), quint16(words.at(2).toInt()), quint16(words.at(3).toInt())));
-        } else if (verb == QLatin1String("raw")) {
-            input->handleKeyboardEvent(QByteArray::fromHex(words.at(1).toLatin1()));
-        } else {
-            QFAIL(qPrintable(QStringLiteral("bad script line: ") + line));
-        }
-    }
+    const QString unreadable =
+        playRemoteInputScript(*input, script, [this](std::chrono::milliseconds step) { now += step; });
+    QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable));
 }
 
 void TestMouseKeyboard::mouseEvents_data()
