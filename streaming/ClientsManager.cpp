@@ -1,0 +1,218 @@
+#include "streaming/ClientsManager.h"
+
+#include "input/RemoteInputHandler.h"
+#include "streaming/ImageCompressor.h"
+#include "streaming/StreamWire.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+constexpr int PassSleepMs = 20;
+}
+
+ClientsManager::ClientsManager() = default;
+
+ClientsManager::~ClientsManager()
+{
+    stop();
+    wait();
+    QMutexLocker locker(&m_lock);
+    m_connectionsById.clear();
+    m_connections.clear();
+}
+
+void ClientsManager::setImageCompressor(ImageCompressor* encoder)
+{
+    m_encoder = encoder;
+}
+
+void ClientsManager::setMouseKeyboard(RemoteInputHandler* input)
+{
+    QMutexLocker locker(&m_lock);
+    m_input = input;
+}
+
+void ClientsManager::init() {}
+
+void ClientsManager::addClient(const QHostAddress& host, unsigned short port, unsigned int distantId,
+                               bool advancedMode)
+{
+    QMutexLocker locker(&m_lock);
+    auto connection = std::make_unique<ClientConnexion>();
+    connection->setId(m_nextId);
+    connection->setClientsManager(this);
+    connection->setCapturedScreenName(m_capturedScreenName);
+    connection->setCapturedScreenRect(m_capturedScreenRect);
+    connection->setImageCompressor(m_encoder);
+    connection->setInfoSocket(host, port, distantId, advancedMode);
+    connection->setCodec(m_encoder ? m_encoder->GetCodec() : CodecH264);
+    if (m_cursorSource)
+        connection->setCursorSource(m_cursorSource);
+    if (m_silenceLimitMs > 0)
+        connection->setSilenceLimitMs(m_silenceLimitMs);
+    connection->init();
+    m_connectionsById.insert(m_nextId, connection.get());
+    m_connections.push_back(std::move(connection));
+    ++m_nextId;
+}
+
+void ClientsManager::startLoop()
+{
+    if (isRunning())
+        return;
+    // Cleared here rather than in run(): a stop() right after the start is not lost.
+    m_stopRequested = false;
+    start(QThread::InheritPriority);
+}
+
+void ClientsManager::stop()
+{
+    m_stopRequested = true;
+}
+
+bool ClientsManager::isStreaming()
+{
+    QMutexLocker locker(&m_lock);
+    return !m_stopRequested && !m_connections.empty();
+}
+
+void ClientsManager::setCapturedScreenName(const QString& name)
+{
+    QMutexLocker locker(&m_lock);
+    m_capturedScreenName = name;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* screen : screens) {
+        if (screen->name() == name)
+            m_capturedScreenRect = screen->geometry();
+    }
+}
+
+void ClientsManager::pause()
+{
+    QMutexLocker locker(&m_lock);
+    for (const auto& connection : m_connections)
+        connection->pause();
+}
+
+void ClientsManager::restart()
+{
+    QMutexLocker locker(&m_lock);
+    for (const auto& connection : m_connections)
+        connection->start();
+}
+
+void ClientsManager::remoteInteractionActived(bool allowed)
+{
+    m_remoteInteractionAllowed = allowed;
+}
+
+void ClientsManager::setInputReceivedCallback(InputReceivedCallback callback)
+{
+    QMutexLocker locker(&m_lock);
+    m_inputReceivedCallback = std::move(callback);
+}
+
+bool ClientsManager::isTouchEnabled() const
+{
+    return false;
+}
+
+void ClientsManager::setCursorSource(ClientConnexion::CursorSource cursorSource)
+{
+    QMutexLocker locker(&m_lock);
+    m_cursorSource = std::move(cursorSource);
+}
+
+void ClientsManager::setSilenceLimitMs(int silenceLimitMs)
+{
+    QMutexLocker locker(&m_lock);
+    m_silenceLimitMs = silenceLimitMs;
+}
+
+int ClientsManager::connectionCount()
+{
+    QMutexLocker locker(&m_lock);
+    return int(m_connections.size());
+}
+
+qint64 ClientsManager::framesSent()
+{
+    QMutexLocker locker(&m_lock);
+    qint64 total = m_framesSentByRemoved;
+    for (const auto& connection : m_connections)
+        total += connection->framesSent();
+    return total;
+}
+
+void ClientsManager::computeMessage(ClientConnexion* connection, const QByteArray& packet)
+{
+    const QString tag = StreamWire::packetTag(packet);
+    if (m_remoteInteractionAllowed && m_input) {
+        if (tag == QLatin1String("MOUS_EVENT")) {
+            if (m_inputReceivedCallback)
+                m_inputReceivedCallback();
+            m_input->handleMouseEvent(packet, false);
+        } else if (tag == QLatin1String("TACT_EVENT")) {
+            if (m_inputReceivedCallback)
+                m_inputReceivedCallback();
+            m_input->handleTouchEvent(packet);
+        } else if (tag == QLatin1String("KEYB_EVENT")) {
+            m_input->handleKeyboardEvent(packet);
+        } else if (tag == QLatin1String("RPOS_EVENT")) {
+            m_input->handleMouseEvent(packet, true);
+        }
+    }
+    if (tag == QLatin1String("DISCONNECT")) {
+        connection->stop();
+    } else if (tag == QLatin1String("PENDINGFRA")) {
+        // A packet too short to hold the count is a server error and is ignored.
+        if (const std::optional<qint32> count = StreamWire::pendingFrameCount(packet))
+            connection->setPendingFrameCount(*count);
+    } else if (tag == QLatin1String("RETURNDATA")) {
+        connection->setReturnData();
+    }
+}
+
+void ClientsManager::run()
+{
+    while (!m_stopRequested) {
+        runPass();
+        msleep(PassSleepMs);
+    }
+    QMutexLocker locker(&m_lock);
+    for (const auto& connection : m_connections) {
+        connection->stop();
+        m_framesSentByRemoved += connection->framesSent();
+    }
+    m_connectionsById.clear();
+    m_connections.clear();
+}
+
+void ClientsManager::runPass()
+{
+    QMutexLocker locker(&m_lock);
+    std::vector<ClientConnexion*> finished;
+    for (const auto& connection : m_connections) {
+        if (!connection->isConnected()) {
+            finished.push_back(connection.get());
+            continue;
+        }
+        connection->sendNextFrame();
+        connection->sendMousePosition();
+        while (connection->hasPendingControlMessage())
+            computeMessage(connection.get(), connection->getControlMessage());
+        while (connection->hasPendingVideoMessage())
+            computeMessage(connection.get(), connection->getVideoMessage());
+    }
+    for (ClientConnexion* connection : finished) {
+        m_connectionsById.remove(connection->getId());
+        connection->stop();
+        m_framesSentByRemoved += connection->framesSent();
+        m_connections.erase(
+            std::find_if(m_connections.begin(), m_connections.end(),
+                         [connection](const auto& owned) { return owned.get() == connection; }));
+    }
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "streaming/ClientConnexion.h"
+
+#include <QHostAddress>
+#include <QMap>
+#include <QMutex>
+#include <QRect>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ImageCompressor;
+class RemoteInputHandler;
+
+// Owns the stream connections and drives them from one loop every 20 ms (run()): frames
+// paced by each server's feedback, mouse positions, dispatch of received packets, removal of
+// finished connections. The GUI thread calls addClient, pause, restart, isStreaming and the
+// setters; they take the manager lock, which the loop holds for a whole pass (pacing sleeps
+// included). Lock order: manager lock, then a socket's own locks; sockets never call back.
+class ClientsManager : public QThread
+{
+    Q_OBJECT
+public:
+    using InputReceivedCallback = std::function<void()>;
+
+    ClientsManager();
+    ~ClientsManager() override;
+
+    void setImageCompressor(ImageCompressor* encoder);
+    void setMouseKeyboard(RemoteInputHandler* input);
+    void init();
+
+    void addClient(const QHostAddress& host, unsigned short port, unsigned int distantId, bool advancedMode);
+    // Starts the loop's thread unless it runs; stop() ends it within one pass.
+    void startLoop();
+    void stop();
+    bool isStreaming();
+    void setCapturedScreenName(const QString& name);
+    void pause();
+    void restart();
+    void remoteInteractionActived(bool allowed);
+    void setInputReceivedCallback(InputReceivedCallback callback);
+    bool isTouchEnabled() const;
+    void computeMessage(ClientConnexion* connection, const QByteArray& packet);
+
+    // For tests and tools: where the cursor position comes from, and a shorter silence limit
+    // for the connections created afterwards.
+    void setCursorSource(ClientConnexion::CursorSource cursorSource);
+    void setSilenceLimitMs(int silenceLimitMs);
+    int connectionCount();
+    qint64 framesSent();
+
+protected:
+    void run() override;
+
+private:
+    void runPass();
+
+    QMutex m_lock;
+    std::vector<std::unique_ptr<ClientConnexion>> m_connections;
+    QMap<int, ClientConnexion*> m_connectionsById;
+    int m_nextId = 0;
+    ImageCompressor* m_encoder = nullptr;
+    RemoteInputHandler* m_input = nullptr;
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_remoteInteractionAllowed{false};
+    QString m_capturedScreenName;
+    QRect m_capturedScreenRect{0, 0, 0, 0};
+    InputReceivedCallback m_inputReceivedCallback;
+    ClientConnexion::CursorSource m_cursorSource;
+    int m_silenceLimitMs = 0; // 0: the sockets' own limit
+    qint64 m_framesSentByRemoved = 0;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "streaming/Codec.h"
+#include "streaming/ImageInfo.h"
+
+#include <QSize>
+
+class ImageGrabber;
+
+// Turns the grabber's pictures into encoded frames on its own thread, one at a time, and
+// publishes each frame in a one-frame mailbox. The stream manager's thread reads the mailbox
+// (hasFrameGenerated, get*Generated, getLast*Id); init() and stop() come from the GUI thread.
+// Taking a frame empties the mailbox, so each frame reaches exactly one reader. stop() blocks
+// until the current pass has ended. A picture the encoder cannot handle yields no frame.
+class ImageCompressor
+{
+public:
+    virtual void init() = 0;
+    virtual void setImageGrabber(ImageGrabber* grabber) = 0;
+    virtual bool hasFrameGenerated() = 0;
+    virtual ImageInfo getFrameGenerated() = 0;
+    virtual ImageInfo getKeyframeGenerated() = 0;
+    virtual int getLastKeyframeId() = 0;
+    virtual int getLastFrameId() = 0;
+    virtual void setTargetSize(QSize size) = 0;
+    virtual void stop() = 0;
+    virtual Codec GetCodec() = 0;
+
+protected:
+    ~ImageCompressor() = default; // never deleted through this interface
+};

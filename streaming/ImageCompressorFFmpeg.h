@@ -1,0 +1,60 @@
+#pragma once
+
+#include "streaming/H264Encoder.h"
+#include "streaming/ImageCompressor.h"
+#include "streaming/OneSlotMailbox.h"
+
+#include <QThread>
+
+#include <atomic>
+
+// The H.264 encoder thread: takes a picture from the grabber only when its own mailbox is
+// empty, so grabber, encoder and network form a pipeline one item deep at each stage.
+class ImageCompressorFFmpeg : public QThread, public ImageCompressor
+{
+    Q_OBJECT
+public:
+    ImageCompressorFFmpeg();
+    ~ImageCompressorFFmpeg() override;
+
+    void init() override;
+    void setImageGrabber(ImageGrabber* grabber) override;
+    bool hasFrameGenerated() override;
+    ImageInfo getFrameGenerated() override;
+    ImageInfo getKeyframeGenerated() override;
+    int getLastKeyframeId() override;
+    int getLastFrameId() override;
+    void setTargetSize(QSize size) override;
+    void stop() override;
+    Codec GetCodec() override;
+
+    struct StageTimes
+    {
+        qint64 convertNs = 0;
+        qint64 encodeNs = 0;
+        qint64 frames = 0;
+    };
+    // Totals since construction, for the stream statistics.
+    StageTimes stageTimes() const;
+
+protected:
+    void run() override;
+
+private:
+    void initFFmepg();
+    void uninitFFmepg();
+
+    ImageGrabber* m_grabber = nullptr;
+    OneSlotMailbox<ImageInfo> m_keyframeSlot;
+    ImageInfo m_frameSlot; // never filled by this encoder
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<int> m_lastKeyframeId{-1};
+    std::atomic<int> m_lastFrameId{-1};
+    H264Encoder m_encoder;
+    int m_encoderWidth = 0;
+    int m_encoderHeight = 0;
+    QSize m_targetSize;
+    std::atomic<qint64> m_convertNs{0};
+    std::atomic<qint64> m_encodeNs{0};
+    std::atomic<qint64> m_encodedFrames{0};
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "streaming/ImageInfo.h"
+
+#include <QString>
+#include <QThread>
+
+// Captures one screen, picture after picture, on its own thread (run()), into a one-picture
+// mailbox: a new picture is captured only after the previous one was taken.
+// setGrabbedScreen() and getStatus() are called from the GUI thread; hasImageGenerated() and
+// getImageGenerated() from the encoder's thread. stop() blocks until the capture pass in
+// progress has ended. Nothing throws; failures give no picture.
+class ImageGrabber : public QThread
+{
+    Q_OBJECT
+public:
+    using QThread::QThread;
+
+    virtual void setGrabbedScreen(int screenIndex) = 0;
+    virtual QString getGrabbedScreenName() = 0;
+    virtual int getScreenWidth() = 0;
+    virtual int getScreenHeight() = 0;
+    virtual bool hasImageGenerated() = 0;
+    virtual ImageInfo getImageGenerated() = 0;
+    // 1 once after the number of screens changed (or the captured one disappeared), else 0.
+    virtual int getStatus() = 0;
+    virtual void stop() = 0;
+};

@@ -1,0 +1,173 @@
+#include "streaming/ImageGrabberQt.h"
+
+#include "streaming/PicturePacking.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+
+namespace {
+constexpr int BusyPollMs = 20;
+}
+
+ImageGrabberQt::ImageGrabberQt()
+{
+    // On X11 the root window is the desktop; window 0 grabs in desktop coordinates.
+    m_desktopWindow = 0;
+    setGrabbedScreen(0);
+}
+
+ImageGrabberQt::~ImageGrabberQt()
+{
+    stop();
+    QObject::disconnect(m_screenDestroyed);
+}
+
+void ImageGrabberQt::setGrabbedScreen(int screenIndex)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QMutexLocker locker(&m_screenLock);
+    QObject::disconnect(m_screenDestroyed);
+    m_screenIndex = screenIndex;
+    if (screenIndex < 0 || screenIndex >= screens.size()) {
+        // Not a screen position: handled like a screen that disappeared.
+        m_screen = nullptr;
+        m_screenCount = 0;
+        return;
+    }
+    m_screen = screens.at(screenIndex);
+    m_screenCount = screens.size();
+    m_screenDestroyed = connect(m_screen, &QObject::destroyed, this, &ImageGrabberQt::setGrabbedScreenToNull,
+                                Qt::DirectConnection);
+}
+
+QString ImageGrabberQt::getGrabbedScreenName()
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const int index = m_screenIndex;
+    return index >= 0 && index < screens.size() ? screens.at(index)->name() : QString();
+}
+
+int ImageGrabberQt::getScreenWidth()
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const int index = m_screenIndex;
+    return index >= 0 && index < screens.size() ? screens.at(index)->geometry().width() : 0;
+}
+
+int ImageGrabberQt::getScreenHeight()
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const int index = m_screenIndex;
+    return index >= 0 && index < screens.size() ? screens.at(index)->geometry().height() : 0;
+}
+
+bool ImageGrabberQt::hasImageGenerated()
+{
+    return m_mailbox.isFull();
+}
+
+ImageInfo ImageGrabberQt::getImageGenerated()
+{
+    return m_mailbox.take().value_or(ImageInfo());
+}
+
+int ImageGrabberQt::getStatus()
+{
+    if (m_screenCount == -1)
+        return 0;
+    const int current = QGuiApplication::screens().size();
+    const int previous = m_screenCount.exchange(current);
+    return previous != current ? 1 : 0;
+}
+
+void ImageGrabberQt::stop()
+{
+    m_stopRequested = true;
+    wait(); // one capture pass at most
+    m_stopRequested = false;
+    m_mailbox.clear();
+    m_screenCount = -1;
+}
+
+void ImageGrabberQt::setGrabbedScreenToNull()
+{
+    QMutexLocker locker(&m_screenLock);
+    m_screen = nullptr;
+    m_screenCount = 0;
+}
+
+void ImageGrabberQt::run()
+{
+    while (!m_stopRequested) {
+        // Compared unsigned: a count of -1 (not watching) never blocks.
+        if (unsigned(m_screenIndex.load()) >= unsigned(m_screenCount.load())) {
+            // The captured screen is gone: nothing to do until the facade stops us.
+            msleep(BusyPollMs);
+            continue;
+        }
+        if (m_mailbox.isFull()) {
+            msleep(BusyPollMs);
+            continue;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const QImage image = captureScreen();
+        if (image.isNull()) {
+            msleep(BusyPollMs);
+            continue;
+        }
+        m_lastGrabNs = timer.nsecsElapsed();
+        timer.restart();
+
+        const int frameBytes = image.width() * image.height() * 3;
+        QByteArray& buffer = reusableBuffer(frameBytes);
+        packBgr24(image, buffer.data());
+        m_lastPackNs = timer.nsecsElapsed();
+
+        ImageInfo picture;
+        picture.id = m_pictureCounter;
+        picture.width = image.width();
+        picture.height = image.height();
+        picture.bytesPerLine = image.width() * 3;
+        picture.data = buffer;
+        picture.captureTime = QDateTime::currentDateTime();
+        if (m_mailbox.tryPut(std::move(picture)))
+            ++m_pictureCounter;
+    }
+}
+
+QImage ImageGrabberQt::captureScreen()
+{
+    QMutexLocker locker(&m_screenLock);
+    if (!m_screen)
+        return QImage();
+    const QRect geometry = m_screen->geometry();
+    const QSize size = pictureSizeFor(geometry.size());
+    if (size.isEmpty())
+        return QImage();
+    const QImage image =
+        m_screen->grabWindow(m_desktopWindow, geometry.x(), geometry.y(), size.width(), size.height())
+            .toImage();
+    if (image.size() != size)
+        return QImage();
+    return image;
+}
+
+QByteArray& ImageGrabberQt::reusableBuffer(int frameBytes)
+{
+    for (QByteArray& buffer : m_buffers) {
+        if (buffer.size() == frameBytes && buffer.isDetached())
+            return buffer;
+    }
+    for (QByteArray& buffer : m_buffers) {
+        if (buffer.isDetached() || buffer.isEmpty()) {
+            buffer = QByteArray(frameBytes, Qt::Uninitialized);
+            return buffer;
+        }
+    }
+    // Both still in use (the encoder holds one, a consumer kept the other): a fresh one.
+    m_buffers[0] = QByteArray(frameBytes, Qt::Uninitialized);
+    return m_buffers[0];
+}

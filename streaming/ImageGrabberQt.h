@@ -1,0 +1,63 @@
+#pragma once
+
+#include "streaming/ImageGrabber.h"
+#include "streaming/OneSlotMailbox.h"
+
+#include <QByteArray>
+#include <QMetaObject>
+#include <QMutex>
+#include <QWindow>
+
+#include <array>
+#include <atomic>
+
+class QScreen;
+
+// The grabber on the GUI toolkit's screen capture (QScreen::grabWindow).
+// Lock order: the mailbox's lock is never held while the screen lock is taken; the capture
+// holds only the screen lock, the disappearance handler only the screen lock.
+class ImageGrabberQt : public ImageGrabber
+{
+    Q_OBJECT
+public:
+    ImageGrabberQt();
+    ~ImageGrabberQt() override;
+
+    void setGrabbedScreen(int screenIndex) override;
+    QString getGrabbedScreenName() override;
+    int getScreenWidth() override;
+    int getScreenHeight() override;
+    bool hasImageGenerated() override;
+    ImageInfo getImageGenerated() override;
+    int getStatus() override;
+    void stop() override;
+
+    // Time the last capture took, for the stream statistics.
+    qint64 lastGrabNs() const { return m_lastGrabNs; }
+    qint64 lastPackNs() const { return m_lastPackNs; }
+
+public slots:
+    void setGrabbedScreenToNull();
+
+protected:
+    void run() override;
+
+private:
+    QImage captureScreen();
+    QByteArray& reusableBuffer(int frameBytes);
+
+    OneSlotMailbox<ImageInfo> m_mailbox;
+    qint32 m_pictureCounter = 0;
+    std::atomic<bool> m_stopRequested{false};
+    QScreen* m_screen = nullptr; // guarded by m_screenLock; null once the screen is gone
+    WId m_desktopWindow = 0;
+    std::atomic<int> m_screenIndex{0};
+    std::atomic<int> m_screenCount{-1}; // -1 not watching, 0 captured screen gone
+    QMutex m_screenLock;
+    QMetaObject::Connection m_screenDestroyed;
+    // Two picture buffers used in turn: the encoder still reads one while the next capture
+    // fills the other, and neither is reallocated while the size stays the same.
+    std::array<QByteArray, 2> m_buffers;
+    std::atomic<qint64> m_lastGrabNs{0};
+    std::atomic<qint64> m_lastPackNs{0};
+};

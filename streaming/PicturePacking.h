@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QImage>
+
+// Rounds a screen size down to the picture size: multiples of 4, so that rows of 3-byte
+// pixels need no padding and both sides stay even for 4:2:0 chroma.
+QSize pictureSizeFor(const QSize& screenSize);
+
+// Writes the image as blue-green-red rows without padding into out, which holds
+// width * height * 3 bytes. 32-bit images are packed directly, without an intermediate copy.
+void packBgr24(const QImage& image, char* out);

@@ -1,0 +1,91 @@
+#include "FakeImageGrabber.h"
+#include "H264NalUnits.h"
+#include "streaming/ImageCompressorFFmpeg.h"
+
+#include <QtTest>
+
+class TestImageCompressor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void framesFollowPictures_data();
+    void framesFollowPictures();
+    void takesNothingWhileFrameWaits();
+    void codecIsH264();
+
+private:
+    ImageInfo takeFrame(ImageCompressorFFmpeg& encoder);
+};
+
+ImageInfo TestImageCompressor::takeFrame(ImageCompressorFFmpeg& encoder)
+{
+    if (!QTest::qWaitFor([&] { return encoder.hasFrameGenerated(); }, 5000))
+        return ImageInfo();
+    return encoder.getKeyframeGenerated();
+}
+
+void TestImageCompressor::framesFollowPictures_data()
+{
+    QTest::addColumn<QList<QSize>>("sizes");
+    QTest::addColumn<QList<bool>>("keyFrames");
+
+    QTest::newRow("1364 x 768: key frame, then predicted frames")
+        << QList<QSize>{{1364, 768}, {1364, 768}, {1364, 768}} << QList<bool>{true, false, false};
+    QTest::newRow("size change: key frame of the new size")
+        << QList<QSize>{{320, 240}, {320, 240}, {640, 360}, {640, 360}}
+        << QList<bool>{true, false, true, false};
+}
+
+void TestImageCompressor::framesFollowPictures()
+{
+    QFETCH(QList<QSize>, sizes);
+    QFETCH(QList<bool>, keyFrames);
+    FakeImageGrabber grabber;
+    ImageCompressorFFmpeg encoder;
+    encoder.setImageGrabber(&grabber);
+    encoder.setTargetSize(QSize(100, 100)); // stored, never used
+    const int lastFrameIdBefore = encoder.getLastFrameId();
+    encoder.init();
+    for (int i = 0; i < sizes.size(); ++i) {
+        const int id = 7 + i;
+        grabber.queuePicture(
+            FakeImageGrabber::gradientPicture(id, sizes.at(i).width(), sizes.at(i).height()));
+        const ImageInfo frame = takeFrame(encoder);
+        QCOMPARE(frame.id, id);
+        QCOMPARE(QSize(frame.width, frame.height), sizes.at(i));
+        QCOMPARE(encoder.getLastKeyframeId(), id);
+        QCOMPARE(encoder.getLastFrameId(), lastFrameIdBefore);
+        const QList<int> nals = nalUnitTypes(frame.data);
+        QCOMPARE(nals.contains(NalIdrSlice), keyFrames.at(i));
+        QCOMPARE(nals.contains(NalSequenceParameterSet), keyFrames.at(i));
+        if (!keyFrames.at(i))
+            QVERIFY(nals.contains(NalSlice));
+    }
+    encoder.stop();
+}
+
+void TestImageCompressor::takesNothingWhileFrameWaits()
+{
+    FakeImageGrabber grabber;
+    ImageCompressorFFmpeg encoder;
+    encoder.setImageGrabber(&grabber);
+    for (int id = 0; id < 3; ++id)
+        grabber.queuePicture(FakeImageGrabber::gradientPicture(id, 64, 48));
+    encoder.init();
+    QTRY_VERIFY(encoder.hasFrameGenerated());
+    QTest::qWait(200); // an encoder that ran ahead would take the next picture meanwhile
+    QCOMPARE(grabber.taken(), 1);
+    QCOMPARE(encoder.getKeyframeGenerated().id, 0);
+    QCOMPARE(takeFrame(encoder).id, 1);
+    QCOMPARE(grabber.taken(), 2);
+    encoder.stop();
+}
+
+void TestImageCompressor::codecIsH264()
+{
+    ImageCompressorFFmpeg encoder;
+    QCOMPARE(int(encoder.GetCodec()), 1);
+}
+
+QTEST_GUILESS_MAIN(TestImageCompressor)
+#include "tst_imagecompressor.moc"

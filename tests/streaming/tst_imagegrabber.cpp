@@ -1,0 +1,163 @@
+#include "PatternWindow.h"
+#include "streaming/ImageGrabberQt.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QtTest>
+
+#include <ctime>
+
+// Runs on its own 1366 x 768 X server (see CMakeLists.txt).
+class TestImageGrabber : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void pictureSize();
+    void pixelLayout_data();
+    void pixelLayout();
+    void idsContinueAfterStop();
+    void capturesOnlyWhenTaken();
+    void indexOutsideScreensProducesNothing();
+    void statusAfterStop();
+
+private:
+    ImageInfo takePicture(ImageGrabberQt& grabber);
+    std::unique_ptr<PatternWindow> m_window;
+    ImageInfo m_picture;
+};
+
+namespace {
+const QColor Left(255, 0, 0);
+const QColor Right(0, 128, 255);
+const QColor Bottom(10, 200, 30);
+
+void paintPattern(QPainter& painter, const QSize& size)
+{
+    painter.fillRect(QRect(0, 0, 683, size.height()), Left);
+    painter.fillRect(QRect(683, 0, size.width() - 683, size.height()), Right);
+    painter.fillRect(QRect(0, 767, size.width(), 1), Bottom);
+}
+
+bool showsPattern(const ImageInfo& picture)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(picture.data.constData());
+    return picture.data.size() == 1364 * 768 * 3 && bytes[2] == 255 && bytes[1] == 0 && bytes[0] == 0 &&
+           bytes[3 * 1000] == 255 && bytes[3 * 1000 + 2] == 0;
+}
+} // namespace
+
+ImageInfo TestImageGrabber::takePicture(ImageGrabberQt& grabber)
+{
+    if (!QTest::qWaitFor([&] { return grabber.hasImageGenerated(); }, 5000))
+        return ImageInfo();
+    return grabber.getImageGenerated();
+}
+
+void TestImageGrabber::initTestCase()
+{
+    QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1366, 768));
+    m_window = std::make_unique<PatternWindow>(QRect(0, 0, 1366, 768), paintPattern);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    ImageGrabberQt grabber;
+    grabber.start();
+    // The X server shows the window a moment after it is exposed: take pictures until it does.
+    QTRY_VERIFY_WITH_TIMEOUT(showsPattern(m_picture = takePicture(grabber)), 10000);
+    grabber.stop();
+}
+
+void TestImageGrabber::pictureSize()
+{
+    QCOMPARE(m_picture.width, 1364);
+    QCOMPARE(m_picture.height, 768);
+    QCOMPARE(m_picture.bytesPerLine, 4092);
+    QCOMPARE(m_picture.data.size(), 3142656);
+    QCOMPARE(m_picture.scaleX, 1.0f);
+    QCOMPARE(m_picture.scaleY, 1.0f);
+    QVERIFY(m_picture.captureTime.isValid());
+    ImageGrabberQt grabber;
+    QCOMPARE(grabber.getScreenWidth(), 1366);
+    QCOMPARE(grabber.getScreenHeight(), 768);
+    QCOMPARE(grabber.getGrabbedScreenName(), QGuiApplication::primaryScreen()->name());
+}
+
+void TestImageGrabber::pixelLayout_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<QByteArray>("blueGreenRed");
+
+    QTest::newRow("first pixel") << 0 << 0 << QByteArray::fromHex("0000ff");
+    QTest::newRow("right half") << 1000 << 10 << QByteArray::fromHex("ff8000");
+    QTest::newRow("last pixel of the first row") << 1363 << 0 << QByteArray::fromHex("ff8000");
+    QTest::newRow("first pixel of the second row") << 0 << 1 << QByteArray::fromHex("0000ff");
+    QTest::newRow("last row") << 5 << 767 << QByteArray::fromHex("1ec80a");
+}
+
+void TestImageGrabber::pixelLayout()
+{
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(QByteArray, blueGreenRed);
+    QCOMPARE(m_picture.data.mid(y * 4092 + x * 3, 3).toHex(), blueGreenRed.toHex());
+}
+
+void TestImageGrabber::idsContinueAfterStop()
+{
+    ImageGrabberQt grabber;
+    grabber.start();
+    QCOMPARE(takePicture(grabber).id, 0);
+    QCOMPARE(takePicture(grabber).id, 1);
+    grabber.stop();
+    QVERIFY(!grabber.hasImageGenerated());
+    grabber.setGrabbedScreen(0);
+    grabber.start();
+    QCOMPARE(takePicture(grabber).id, 2);
+    grabber.stop();
+}
+
+void TestImageGrabber::capturesOnlyWhenTaken()
+{
+    ImageGrabberQt grabber;
+    grabber.start();
+    QTRY_VERIFY(grabber.hasImageGenerated());
+    const QDateTime seenAt = QDateTime::currentDateTime();
+    QTest::qWait(300); // a grabber that kept capturing would have replaced the picture by now
+    const ImageInfo first = grabber.getImageGenerated();
+    QCOMPARE(first.id, 0);
+    QVERIFY(first.captureTime <= seenAt);
+    const ImageInfo second = takePicture(grabber);
+    QCOMPARE(second.id, 1);
+    QVERIFY(second.captureTime > seenAt);
+    grabber.stop();
+}
+
+void TestImageGrabber::indexOutsideScreensProducesNothing()
+{
+    ImageGrabberQt grabber;
+    grabber.setGrabbedScreen(3);
+    QCOMPARE(grabber.getStatus(), 1);
+    QCOMPARE(grabber.getGrabbedScreenName(), QString());
+    QCOMPARE(grabber.getScreenWidth(), 0);
+    const std::clock_t cpuBefore = std::clock();
+    grabber.start();
+    QTest::qWait(500);
+    const double cpuMs = double(std::clock() - cpuBefore) * 1000.0 / CLOCKS_PER_SEC;
+    QVERIFY(!grabber.hasImageGenerated());
+    // The loop waits between passes instead of spinning on the missing screen.
+    QVERIFY2(cpuMs < 150, qPrintable(QString("%1 ms of CPU in 500 ms").arg(cpuMs)));
+    grabber.stop();
+}
+
+void TestImageGrabber::statusAfterStop()
+{
+    ImageGrabberQt grabber;
+    QCOMPARE(grabber.getStatus(), 0);
+    grabber.start();
+    grabber.stop();
+    QCOMPARE(grabber.getStatus(), 0);
+}
+
+QTEST_MAIN(TestImageGrabber)
+#include "tst_imagegrabber.moc"
