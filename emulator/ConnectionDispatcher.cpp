@@ -106,10 +106,11 @@ void ConnectionDispatcher::onNewConnection()
         connect(socket, &QTcpSocket::readyRead, this, readOpening);
 
         QPointer<QTcpSocket> guarded(socket);
-        QTimer::singleShot(openingTimeoutMs, this, [this, guarded] {
+        const int timeoutMs = openingTimeoutMs;
+        QTimer::singleShot(timeoutMs, this, [this, guarded, timeoutMs] {
             if (guarded && !guarded->property(handledProperty).toBool() &&
                 guarded->state() == QAbstractSocket::ConnectedState)
-                refuse(guarded, QStringLiteral("no first frame within %1 ms").arg(openingTimeoutMs));
+                refuse(guarded, QStringLiteral("no first frame within %1 ms").arg(timeoutMs));
         });
         // Bytes may already be waiting when the connection is taken from the queue.
         if (socket->bytesAvailable() > 0)

@@ -40,7 +40,7 @@ class ConnectionDispatcher : public QObject
 
 public:
     static constexpr int maxOpeningBytes = 64 * 1024;
-    static constexpr int openingTimeoutMs = 30000;
+    static constexpr int defaultOpeningTimeoutMs = 30000;
 
     explicit ConnectionDispatcher(QObject* parent = nullptr);
     ~ConnectionDispatcher() override;
@@ -59,6 +59,8 @@ public:
 
     // Closes every new connection right after accepting it, before reading anything.
     void setCloseAfterAccept(bool close) { closeAfterAccept = close; }
+    // Applies to connections accepted from now on.
+    void setOpeningTimeoutMs(int timeoutMs) { openingTimeoutMs = timeoutMs; }
 
 signals:
     // peer is the client's address and port as text, "127.0.0.1:40312".
@@ -76,4 +78,5 @@ private:
     QTcpServer server;
     QHash<QString, ConnectionHandler> handlers;
     bool closeAfterAccept = false;
+    int openingTimeoutMs = defaultOpeningTimeoutMs;
 };

@@ -270,6 +270,31 @@ private slots:
                  qPrintable(refused.first().at(0).toString()));
     }
 
+    void silentConnectionIsClosed_data()
+    {
+        QTest::addColumn<QByteArray>("clientBytes");
+        QTest::newRow("nothing sent") << QByteArray();
+        QTest::newRow("only empty frames") << lengthHeader("0000000000000000");
+        QTest::newRow("first frame incomplete") << lengthHeader("0a000000") + "{\"conn";
+    }
+    void silentConnectionIsClosed()
+    {
+        QFETCH(QByteArray, clientBytes);
+        RoomEmulator room(roomForTcp());
+        room.dispatcher().setOpeningTimeoutMs(200);
+        QVERIFY2(room.start(), qPrintable(room.errorString()));
+        QSignalSpy refused(&room.dispatcher(), &ConnectionDispatcher::connectionRefused);
+
+        Client client(room);
+        QVERIFY(client.waitConnected());
+        client.send(clientBytes);
+        QVERIFY(refused.wait(5000));
+        QVERIFY2(refused.first().at(0).toString().contains("no first frame within 200 ms"),
+                 qPrintable(refused.first().at(0).toString()));
+        QTRY_VERIFY(client.closedByRoom);
+        QVERIFY(client.received.isEmpty());
+    }
+
     // A handler registered for a type gets the connection, its first frame and whatever followed it.
     void registeredHandlerTakesConnection_data()
     {
