@@ -119,6 +119,20 @@ Json::Value InterfaceConfigurator::getWindows(const std::string& windowName) con
     return Json::Value();
 }
 
+std::vector<std::string> InterfaceConfigurator::windowNames() const
+{
+    std::vector<std::string> names;
+    if (!document.isObject() || !document["windows"].isArray())
+        return names;
+    for (const Json::Value& window : document["windows"]) {
+        std::string name;
+        if (window.isObject())
+            readText(window, "WindowsName", name);
+        names.push_back(name);
+    }
+    return names;
+}
+
 WindowInfo InterfaceConfigurator::getWindowInfo(const std::string& windowName) const
 {
     WindowInfo info;

@@ -38,6 +38,8 @@ public:
     WindowInfo getWindowInfo(const std::string& windowName) const;
     std::vector<ControlInfo> getControls(const Json::Value& controls) const;
     Json::Value applyStyle(const Json::Value& control) const;
+    // The "WindowsName" of every window, in document order.
+    std::vector<std::string> windowNames() const;
 
     // The path that init() reads: the override file when it exists.
     static QString descriptionPath();

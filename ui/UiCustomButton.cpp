@@ -7,12 +7,13 @@
 #include <QMouseEvent>
 #include <QToolTip>
 
-UiCustomButton::UiCustomButton(QWidget* parent) : QLabel(parent), caption(new QLabel(this))
+UiCustomButton::UiCustomButton(QWidget* parent)
+    : QLabel(parent), caption(new QLabel(this)), toolTipTimer(new QTimer(this))
 {
-    toolTipTimer.setSingleShot(true);
-    toolTipTimer.setInterval(kToolTipDelayMs);
-    toolTipTimer.setObjectName(QStringLiteral("toolTipTimer"));
-    connect(&toolTipTimer, &QTimer::timeout, this, &UiCustomButton::showToolTip);
+    toolTipTimer->setSingleShot(true);
+    toolTipTimer->setInterval(kToolTipDelayMs);
+    toolTipTimer->setObjectName(QStringLiteral("toolTipTimer"));
+    connect(toolTipTimer, &QTimer::timeout, this, &UiCustomButton::showToolTip);
 }
 
 UiCustomButton::~UiCustomButton()
@@ -129,7 +130,7 @@ void UiCustomButton::enterEvent(QEvent* event)
     }
     QLabel::enterEvent(event);
     if (!toolTipText.isEmpty())
-        toolTipTimer.start();
+        toolTipTimer->start();
 }
 
 void UiCustomButton::leaveEvent(QEvent* event)

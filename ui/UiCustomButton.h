@@ -78,5 +78,5 @@ private:
     QString hoverImage; // read from the description, never shown
     QString toolTipText;
     QLabel* caption = nullptr;
-    QTimer toolTipTimer;
+    QTimer* toolTipTimer = nullptr;
 };
