@@ -33,6 +33,13 @@ public:
         m_server.listen(QHostAddress(QHostAddress::LocalHost), 0);
     }
 
+    ~RawStreamPeer() override
+    {
+        // The sockets outlive the records while the server is destroyed: cut them off first.
+        for (const auto& connection : m_connections)
+            QObject::disconnect(connection->socket, nullptr, this, nullptr);
+    }
+
     quint16 port() const { return m_server.serverPort(); }
     int connectionCount() const { return int(m_connections.size()); }
     Connection& connection(int index) { return *m_connections.at(size_t(index)); }
