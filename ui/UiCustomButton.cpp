@@ -11,6 +11,7 @@ UiCustomButton::UiCustomButton(QWidget* parent)
     : QLabel(parent), caption(new QLabel(this)), toolTipTimer(new QTimer(this))
 {
     toolTipTimer->setSingleShot(true);
+    toolTipTimer->setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5 % early
     toolTipTimer->setInterval(kToolTipDelayMs);
     toolTipTimer->setObjectName(QStringLiteral("toolTipTimer"));
     connect(toolTipTimer, &QTimer::timeout, this, &UiCustomButton::showToolTip);
