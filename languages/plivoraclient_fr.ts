@@ -217,7 +217,7 @@
     <name>UiFreeWindow</name>
     <message>
         <source>Update available</source>
-        <translation>Mise à jour disponible</translation>
+        <translation>Mettre à jour</translation>
     </message>
     <message>
         <source>Apply Update</source>

@@ -52,7 +52,7 @@ def entry_window():
     files = {}
     files["asset_background_connexion.svg"] = dark_card(500, 252)
     files["asset_background_update.svg"] = dark_card(
-        500, 252, rect(110, 52, 280, 152, 18, fill=pal.DARK_PANEL, stroke=pal.DARK_LINE))
+        500, 252, rect(40, 52, 420, 152, 18, fill=pal.DARK_PANEL, stroke=pal.DARK_LINE))
     files["asset_slpash_screen.svg"] = dark_card(
         500, 252,
         circle(250, 100, 58, fill="none", stroke=pal.ACCENT, stroke_width=1.5, opacity=0.35)
@@ -73,11 +73,11 @@ def entry_window():
     files["asset_button.svg"] = svg(112, 56, rect(4.5, 6.5, 103, 43, 14, fill=pal.DARK_RAISED,
                                                   stroke=pal.DARK_EDGE))
 
+    # The box writes "_" in its empty cells itself; the background stays a plain field.
     (cells, height) = code_cells(240, 48)
-    underlines = "".join(rect(x + 7, height - 9, w - 14, 2, 1, fill=pal.DARK_EDGE) for x, w in cells)
     files["asset_code_background.svg"] = svg(
         240, 48, rect(0.75, 0.75, 238.5, 46.5, 12, fill=pal.DARK_FIELD, stroke=pal.DARK_EDGE,
-                      stroke_width=1.5) + underlines)
+                      stroke_width=1.5))
     cell_width = cells[0][1]
     files["asset_code_cursor_background.svg"] = svg(
         cell_width, height,
