@@ -59,8 +59,8 @@ public:
     QTemporaryDir folder;
     std::shared_ptr<SteppingClock> clock;
     EventLog log;
-    std::unique_ptr<Kov::Network::ServerFinder> finder;
     std::atomic<int> callbacks{0};
+    std::unique_ptr<Kov::Network::ServerFinder> finder; // last: destroyed first
 
 private:
     QMutex validationMutex;

@@ -87,8 +87,8 @@ void FinderRoomsTest::findsTheRoom()
     RoomEmulator room(roomAt(address));
     QVERIFY2(room.start(), qPrintable(room.errorString()));
     QTemporaryDir folder;
+    std::atomic<int> callbacks{0}; // outlives the finder, whose callback counts into it
     const std::unique_ptr<ServerFinder> finder = finderWith(folder, configFor(mode, room));
-    std::atomic<int> callbacks{0};
     finder->setCallbackOnServersListChanged([&callbacks](ServerFinder*) { ++callbacks; });
     finder->init();
     finder->setCodeToFind("AB12C");
@@ -142,8 +142,8 @@ void FinderRoomsTest::dropsRoomThatStopsAnswering()
             lastAnswerMs = clock.elapsed();
     });
     QTemporaryDir folder;
-    const std::unique_ptr<ServerFinder> finder = finderWith(folder, configFor("udpUnicast", room));
     std::atomic<qint64> emptiedMs{-1};
+    const std::unique_ptr<ServerFinder> finder = finderWith(folder, configFor("udpUnicast", room));
     finder->setCallbackOnServersListChanged([&](ServerFinder* changed) {
         if (changed->getServerItems().isEmpty())
             emptiedMs = clock.elapsed();
