@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Renders each window of the shipped description in English and in French, at 96 and at
+# 72 dpi, into docs/gallery/ with the window-preview tool. Builds the tool and the
+# catalogues first (in build/, or $BUILD_DIR). Controls that the windows' code hides at
+# start, and panels that cover the working view, are hidden so that each picture shows the
+# view a user meets first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${BUILD_DIR:-build}
+out_dir=docs/gallery
+backdrop="#6B7280"
+
+if [ ! -x "$build_dir/window-preview" ] || [ "${GALLERY_SKIP_BUILD:-0}" != 1 ]; then
+  cmake -S . -B "$build_dir" -DPLIVORA_WERROR=ON >/dev/null
+  cmake --build "$build_dir" --target window-preview plivora_translations -j "$(nproc)" >/dev/null
+fi
+
+declare -A hidden=(
+  [UiCodeWindow]="SplashScreen,ApplyUpdateView,DownloadUpdateView,UpdateErrorView,LoaderImage"
+  [UiMainWindowAdvanced]="DisableMask,LoaderFlux,LoaderImage,ButtonFluxPauseAnim,ButtonFluxFullScreenMinimize"
+  [UiNoteWindowAdvanced]="ButtonTagStar,ButtonTagExclamation,ButtonTagQuestion,ButtonTagThumbtack,ButtonTagDuplicate,ButtonTagReload,ButtonTagCheck,ButtonTagApproximate,ButtonTagForbidden"
+  [UiWebWindowAdvanced]=""
+  [UiConfigurationWindow]="NetworkFileImportAlertText,NetworkFileImportAdminAlertText,ButtonNetworkFileImportAdmin,ButtonNetworkFileImportAdminText"
+  [UiConfigurationWindowAdvanced]=""
+)
+windows=(UiCodeWindow UiMainWindowAdvanced UiNoteWindowAdvanced UiWebWindowAdvanced
+         UiConfigurationWindow UiConfigurationWindowAdvanced)
+
+mkdir -p "$out_dir"
+log=$(mktemp)
+description=$(mktemp --suffix=.json)
+trap 'rm -f "$log" "$description"' EXIT
+# The configuration window gives its two switches their pictures at run time; the gallery
+# shows them as that window would, one on and one off.
+python3 - resources/MainWidget/windows.json "$description" <<'PY'
+import json, sys
+document = json.load(open(sys.argv[1], encoding="utf-8"))
+switches = {"WidgetOnTop": "Advanced/reglages_switch_2.svg",
+            "RemoteControl": "Advanced/reglages_switch_1.svg"}
+def visit(controls):
+    for control in controls:
+        if control.get("Name") in switches:
+            control["BackgroundImage"] = switches[control["Name"]]
+        visit(control.get("children", []))
+for window in document["windows"]:
+    visit(window.get("children", []))
+json.dump(document, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False, indent=1)
+PY
+for window in "${windows[@]}"; do
+  for language in en fr; do
+    for dpi in 96 72; do
+      "$build_dir/window-preview" "$window" --file "$description" --dpi "$dpi" \
+        --qm "$build_dir/languages/plivoraclient_$language.qm" \
+        --hide "${hidden[$window]}" --backdrop "$backdrop" \
+        --out "$out_dir/$window-$language-$dpi.png" 2>"$log" ||
+        { cat "$log" >&2; exit 1; }
+    done
+  done
+done
