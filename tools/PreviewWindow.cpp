@@ -1,6 +1,6 @@
 #include "PreviewWindow.h"
 
-#include <QLabel>
+#include "ui/UiCodeTextbox.h"
 
 PreviewWindow::PreviewWindow(const QString& descriptionFile, const QString& windowName)
 {
@@ -13,9 +13,5 @@ QWidget* PreviewWindow::addControlCustum(const ControlInfo& info, QWidget* paren
 {
     if (info.type != "UiTextboxCode")
         return nullptr;
-    auto* box = new QLabel(parent);
-    box->setScaledContents(true);
-    box->setGeometry(info.x, info.y, info.width, info.height);
-    box->setPixmap(QPixmap(resourcePath(info.backgroundImage)));
-    return box;
+    return UiCodeTextbox::create(info, parent, this);
 }

@@ -1,0 +1,180 @@
+#include "ui/UiCodeTextbox.h"
+
+#include "ui/ControlInfo.h"
+#include "ui/DescriptionValues.h"
+#include "ui/UiFreeWindow.h"
+
+#include <QKeyEvent>
+
+namespace {
+
+const QString kEmptyCell = QStringLiteral("_");
+
+bool isAsciiLetterOrDigit(ushort ch)
+{
+    return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+}
+
+} // namespace
+
+UiCodeTextbox* UiCodeTextbox::create(const ControlInfo& scaled, QWidget* parent, UiFreeWindow* window)
+{
+    auto* box = new UiCodeTextbox(parent);
+    box->setGeometry(scaled.x, scaled.y, scaled.width, scaled.height);
+    box->setPixmap(QPixmap(UiFreeWindow::resourcePath(scaled.backgroundImage)));
+    const float ratio = window ? window->getSizeRatio() : 1.0f;
+    int margin = 0;
+    int width = 0;
+    DescriptionValues::toInteger(scaled.jsonValue.get("CaracterMargin", 0), margin);
+    DescriptionValues::toInteger(scaled.jsonValue.get("CaracterWidth", 0), width);
+    box->setCaracterMargin(static_cast<int>(static_cast<float>(margin) * ratio));
+    box->setCaracterWidth(static_cast<int>(static_cast<float>(width) * ratio));
+    std::string cursorImage;
+    DescriptionValues::toText(scaled.jsonValue.get("BackgroundCursorImage", ""), cursorImage);
+    box->setImageCursorBackground(UiFreeWindow::resourcePath(cursorImage));
+    box->setUiFreeWindow(window);
+    box->updateUi();
+    return box;
+}
+
+UiCodeTextbox::UiCodeTextbox(QWidget* parent) : QLabel(parent), cursor(new QLabel(this))
+{
+    cursor->setScaledContents(true);
+    for (QLabel*& label : cells) {
+        label = new QLabel(kEmptyCell, this);
+        label->setScaledContents(true);
+    }
+    setScaledContents(true);
+    setFocusPolicy(Qt::ClickFocus);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+}
+
+void UiCodeTextbox::setUiFreeWindow(UiFreeWindow* freeWindow)
+{
+    window = freeWindow;
+}
+
+void UiCodeTextbox::setImageCursorBackground(const QString& path)
+{
+    cursor->setPixmap(QPixmap(path));
+}
+
+void UiCodeTextbox::updateUi()
+{
+    const float cellSpan = static_cast<float>(width() / kCellCount);
+    caracterWidth = static_cast<int>(0.8f * cellSpan);
+    caracterMargin = static_cast<int>(cellSpan * 0.2f);
+    const int h = height();
+    for (int i = 0; i < kCellCount; ++i) {
+        QLabel* label = cells.at(static_cast<size_t>(i));
+        label->setGeometry((i + 1) * caracterMargin + i * caracterWidth, 0, caracterWidth, h);
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(QStringLiteral("QLabel { color : white  }"));
+        if (h - 20 > 0) {
+            QFont font = label->font();
+            font.setPixelSize(h - 20);
+            label->setFont(font);
+        }
+    }
+    cursor->setGeometry(cells.at(static_cast<size_t>(cursorIndex))->geometry());
+    cursor->setVisible(hasFocus());
+}
+
+QString UiCodeTextbox::getCode() const
+{
+    QString code;
+    for (const QLabel* label : cells)
+        code += label->text();
+    return code;
+}
+
+void UiCodeTextbox::reset()
+{
+    for (QLabel* label : cells)
+        label->setText(kEmptyCell);
+    cursorIndex = 0;
+    filledCount = 0;
+    updateUi();
+}
+
+bool UiCodeTextbox::isEmptyCell(int index) const
+{
+    return cells.at(static_cast<size_t>(index))->text() == kEmptyCell;
+}
+
+void UiCodeTextbox::emitIfChanged()
+{
+    const QString code = getCode();
+    if (code == lastEmittedCode)
+        return;
+    lastEmittedCode = code;
+    emit codeChanged(code);
+}
+
+void UiCodeTextbox::keyPressEvent(QKeyEvent* event)
+{
+    const QString text = event->text();
+    const ushort ch = !text.isEmpty() && text.at(0).unicode() < 256 ? text.at(0).unicode() : 0;
+
+    switch (event->key()) {
+    case Qt::Key_Right:
+        if (cursorIndex < kCellCount - 1 && !isEmptyCell(cursorIndex))
+            ++cursorIndex;
+        updateUi();
+        return;
+    case Qt::Key_Left:
+        if (cursorIndex > 0)
+            --cursorIndex;
+        updateUi();
+        return;
+    case Qt::Key_Backspace:
+        if (cursorIndex == filledCount) { // on the first empty cell: step back, erase nothing
+            if (cursorIndex > 0)
+                --cursorIndex;
+            updateUi();
+            return;
+        }
+        if (cursorIndex == filledCount - 1) { // on the last filled cell: erase it
+            cells.at(static_cast<size_t>(cursorIndex))->setText(kEmptyCell);
+            if (cursorIndex > 0)
+                --cursorIndex;
+            filledCount = qMax(0, filledCount - 1);
+            emitIfChanged();
+            updateUi();
+            return;
+        }
+        break; // its text is no letter or digit: it goes to the window below
+    default:
+        break;
+    }
+
+    if (!isAsciiLetterOrDigit(ch)) {
+        if (window)
+            window->sendKeyPress(event);
+        return;
+    }
+    if (isEmptyCell(cursorIndex))
+        ++filledCount;
+    cells.at(static_cast<size_t>(cursorIndex))->setText(QString(QChar(ch)).toUpper());
+    if (cursorIndex < kCellCount - 1)
+        ++cursorIndex;
+    emitIfChanged();
+    updateUi();
+}
+
+void UiCodeTextbox::resizeEvent(QResizeEvent*)
+{
+    updateUi();
+}
+
+void UiCodeTextbox::focusInEvent(QFocusEvent* event)
+{
+    QLabel::focusInEvent(event);
+    updateUi();
+}
+
+void UiCodeTextbox::focusOutEvent(QFocusEvent* event)
+{
+    QLabel::focusOutEvent(event);
+    updateUi();
+}
