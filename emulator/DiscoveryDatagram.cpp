@@ -30,7 +30,9 @@ void putText(QByteArray& datagram, int offset, int fieldBytes, const QByteArray&
 
 template <typename T> void putNumber(QByteArray& datagram, int offset, T value)
 {
-    qToLittleEndian<T>(value, datagram.data() + offset);
+    char bytes[sizeof(T)];
+    qToLittleEndian<T>(value, bytes);
+    datagram.replace(offset, int(sizeof(T)), bytes, int(sizeof(T)));
 }
 
 } // namespace

@@ -4,13 +4,11 @@
 
 namespace FrameCodec {
 
-constexpr int headerBytes = 4;
-
 QByteArray encodeHeader(qint32 length)
 {
-    QByteArray header(headerBytes, '\0');
-    qToLittleEndian<qint32>(length, header.data());
-    return header;
+    char header[headerBytes];
+    qToLittleEndian<qint32>(length, header);
+    return QByteArray(header, headerBytes);
 }
 
 QByteArray encode(const QByteArray& body)
@@ -32,7 +30,7 @@ FrameReader::Status FrameReader::next(QByteArray& body)
 {
     if (!error.isEmpty())
         return Status::Invalid;
-    if (buffer.size() < 4)
+    if (buffer.size() < FrameCodec::headerBytes)
         return Status::NeedMore;
     const qint32 length = qFromLittleEndian<qint32>(buffer.constData());
     if (length < 0 || length > maxFrameBytes) {
@@ -40,10 +38,10 @@ FrameReader::Status FrameReader::next(QByteArray& body)
         buffer.clear();
         return Status::Invalid;
     }
-    if (buffer.size() - 4 < length)
+    if (buffer.size() - FrameCodec::headerBytes < length)
         return Status::NeedMore;
-    body = buffer.mid(4, length);
-    buffer.remove(0, 4 + length);
+    body = buffer.mid(FrameCodec::headerBytes, length);
+    buffer.remove(0, FrameCodec::headerBytes + length);
     return Status::Frame;
 }
 

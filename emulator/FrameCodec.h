@@ -8,6 +8,8 @@
 // then that many bytes. A length of 0 is an empty frame (a keep-alive).
 namespace FrameCodec {
 
+constexpr int headerBytes = 4;
+
 QByteArray encodeHeader(qint32 length);
 QByteArray encode(const QByteArray& body);
 

@@ -1,21 +1,37 @@
 // room-emulator: runs one stand-in meeting room until the process is interrupted.
 #include "emulator/EmulatorOptions.h"
 #include "emulator/RoomEmulator.h"
+#include "emulator/StreamService.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDateTime>
 #include <QTextStream>
 
+#include <memory>
+
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The stream display needs a GUI application; everything else runs without one.
+    std::unique_ptr<QCoreApplication> application;
+    if (StreamOptions::wantsDisplay(argc, argv))
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication& app = *application;
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    const EmulatorOptions options = EmulatorOptions::parse(app.arguments());
+    QStringList arguments = app.arguments();
+    const StreamOptions streamOptions = StreamOptions::extract(arguments);
+    if (!streamOptions.error.isEmpty()) {
+        err << "room-emulator: " << streamOptions.error << "\nTry 'room-emulator --help'.\n";
+        return 2;
+    }
+    const EmulatorOptions options = EmulatorOptions::parse(arguments);
     switch (options.outcome) {
     case EmulatorOptions::Outcome::ShowHelp:
-        out << options.text;
+        out << options.text << StreamOptions::helpText();
         return 0;
     case EmulatorOptions::Outcome::BadUsage:
         err << "room-emulator: " << options.text << "\nTry 'room-emulator --help'.\n";
@@ -33,6 +49,14 @@ int main(int argc, char* argv[])
     if (!emulator.start()) {
         err << "room-emulator: " << emulator.errorString() << '\n';
         return 1;
+    }
+    std::unique_ptr<StreamService> stream;
+    if (streamOptions.port != 0) {
+        stream = std::make_unique<StreamService>(streamOptions, out);
+        if (!stream->start(options.room.address)) {
+            err << "room-emulator: stream port: " << stream->errorString() << '\n';
+            return 1;
+        }
     }
     if (!options.codeWasGiven)
         out << "room code: " << options.room.code << Qt::endl;

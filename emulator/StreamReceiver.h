@@ -1,0 +1,89 @@
+#pragma once
+
+#include "emulator/ConnectionDispatcher.h"
+#include "emulator/StreamStatistics.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QObject>
+#include <QPoint>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class StreamDecoder;
+
+// The room's side of screen streams: listens on its own stream port, takes "STREAM_VIDEO"
+// connections, answers the opening with one packet, reads the header packets, decodes every
+// "FRAME", records statistics, answers with the feedback chosen, sends keep-alives and, on
+// demand, "DISCONNECT".
+//
+// Lives on the thread that created it and works from that thread's event loop; call every
+// member from that thread. Decoding happens there too.
+class StreamReceiver : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Feedback
+    {
+        None,          // the server never reports anything
+        PendingFrames, // "PENDINGFRA" with pendingFrameReport() after every frame
+        ReturnData,    // "RETURNDATA" after every decoded frame
+    };
+
+    explicit StreamReceiver(QObject* parent = nullptr);
+    ~StreamReceiver() override;
+
+    bool listen(const QHostAddress& address, quint16 port);
+    void close();
+    quint16 port() const;
+    QString errorString() const;
+
+    void setFeedback(Feedback feedback) { m_feedback = feedback; }
+    void setPendingFrameReport(int pendingFrames) { m_pendingFrameReport = pendingFrames; }
+    void setKeepAlivesEnabled(bool enabled);
+    // Reads a StreamTimestampPattern at origin from every decoded picture (latency figures).
+    void setTimestampOrigin(std::optional<QPoint> origin) { m_timestampOrigin = origin; }
+
+    // Sends "DISCONNECT" on every stream connection; the client answers and closes.
+    void disconnectAll();
+    // Sends one packet on every connection that announced the role ("VIDEO", "CONTROLS").
+    void sendToRole(const QString& role, const QByteArray& packet);
+
+    int openConnectionCount() const;
+    StreamStatistics statistics() const { return m_statistics; }
+    void resetStatistics();
+    QImage lastPicture() const;
+
+    static Feedback feedbackFromName(const QString& name, bool* ok = nullptr);
+
+signals:
+    void connectionOpened(const QString& role);
+    void connectionClosed(const QString& role);
+    void pictureDecoded();
+    void mousePositionReceived(float x, float y);
+    void eventLogged(const QString& line);
+
+private:
+    struct Session;
+
+    void accept(const OpenedConnection& connection);
+    void readFrom(Session& session);
+    void handlePacket(Session& session, const QByteArray& packet);
+    void handleFrame(Session& session, const QByteArray& encodedFrame);
+    void sendPacket(Session& session, const QByteArray& packet);
+    void sendKeepAlives();
+
+    ConnectionDispatcher m_dispatcher;
+    std::vector<std::unique_ptr<Session>> m_sessions;
+    Session* m_lastDecoded = nullptr;
+    Feedback m_feedback = Feedback::None;
+    int m_pendingFrameReport = 0;
+    std::optional<QPoint> m_timestampOrigin;
+    std::optional<quint32> m_lastTimestamp;
+    StreamStatistics m_statistics;
+    QElapsedTimer m_clock;
+    QTimer m_keepAliveTimer;
+};
