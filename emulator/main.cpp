@@ -4,8 +4,8 @@
 #include "emulator/StreamService.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include <memory>
