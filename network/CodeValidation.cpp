@@ -47,6 +47,8 @@ std::optional<QByteArray> exchangeCodeTest(const QString& code, const QString& a
 {
     QTcpSocket socket;
     socket.setProxy(QNetworkProxy::NoProxy);
+    // Bounds what one read can bring, so a flooding server cannot fill memory within the limit.
+    socket.setReadBufferSize(limits.maxReplyBytes + 4);
     socket.connectToHost(address, port);
     if (!socket.waitForConnected(limits.connectTimeoutMs))
         return std::nullopt;

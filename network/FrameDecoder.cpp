@@ -6,21 +6,33 @@ namespace {
 constexpr int kLengthBytes = 4;
 }
 
+void FrameDecoder::append(const QByteArray& bytes)
+{
+    if (failed)
+        return;
+    buffer.remove(0, consumed);
+    consumed = 0;
+    buffer.append(bytes);
+}
+
 FrameDecoder::Status FrameDecoder::next(QByteArray* frame)
 {
     if (failed)
         return Status::Error;
-    if (buffer.size() < kLengthBytes)
+    const int available = buffer.size() - consumed;
+    if (available < kLengthBytes)
         return Status::NeedMore;
-    const qint32 length = qFromLittleEndian<qint32>(reinterpret_cast<const uchar*>(buffer.constData()));
+    const qint32 length =
+        qFromLittleEndian<qint32>(reinterpret_cast<const uchar*>(buffer.constData()) + consumed);
     if (length < 0 || length > maxFrameBytes) {
         failed = true;
         buffer.clear();
+        consumed = 0;
         return Status::Error;
     }
-    if (buffer.size() - kLengthBytes < length)
+    if (available - kLengthBytes < length)
         return Status::NeedMore;
-    *frame = buffer.mid(kLengthBytes, length);
-    buffer.remove(0, kLengthBytes + length);
+    *frame = buffer.mid(consumed + kLengthBytes, length);
+    consumed += kLengthBytes + length;
     return Status::Frame;
 }

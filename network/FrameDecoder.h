@@ -18,7 +18,7 @@ public:
 
     explicit FrameDecoder(int maxFrameBytes) : maxFrameBytes(maxFrameBytes) {}
 
-    void append(const QByteArray& bytes) { buffer.append(bytes); }
+    void append(const QByteArray& bytes);
 
     // Takes the next whole frame out of the buffer into *frame. After Error the decoder
     // stays in error.
@@ -27,5 +27,6 @@ public:
 private:
     int maxFrameBytes;
     QByteArray buffer;
+    int consumed = 0; // bytes of buffer already handed out, dropped on the next append
     bool failed = false;
 };

@@ -9,8 +9,8 @@
 // Two folders are searched:
 //   application folder   the folder of the running executable
 //   machine-wide folder  "<second generic data location>/Plivora Client", normalised; on
-//                        Linux the second entry of XDG_DATA_DIRS (by default
-//                        "/usr/local/share/Plivora Client")
+//                        Linux the first folder of XDG_DATA_DIRS (the first is XDG_DATA_HOME),
+//                        by default "/usr/local/share/Plivora Client"
 // The first of these files that exists is read; the others are ignored:
 //   1. <application folder>/network        enciphered
 //   2. <machine-wide folder>/network       enciphered

@@ -28,6 +28,8 @@ void FrameDecoderTest::decodesFrames_data()
     QTest::newRow("empty frame then frame") << Chunks{"00000000"
                                                       "0100000078"}
                                             << 100 << Chunks{"", "78"} << false;
+    QTest::newRow("frames across chunks")
+        << Chunks{"0000000000", "00000001000000", "41"} << 100 << Chunks{"", "", "41"} << false;
     QTest::newRow("two frames in one chunk") << Chunks{"01000000410200000042"
                                                        "43"}
                                              << 100 << Chunks{"41", "4243"} << false;
