@@ -5,6 +5,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -22,7 +23,9 @@ struct H264Encoder::State
 
 H264Encoder::H264Encoder() : m_state(std::make_unique<State>())
 {
-    // FFmpeg 4 and later register their codecs by themselves.
+    // FFmpeg 4 and later register their codecs by themselves. x264 reports every opening and
+    // closing at the info level; only errors are worth the standard error.
+    av_log_set_level(AV_LOG_ERROR);
     m_state->codec = avcodec_find_encoder(AV_CODEC_ID_H264);
 }
 

@@ -1,0 +1,228 @@
+#include "PatternWindow.h"
+#include "RecordingRemoteInput.h"
+#include "emulator/StreamReceiver.h"
+#include "streaming/Quorvi.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <cmath>
+
+// The facade streams the X server's screen to room emulators in this process.
+class TestStreamEndToEnd : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void decodedPictureMatchesScreen();
+    void pauseAndRestart();
+    void twoRoomsEachGetFrames();
+    void closedPortStopsStreaming();
+    void roomDisconnectEndsStream();
+    void stopSendsDisconnectAndClearsPause();
+    void remoteInputReachesHandler();
+
+private:
+    std::unique_ptr<PatternWindow> m_window;
+    QImage m_expected;
+};
+
+namespace {
+
+void paintBars(QPainter& painter, const QSize& size)
+{
+    const QList<QColor> bars{Qt::white,   Qt::yellow, Qt::cyan, Qt::green,
+                             Qt::magenta, Qt::red,    Qt::blue, Qt::black};
+    const int barWidth = size.width() / bars.size();
+    for (int i = 0; i < bars.size(); ++i)
+        painter.fillRect(QRect(i * barWidth, 0, barWidth, size.height() / 2), bars.at(i));
+    QLinearGradient gradient(0, 0, size.width(), 0);
+    gradient.setColorAt(0, QColor(20, 40, 60));
+    gradient.setColorAt(1, QColor(230, 200, 170));
+    painter.fillRect(QRect(0, size.height() / 2, size.width(), size.height() - size.height() / 2), gradient);
+}
+
+// Peak signal-to-noise ratio over the three colour channels, in dB.
+double psnr(const QImage& expected, const QImage& actual)
+{
+    const QImage a = expected.convertToFormat(QImage::Format_RGB32);
+    const QImage b = actual.convertToFormat(QImage::Format_RGB32);
+    double squaredError = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const QRgb* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int dr = qRed(rowA[x]) - qRed(rowB[x]);
+            const int dg = qGreen(rowA[x]) - qGreen(rowB[x]);
+            const int db = qBlue(rowA[x]) - qBlue(rowB[x]);
+            squaredError += dr * dr + dg * dg + db * db;
+        }
+    }
+    const double meanSquaredError = squaredError / (3.0 * a.width() * a.height());
+    return meanSquaredError == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / meanSquaredError);
+}
+
+struct Room
+{
+    StreamReceiver receiver;
+    Room() { receiver.listen(QHostAddress(QHostAddress::LocalHost), 0); }
+    qint64 decoded() const { return receiver.statistics().framesDecoded; }
+};
+
+} // namespace
+
+void TestStreamEndToEnd::initTestCase()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    m_window = std::make_unique<PatternWindow>(screen, paintBars);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_expected = QImage(screen.size() / 4 * 4, QImage::Format_RGB32);
+    QPainter painter(&m_expected);
+    paintBars(painter, screen.size());
+}
+
+void TestStreamEndToEnd::decodedPictureMatchesScreen()
+{
+    Room room;
+    Quorvi quorvi;
+    QVERIFY(!quorvi.isStreaming());
+    quorvi.setStreamedScreen(0);
+    QCOMPARE(quorvi.getStreamedScreenWidth(), QGuiApplication::primaryScreen()->geometry().width());
+    quorvi.start();
+    QVERIFY(!quorvi.isStreaming());
+    quorvi.streamTo("127.0.0.1", room.receiver.port(), 42, true);
+    QVERIFY(quorvi.isStreaming());
+    QTRY_VERIFY_WITH_TIMEOUT(room.decoded() >= 10, 20000);
+    const StreamStatistics statistics = room.receiver.statistics();
+    QCOMPARE(statistics.videoConnections, 1);
+    QCOMPARE(statistics.controlsConnections, 1);
+    QCOMPARE(statistics.codec, 1);
+    QCOMPARE(statistics.decodeErrors, 0);
+    QVERIFY(statistics.keyFrames >= 1);
+    QCOMPARE(QSize(statistics.width, statistics.height), m_expected.size());
+    QTRY_VERIFY(room.receiver.statistics().mousePositions > 0);
+    // 30 dB: colour bars through 4:2:0 chroma and a 5 Mbit/s stream, far above a wrong picture.
+    const double quality = psnr(m_expected, room.receiver.lastPicture());
+    QVERIFY2(quality >= 30.0, qPrintable(QString("PSNR %1 dB").arg(quality)));
+    quorvi.stop();
+    QVERIFY(!quorvi.isStreaming());
+}
+
+void TestStreamEndToEnd::pauseAndRestart()
+{
+    Room room;
+    Quorvi quorvi;
+    quorvi.start();
+    quorvi.streamTo("127.0.0.1", room.receiver.port(), 1, true);
+    QTRY_VERIFY_WITH_TIMEOUT(room.decoded() >= 3, 20000);
+    quorvi.pause();
+    QVERIFY(quorvi.isPaused());
+    QTRY_COMPARE(room.receiver.statistics().pauses, qint64(1));
+    const qint64 decodedAtPause = room.decoded();
+    QTest::qWait(500); // frames would keep coming at about 40 per second
+    QCOMPARE(room.decoded(), decodedAtPause);
+    quorvi.restart();
+    QVERIFY(!quorvi.isPaused());
+    QTRY_VERIFY_WITH_TIMEOUT(room.decoded() >= decodedAtPause + 3, 10000);
+    QCOMPARE(room.receiver.statistics().pauses, qint64(1));
+    quorvi.stop();
+}
+
+void TestStreamEndToEnd::twoRoomsEachGetFrames()
+{
+    Room first;
+    Room second;
+    // The first room reports a backlog it cannot catch up with: after its first frames the
+    // manager holds its frames back and gives them to the second connection.
+    first.receiver.setFeedback(StreamReceiver::Feedback::PendingFrames);
+    first.receiver.setPendingFrameReport(28);
+    Quorvi quorvi;
+    quorvi.start();
+    quorvi.streamTo("127.0.0.1", first.receiver.port(), 1, true);
+    QTRY_VERIFY_WITH_TIMEOUT(first.decoded() >= 1, 20000);
+    quorvi.streamTo("127.0.0.1", second.receiver.port(), 2, true);
+    QTRY_VERIFY_WITH_TIMEOUT(second.decoded() >= 5, 20000);
+    QVERIFY(first.decoded() >= 1);
+    // The second room joined in the middle of a group of pictures: it decodes from the next
+    // key frame on, so frames before it may fail; the first room never decodes a failed frame.
+    QCOMPARE(first.receiver.statistics().decodeErrors, qint64(0));
+    quorvi.stop();
+}
+
+void TestStreamEndToEnd::closedPortStopsStreaming()
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer server;
+        server.listen(QHostAddress(QHostAddress::LocalHost), 0);
+        closedPort = server.serverPort();
+    }
+    Quorvi quorvi;
+    quorvi.start();
+    quorvi.streamTo("127.0.0.1", closedPort, 1, true);
+    QVERIFY(quorvi.isStreaming());
+    QTRY_VERIFY_WITH_TIMEOUT(!quorvi.isStreaming(), 5000);
+    quorvi.stop();
+}
+
+void TestStreamEndToEnd::roomDisconnectEndsStream()
+{
+    Room room;
+    Quorvi quorvi;
+    quorvi.start();
+    quorvi.streamTo("127.0.0.1", room.receiver.port(), 1, true);
+    QTRY_VERIFY_WITH_TIMEOUT(room.decoded() >= 1, 20000);
+    room.receiver.disconnectAll();
+    QTRY_VERIFY_WITH_TIMEOUT(!quorvi.isStreaming(), 5000);
+    // The client answers on both sockets, since stopping a streaming socket says goodbye.
+    QTRY_COMPARE(room.receiver.statistics().disconnectsReceived, qint64(2));
+    quorvi.stop();
+}
+
+void TestStreamEndToEnd::stopSendsDisconnectAndClearsPause()
+{
+    Room room;
+    Quorvi quorvi;
+    quorvi.start();
+    quorvi.start(); // a second start keeps the running threads
+    quorvi.streamTo("127.0.0.1", room.receiver.port(), 1, true);
+    QTRY_VERIFY_WITH_TIMEOUT(room.decoded() >= 1, 20000);
+    quorvi.pause();
+    quorvi.stop();
+    QVERIFY(!quorvi.isPaused());
+    QVERIFY(!quorvi.isStreaming());
+    QTRY_COMPARE(room.receiver.statistics().disconnectsReceived, qint64(2));
+    // Started again, the facade streams again.
+    quorvi.start();
+    quorvi.streamTo("127.0.0.1", room.receiver.port(), 2, true);
+    const qint64 decodedBefore = room.decoded();
+    QTRY_VERIFY_WITH_TIMEOUT(room.decoded() > decodedBefore, 20000);
+    quorvi.stop();
+}
+
+void TestStreamEndToEnd::remoteInputReachesHandler()
+{
+    Room room;
+    auto input = std::make_unique<RecordingRemoteInput>();
+    RecordingRemoteInput* recorder = input.get();
+    Quorvi quorvi(std::move(input));
+    quorvi.setStreamedScreen(0);
+    QCOMPARE(recorder->calls(), QStringList{"screen " + QGuiApplication::primaryScreen()->name()});
+    int callbacks = 0;
+    quorvi.setInputReceivedCallback([&callbacks] { ++callbacks; });
+    quorvi.remoteInteractionActived(true);
+    quorvi.start();
+    quorvi.streamTo("127.0.0.1", room.receiver.port(), 1, true);
+    QTRY_COMPARE_WITH_TIMEOUT(room.receiver.statistics().controlsConnections, 1, 20000);
+    room.receiver.sendToRole("CONTROLS", QByteArray("MOUS_EVENT") + "abc");
+    QTRY_COMPARE(recorder->calls().size(), 2);
+    QCOMPARE(recorder->calls().at(1), QString("mouse absolute MOUS_EVENTabc"));
+    QCOMPARE(callbacks, 1);
+    quorvi.stop();
+}
+
+QTEST_MAIN(TestStreamEndToEnd)
+#include "tst_streamendtoend.moc"
