@@ -1,6 +1,7 @@
 #include "emulator/ConnectionDispatcher.h"
 
 #include "emulator/FrameCodec.h"
+#include "emulator/PrintableText.h"
 
 #include <QJsonDocument>
 #include <QNetworkProxy>
@@ -85,23 +86,23 @@ void ConnectionDispatcher::onNewConnection()
             if (status == FrameReader::Status::NeedMore)
                 return;
 
-            QJsonParseError parseError{};
-            const QJsonDocument document = QJsonDocument::fromJson(opening, &parseError);
+            const QJsonDocument document = QJsonDocument::fromJson(opening);
             if (!document.isObject()) {
                 refuse(socket, QStringLiteral("first frame is not a JSON object"));
                 return;
             }
             const QString type = document.object().value(QStringLiteral("connection_type")).toString();
-            const auto handler = handlers.constFind(type);
-            if (handler == handlers.constEnd()) {
-                refuse(socket, QStringLiteral("unknown connection type \"%1\"").arg(type));
+            // A copy: the handler may replace itself while it runs.
+            const ConnectionHandler handler = handlers.value(type);
+            if (!handler) {
+                refuse(socket, QStringLiteral("unknown connection type \"%1\"").arg(printableText(type)));
                 return;
             }
             socket->setProperty(typeProperty, type);
             socket->setProperty(handledProperty, true);
             disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
             emit connectionOpened(type, peerOf(socket));
-            (*handler)(OpenedConnection{socket, type, document.object(), reader->takeUnread()});
+            handler(OpenedConnection{socket, type, document.object(), reader->takeUnread()});
         };
         connect(socket, &QTcpSocket::readyRead, this, readOpening);
 

@@ -3,6 +3,7 @@
 #include "emulator/CodeTestReply.h"
 #include "emulator/ConnectionTypes.h"
 #include "emulator/DiscoveryDatagram.h"
+#include "emulator/PrintableText.h"
 
 #include <QJsonDocument>
 #include <QNetworkDatagram>
@@ -149,7 +150,7 @@ void RoomEmulator::readDiscoveryRequests()
                     .arg(datagram.data().size()));
             continue;
         }
-        const QString shownCode = QString::fromUtf8(*code);
+        const QString shownCode = printableText(QString::fromUtf8(*code));
         if (faults.silentDiscovery) {
             log(QStringLiteral("udp %1 asked for %2: silent").arg(peer, shownCode));
             emit discoveryRequestHandled(peer, false);
@@ -178,7 +179,7 @@ void RoomEmulator::answerCodeTest(const OpenedConnection& connection)
 {
     const QJsonObject reply = CodeTestReply::build(room, connection.opening);
     const bool valid = reply.value(QStringLiteral("is_valid")).toBool();
-    const QString asked = connection.opening.value(QStringLiteral("code_to_test")).toString();
+    const QString asked = printableText(connection.opening.value(QStringLiteral("code_to_test")).toString());
     log(QStringLiteral("code test for %1: %2").arg(asked, valid ? "valid" : "not valid"));
     emit codeTestRequested(valid);
     if (faults.codeTestTiming == CodeTestTiming::Never) {
