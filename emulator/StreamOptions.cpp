@@ -48,6 +48,9 @@ StreamOptions StreamOptions::extract(QStringList& arguments)
                 options.error = QStringLiteral("--stream-pending: not a number: %1").arg(text);
                 break;
             }
+        } else if (argument == QLatin1String("--stream-input-script")) {
+            if (!value(options.inputScriptPath))
+                break;
         } else if (argument == QLatin1String("--stream-display")) {
             options.display = true;
         } else if (argument == QLatin1String("--stream-timestamps")) {
@@ -87,7 +90,10 @@ QString StreamOptions::helpText()
         "  --stream-feedback MODE      none (default), pending (\"PENDINGFRA\" after each frame)\n"
         "                              or returndata (\"RETURNDATA\" after each decoded frame)\n"
         "  --stream-pending N          the count that \"PENDINGFRA\" reports (default 0)\n"
-        "  --stream-display            show the decoded stream in a window\n"
+        "  --stream-display            show the decoded stream in a window; clicks, drags, the\n"
+        "                              wheel and keys on it drive the client (remote input)\n"
+        "  --stream-input-script FILE  send the remote-input events of FILE once the client\n"
+        "                              streams (move, click, wheel, key, type, wait, disconnect)\n"
         "  --stream-timestamps X,Y     read a time-stamp block pattern at X,Y of each picture\n"
         "                              and report the delay from the screen\n");
 }

@@ -9,4 +9,8 @@ plivora_library(plivora_emulator_stream
     StreamDisplayWindow.h StreamDisplayWindow.cpp
     StreamOptions.h StreamOptions.cpp
     StreamService.h StreamService.cpp
+    StreamInputEvents.h StreamInputEvents.cpp
+    StreamInputScript.h StreamInputScript.cpp
+    StreamInputPlayer.h StreamInputPlayer.cpp
+    StreamWindowInput.h StreamWindowInput.cpp
   LIBS plivora_emulator Qt5::Gui Qt5::Network PkgConfig::PLIVORA_EMULATOR_FFMPEG)

@@ -1,6 +1,7 @@
 #include "emulator/StreamService.h"
 
 #include "emulator/StreamDisplayWindow.h"
+#include "emulator/StreamInputPlayer.h"
 
 #include <algorithm>
 
@@ -24,6 +25,16 @@ StreamService::~StreamService() = default;
 
 bool StreamService::start(const QHostAddress& address)
 {
+    if (!m_options.inputScriptPath.isEmpty()) {
+        StreamInputScript script = StreamInputScript::load(m_options.inputScriptPath);
+        if (!script.error.isEmpty()) {
+            m_error = QStringLiteral("--stream-input-script: ") + script.error;
+            return false;
+        }
+        m_inputPlayer = std::make_unique<StreamInputPlayer>(m_receiver, std::move(script));
+        connect(m_inputPlayer.get(), &StreamInputPlayer::packetSent, this,
+                [this](const QString& tag) { m_out << "remote input: " << tag << " sent" << Qt::endl; });
+    }
     if (!m_receiver.listen(address, m_options.port))
         return false;
     if (m_options.display) {

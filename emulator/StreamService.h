@@ -9,6 +9,7 @@
 #include <memory>
 
 class StreamDisplayWindow;
+class StreamInputPlayer;
 
 // The stream port of room-emulator: the receiver, its optional display window and a status
 // line every second while streams are open. Lives on the GUI (main) thread.
@@ -19,7 +20,7 @@ public:
     ~StreamService() override;
 
     bool start(const QHostAddress& address);
-    QString errorString() const { return m_receiver.errorString(); }
+    QString errorString() const { return m_error.isEmpty() ? m_receiver.errorString() : m_error; }
     StreamReceiver& receiver() { return m_receiver; }
 
     // The status line: the statistics, and the delay figures when time stamps are read.
@@ -30,6 +31,8 @@ private:
     QTextStream& m_out;
     StreamReceiver m_receiver;
     std::unique_ptr<StreamDisplayWindow> m_window;
+    std::unique_ptr<StreamInputPlayer> m_inputPlayer;
+    QString m_error;
     QTimer m_statusTimer;
     qint64 m_lastReportedFrames = -1;
 };
