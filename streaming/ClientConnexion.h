@@ -67,6 +67,7 @@ public:
     void stop();
     int getId() const { return m_id; }
     qint64 framesSent() const { return m_framesSent; }
+    qint64 videoWriteNs() const { return m_videoSocket.batchWriteNs(); }
 
 private:
     int m_id = 0;

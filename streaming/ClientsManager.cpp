@@ -147,6 +147,15 @@ qint64 ClientsManager::framesSent()
     return total;
 }
 
+qint64 ClientsManager::videoWriteNs()
+{
+    QMutexLocker locker(&m_lock);
+    qint64 total = 0;
+    for (const auto& connection : m_connections)
+        total += connection->videoWriteNs();
+    return total;
+}
+
 void ClientsManager::computeMessage(ClientConnexion* connection, const QByteArray& packet)
 {
     const QString tag = StreamWire::packetTag(packet);

@@ -53,6 +53,7 @@ public:
     void setSilenceLimitMs(int silenceLimitMs);
     int connectionCount();
     qint64 framesSent();
+    qint64 videoWriteNs(); // connections that still exist
 
 protected:
     void run() override;

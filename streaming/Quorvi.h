@@ -1,5 +1,7 @@
 #pragma once
 
+#include "input/RemoteInputHandler.h"
+
 #include <QString>
 
 #include <functional>
@@ -8,7 +10,6 @@
 class ClientsManager;
 class ImageCompressorFFmpeg;
 class ImageGrabberQt;
-class RemoteInputHandler;
 
 // The streaming engine as the rest of the client sees it: grabber, encoder and stream
 // manager started and stopped together, stream connections added when a room asks for the

@@ -226,9 +226,12 @@ void TcpSocket::sendPackets()
         }
     }
     if (!batch.isEmpty()) {
+        QElapsedTimer writing;
+        writing.start();
         for (const QByteArray& packet : qAsConst(batch))
             writeFrame(packet);
         waitForWrittenBytes();
+        m_batchWriteNs += writing.nsecsElapsed();
         m_lastSendMs = m_clock.elapsed();
         return;
     }

@@ -54,6 +54,8 @@ public:
     void stop();
 
     QString socketName() const { return m_socketName; }
+    // Time spent writing batches (keep-alives excluded), for the stream statistics.
+    qint64 batchWriteNs() const { return m_batchWriteNs; }
     unsigned short bufferSize() const { return m_bufferSize; }
 
 public slots:
@@ -99,4 +101,5 @@ private:
     QString m_socketName;
     std::atomic<int> m_silenceLimitMs{19999};
     StreamWire::FrameReader m_reader;
+    std::atomic<qint64> m_batchWriteNs{0};
 };

@@ -1,0 +1,37 @@
+#include "streaming/probe/ProbeArguments.h"
+
+#include <QHostAddress>
+
+ProbeArguments ProbeArguments::parse(const QStringList& arguments)
+{
+    ProbeArguments parsed;
+    if (arguments.size() < 4 || arguments.size() > 5) {
+        parsed.error = QStringLiteral("usage: stream-probe HOST PORT ID [SCREEN]");
+        return parsed;
+    }
+    parsed.host = arguments.at(1);
+    if (QHostAddress(parsed.host).isNull()) {
+        parsed.error = QStringLiteral("HOST must be an IP address, not %1").arg(parsed.host);
+        return parsed;
+    }
+    bool ok = false;
+    const uint port = arguments.at(2).toUInt(&ok);
+    if (!ok || port == 0 || port > 65535) {
+        parsed.error = QStringLiteral("PORT must be 1 to 65535, not %1").arg(arguments.at(2));
+        return parsed;
+    }
+    parsed.port = quint16(port);
+    parsed.distantId = arguments.at(3).toUInt(&ok);
+    if (!ok) {
+        parsed.error = QStringLiteral("ID must be an unsigned number, not %1").arg(arguments.at(3));
+        return parsed;
+    }
+    if (arguments.size() == 5) {
+        parsed.screenIndex = arguments.at(4).toInt(&ok);
+        if (!ok || parsed.screenIndex < 0) {
+            parsed.error = QStringLiteral("SCREEN must be a screen index, not %1").arg(arguments.at(4));
+            return parsed;
+        }
+    }
+    return parsed;
+}

@@ -1,0 +1,82 @@
+// stream-probe HOST PORT ID [SCREEN]: streams a screen to a room's stream port, as the client
+// does when a room asks for it, and prints one line per second until SIGINT or SIGTERM.
+#include "streaming/ClientsManager.h"
+#include "streaming/ImageCompressorFFmpeg.h"
+#include "streaming/ImageGrabberQt.h"
+#include "streaming/Quorvi.h"
+#include "streaming/probe/ProbeArguments.h"
+#include "streaming/probe/TerminationSignals.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTextStream>
+#include <QTimer>
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const ProbeArguments arguments = ProbeArguments::parse(app.arguments());
+    if (!arguments.error.isEmpty()) {
+        err << "stream-probe: " << arguments.error << '\n';
+        return 2;
+    }
+    if (arguments.screenIndex >= QGuiApplication::screens().size()) {
+        err << "stream-probe: no screen " << arguments.screenIndex << '\n';
+        return 2;
+    }
+
+    TerminationSignals termination;
+    Quorvi quorvi;
+    quorvi.setStreamedScreen(arguments.screenIndex);
+    quorvi.start();
+    quorvi.streamTo(arguments.host, arguments.port, arguments.distantId, true);
+    out << "stream-probe: screen " << quorvi.getGrabbedScreenName() << " (" << quorvi.getStreamedScreenWidth()
+        << "x" << quorvi.getStreamedScreenHeight() << ") to " << arguments.host << ':' << arguments.port
+        << " id " << arguments.distantId << Qt::endl;
+
+    int exitCode = 0;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, [&app] { app.quit(); });
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 previousFrames = 0;
+    ImageCompressorFFmpeg::StageTimes previousStages;
+    qint64 previousWriteNs = 0;
+    QTimer everySecond;
+    QObject::connect(&everySecond, &QTimer::timeout, &app, [&] {
+        const bool streaming = quorvi.isStreaming();
+        const qint64 frames = quorvi.manager().framesSent();
+        const ImageCompressorFFmpeg::StageTimes stages = quorvi.encoder().stageTimes();
+        const qint64 writeNs = quorvi.manager().videoWriteNs();
+        const qint64 encoded = qMax<qint64>(1, stages.frames - previousStages.frames);
+        const qint64 sent = qMax<qint64>(1, frames - previousFrames);
+        out << QString::asprintf(
+                   "%.1f s: %lld frames sent (%lld in the last second), %s; grab %.1f ms, pack %.1f "
+                   "ms, convert %.1f ms, encode %.1f ms, send %.2f ms per frame",
+                   clock.elapsed() / 1000.0, frames, frames - previousFrames,
+                   streaming ? "streaming" : "not streaming", quorvi.grabber().lastGrabNs() / 1e6,
+                   quorvi.grabber().lastPackNs() / 1e6,
+                   (stages.convertNs - previousStages.convertNs) / 1e6 / double(encoded),
+                   (stages.encodeNs - previousStages.encodeNs) / 1e6 / double(encoded),
+                   qMax<qint64>(0, writeNs - previousWriteNs) / 1e6 / double(sent))
+            << Qt::endl;
+        previousFrames = frames;
+        previousStages = stages;
+        previousWriteNs = writeNs;
+        if (!streaming) {
+            out << "stream-probe: the stream has ended" << Qt::endl;
+            exitCode = 1;
+            app.quit();
+        }
+    });
+    everySecond.start(1000);
+
+    app.exec();
+    // Stopping sends "DISCONNECT" on both sockets of every connection.
+    quorvi.stop();
+    out << "stream-probe: stopped after " << quorvi.manager().framesSent() << " frames" << Qt::endl;
+    return exitCode;
+}
