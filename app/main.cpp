@@ -1,7 +1,7 @@
 #include "app/ApplicationVersion.h"
 #include "app/InstanceGuard.h"
 #include "app/LanguageChoice.h"
-#include "app/StartupWindow.h"
+#include "app/UiCodeWindow.h"
 #include "platform/AppNapFluxActivity.h"
 
 #include <QApplication>
@@ -31,7 +31,7 @@ int main(int argc, char* argv[])
     if (activity)
         activity->beginActivity();
 
-    auto window = std::make_unique<StartupWindow>();
+    auto window = std::make_unique<UiCodeWindow>();
     window->show();
     const int status = application->exec();
 

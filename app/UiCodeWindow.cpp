@@ -1,0 +1,230 @@
+#include "app/UiCodeWindow.h"
+
+#include "app/ApplicationVersion.h"
+#include "app/InstanceGuard.h"
+#include "ui/UiCodeTextbox.h"
+
+#include <QFontDatabase>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTimerEvent>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void endProcessNow(int status)
+{
+    // At once: no event loop return, no destruction of the windows and threads.
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+} // namespace
+
+UiCodeWindow::UiCodeWindow(std::unique_ptr<ServerSearch> serverSearch)
+    : search(serverSearch ? std::move(serverSearch) : makeNetworkServerSearch()), processEnd(endProcessNow)
+{
+    setWindowTitle(QStringLiteral("Plivora Client"));
+    splashTimer.setSingleShot(true);
+    splashTimer.setTimerType(Qt::PreciseTimer);
+    fadeTimer.setTimerType(Qt::PreciseTimer);
+    noServerTimer.setSingleShot(true);
+    connect(&splashTimer, &QTimer::timeout, this, &UiCodeWindow::sltAfterSplashScreen);
+    connect(&fadeTimer, &QTimer::timeout, this, &UiCodeWindow::sltChangeSplashScreenOpacity);
+    connect(&noServerTimer, &QTimer::timeout, this, &UiCodeWindow::sltNoServerFound);
+
+    QFontDatabase::addApplicationFont(QStringLiteral(":/MainWidget/Muli-Regular.ttf"));
+    setUiName(QStringLiteral("UiCodeWindow"));
+    loadUi();
+
+    guard = std::make_unique<InstanceGuardServer>(this);
+    guard->listen(); // failure: the client runs without a listener, as a later instance will
+
+    listPollTimer.start(kListPollMs, Qt::CoarseTimer, this);
+}
+
+UiCodeWindow::~UiCodeWindow()
+{
+    guard.reset();
+    search->setCallbackOnServersListChanged({});
+    search.reset(); // stops and waits for the search threads while this window still exists
+}
+
+QWidget* UiCodeWindow::addControlCustum(const ControlInfo& info, QWidget* parent)
+{
+    if (info.type != "UiTextboxCode")
+        return nullptr;
+    return UiCodeTextbox::create(info, parent, this);
+}
+
+void UiCodeWindow::onUiLoaded()
+{
+    if (auto* version = getControl<QLabel>(QStringLiteral("LabelVersionWidget"))) {
+        version->setText(QStringLiteral("V") + QLatin1String(ApplicationVersion));
+        version->show();
+    }
+    if (QWidget* splash = getControlByName(QStringLiteral("SplashScreen"))) {
+        splashOpacity = new QGraphicsOpacityEffect(splash);
+        splashOpacity->setOpacity(1.0);
+        splash->setGraphicsEffect(splashOpacity);
+    }
+    fadeStep = 0;
+
+    codeBox = getControl<UiCodeTextbox>(QStringLiteral("TextboxCode"));
+    labelRoom = getControl<QLabel>(QStringLiteral("LabelRoom"));
+    labelUserCount = getControl<QLabel>(QStringLiteral("LabelUserCount"));
+    loaderImage = getControlByName(QStringLiteral("LoaderImage"));
+    buttonConnect = getControlByName(QStringLiteral("ButtonConnect"));
+
+    setControlVisible("ButtonConnect", false);
+    splashTimer.start(kSplashMs);
+
+    if (codeBox) {
+        connect(codeBox, &UiCodeTextbox::codeChanged, this, &UiCodeWindow::sltCodeChanged);
+        codeBox->setFocus();
+    }
+    if (labelRoom) {
+        labelRoom->show();
+        labelRoom->setText(tr("Connexion"));
+    }
+    if (labelUserCount)
+        labelUserCount->setText(tr("Enter Code"));
+
+    search->init();
+    search->setCallbackOnServersListChanged([this] { emit internSigServersListChanged(); });
+    connect(this, &UiCodeWindow::internSigServersListChanged, this, &UiCodeWindow::sltServersListChanged,
+            Qt::AutoConnection);
+
+    setControlVisible("LoaderImage", false);
+    setControlVisible("ApplyUpdateView", false);
+    setControlVisible("ButtonNetworkConfiguration", true);
+    setControlVisible("ButtonDoUpdate", false);
+    setControlVisible("ButtonDoUpdateText", false);
+    setControlVisible("DownloadUpdateView", false);
+    setControlVisible("UpdateErrorView", false);
+    searchState = SearchState::EnterCode;
+}
+
+void UiCodeWindow::setControlVisible(const char* name, bool visible)
+{
+    if (QWidget* control = getControlByName(QLatin1String(name)))
+        control->setVisible(visible);
+}
+
+void UiCodeWindow::sltAfterSplashScreen()
+{
+    splashTimer.stop();
+    fadeTimer.start(kFadeStepMs);
+}
+
+void UiCodeWindow::sltChangeSplashScreenOpacity()
+{
+    ++fadeStep;
+    if (splashOpacity)
+        splashOpacity->setOpacity(static_cast<qreal>(kFadeSteps - fadeStep) / kFadeSteps);
+    if (fadeStep >= kFadeSteps) {
+        setControlVisible("SplashScreen", false);
+        fadeTimer.stop();
+    }
+}
+
+void UiCodeWindow::stlButtonCloseClicked()
+{
+    processEnd(0);
+}
+
+void UiCodeWindow::sltCodeChanged(const QString& code)
+{
+    search->setCodeToFind(code);
+    if (!code.contains(QLatin1Char('_'))) {
+        searchState = SearchState::Searching;
+        updateServerSearchUi();
+        // One pending check, for the code typed last.
+        noServerTimer.start(kNoServerCheckMs);
+    } else {
+        noServerTimer.stop();
+        searchState = SearchState::EnterCode;
+        updateServerSearchUi();
+    }
+}
+
+void UiCodeWindow::sltServersListChanged()
+{
+    const QList<Kov::Network::ServerItem> servers = search->getServerItems();
+    if (!servers.isEmpty()) {
+        searchState = SearchState::ServerFound;
+        updateServerSearchUi();
+        return;
+    }
+    const bool complete = codeBox && !codeBox->getCode().contains(QLatin1Char('_'));
+    searchState = complete ? SearchState::NoServerFound : SearchState::EnterCode;
+    updateServerSearchUi();
+}
+
+void UiCodeWindow::sltNoServerFound()
+{
+    if (!search->getServerItems().isEmpty())
+        return;
+    const bool complete = codeBox && !codeBox->getCode().contains(QLatin1Char('_'));
+    searchState = complete ? SearchState::NoServerFound : SearchState::EnterCode;
+    updateServerSearchUi();
+}
+
+void UiCodeWindow::updateServerSearchUi()
+{
+    const QString code = codeBox ? codeBox->getCode() : QStringLiteral("_____");
+    const EntryDisplay display = entryDisplay(searchState, code, search->getServerItems(), updateResponse,
+                                              labelUserCount && !labelUserCount->isHidden(),
+                                              labelUserCount ? labelUserCount->text() : QString());
+    searchState = display.state;
+    if (loaderImage)
+        loaderImage->setVisible(display.loaderVisible);
+    if (buttonConnect)
+        buttonConnect->setVisible(display.connectVisible);
+    setControlVisible("ButtonDoUpdate", display.updateButtonsVisible);
+    setControlVisible("ButtonDoUpdateText", display.updateButtonsVisible);
+    if (labelRoom) {
+        labelRoom->show();
+        labelRoom->setText(display.roomText);
+    }
+    if (labelUserCount) {
+        labelUserCount->setText(display.userCountText);
+        labelUserCount->setVisible(display.userCountVisible);
+    }
+}
+
+void UiCodeWindow::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != listPollTimer.timerId()) {
+        UiFreeWindow::timerEvent(event);
+        return;
+    }
+    if (!search->getServerItems().isEmpty())
+        sltServersListChanged();
+    const bool hidden = !isVisible();
+    if (search->pause() != hidden)
+        search->setPause(hidden);
+}
+
+void UiCodeWindow::sendKeyPress(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (buttonConnect && !buttonConnect->isHidden())
+            stlButtonConnectClicked();
+        return;
+    }
+    UiFreeWindow::sendKeyPress(event);
+}
+
+void UiCodeWindow::stlButtonConnectClicked() {}
+
+void UiCodeWindow::sltButtonNetworkConfigurationClicked() {}
+
+void UiCodeWindow::sltButtonUpdateClicked() {}
+
+void UiCodeWindow::sltDoUpdateValid() {}
+
+void UiCodeWindow::sltDoUpdateCancel() {}

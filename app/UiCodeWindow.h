@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/EntryDisplay.h"
+#include "app/ServerSearch.h"
+#include "ui/UiFreeWindow.h"
+
+#include <QBasicTimer>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class InstanceGuardServer;
+class QGraphicsOpacityEffect;
+class QLabel;
+class UiCodeTextbox;
+class UiCustomButton;
+
+// The first window: a splash, the client version and the room-code field. It feeds the typed
+// code to the server search and shows what it finds (the room's name and user count, a full
+// room, or that no server answered). It owns the search and the listening side of the
+// single-instance guard for the whole run. GUI thread only; the search's notification
+// reaches it as a queued signal.
+class UiCodeWindow : public UiFreeWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kSplashMs = 1000;
+    static constexpr int kFadeStepMs = 50;
+    static constexpr int kFadeSteps = 10;
+    static constexpr int kNoServerCheckMs = 3000;
+    static constexpr int kListPollMs = 500;
+
+    // Without a search of its own, the window searches the network.
+    explicit UiCodeWindow(std::unique_ptr<ServerSearch> search = nullptr);
+    ~UiCodeWindow() override;
+
+    SearchState getSearchState() const { return searchState; }
+    // The last update check's answer (2 offers an optional update).
+    void setUpdateResponse(int response) { updateResponse = response; }
+    int getUpdateResponse() const { return updateResponse; }
+    InstanceGuardServer* instanceGuard() const { return guard.get(); }
+    // How the close button ends the process; tests observe it instead.
+    void setProcessEnd(std::function<void(int status)> end) { processEnd = std::move(end); }
+
+    void sendKeyPress(QKeyEvent* event) override;
+    QWidget* addControlCustum(const ControlInfo& info, QWidget* parent) override;
+    void onUiLoaded() override;
+
+    void updateServerSearchUi();
+
+signals:
+    void internSigServersListChanged();
+    void internSigUpdateChecked();
+
+public slots:
+    void sltAfterSplashScreen();
+    void sltChangeSplashScreenOpacity();
+    void stlButtonCloseClicked();
+    void sltCodeChanged(const QString& code);
+    void sltServersListChanged();
+    void sltNoServerFound();
+
+    // The buttons of joining, configuration and updates: connected now, carried out with the
+    // meeting toolbar, the configuration window and the update manager.
+    void stlButtonConnectClicked();
+    void sltButtonNetworkConfigurationClicked();
+    void sltButtonUpdateClicked();
+    void sltDoUpdateValid();
+    void sltDoUpdateCancel();
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void setControlVisible(const char* name, bool visible);
+
+    std::unique_ptr<ServerSearch> search;
+    std::unique_ptr<InstanceGuardServer> guard;
+    QTimer splashTimer;
+    QTimer fadeTimer;
+    QTimer noServerTimer;
+    QBasicTimer listPollTimer;
+    int fadeStep = 0;
+    QPointer<QGraphicsOpacityEffect> splashOpacity;
+    SearchState searchState = SearchState::EnterCode;
+    int updateResponse = 0;
+    std::function<void(int)> processEnd;
+
+    QPointer<UiCodeTextbox> codeBox;
+    QPointer<QLabel> labelRoom;
+    QPointer<QLabel> labelUserCount;
+    QPointer<QWidget> loaderImage;
+    QPointer<QWidget> buttonConnect;
+};

@@ -1,0 +1,244 @@
+// The entry window against a search whose list the test sets.
+#include "FakeServerSearch.h"
+#include "app/InstanceGuard.h"
+#include "app/UiCodeWindow.h"
+#include "support/TemporaryHome.h"
+#include "ui/UiCodeTextbox.h"
+#include "ui/UiCustomButton.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QtTest>
+
+using Kov::Network::ServerItem;
+
+namespace {
+
+ServerItem room(int users, int maxUsers)
+{
+    ServerItem item;
+    item.name = QStringLiteral("Room 12");
+    item.ipAddress = QStringLiteral("127.0.0.1");
+    item.port = 18413;
+    item.type = 2;
+    item.id = QStringLiteral("7");
+    item.usersCount = users;
+    item.maxUsersCount = maxUsers;
+    return item;
+}
+
+struct Fixture
+{
+    TemporaryHome home;
+    std::shared_ptr<FakeServerSearch::State> state = std::make_shared<FakeServerSearch::State>();
+    std::unique_ptr<UiCodeWindow> window;
+
+    Fixture()
+    {
+        window = std::make_unique<UiCodeWindow>(std::make_unique<FakeServerSearch>(state));
+        window->show();
+    }
+    QLabel* label(const char* name) const { return window->getControl<QLabel>(name); }
+    QWidget* control(const char* name) const { return window->getControlByName(name); }
+    UiCodeTextbox* box() const { return window->getControl<UiCodeTextbox>("TextboxCode"); }
+    void type(const QString& text) const
+    {
+        for (const QChar c : text) {
+            QKeyEvent event(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+            QApplication::sendEvent(box(), &event);
+        }
+    }
+    bool shown(const char* name) const { return !control(name)->isHidden(); }
+};
+
+} // namespace
+
+class TestCodeWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void afterLoading()
+    {
+        Fixture f;
+        QCOMPARE(f.label("LabelVersionWidget")->text(), QString("V25.12.1"));
+        QVERIFY(f.shown("LabelVersionWidget"));
+        QCOMPARE(f.label("LabelRoom")->text(), QString("Connexion"));
+        QCOMPARE(f.label("LabelUserCount")->text(), QString("Enter Code"));
+        for (const char* hidden : {"ButtonConnect", "LoaderImage", "ApplyUpdateView", "ButtonDoUpdate",
+                                   "ButtonDoUpdateText", "DownloadUpdateView", "UpdateErrorView"})
+            QVERIFY2(!f.shown(hidden), hidden);
+        QVERIFY(f.shown("ButtonNetworkConfiguration"));
+        QVERIFY(f.state->initialised);
+        QCOMPARE(f.window->getSearchState(), SearchState::EnterCode);
+        QVERIFY(f.window->instanceGuard()->isListening());
+    }
+
+    void typedCodesGoToTheSearch()
+    {
+        Fixture f;
+        f.type("ab12c");
+        QCOMPARE(f.state->codesToFind, QStringList({"A____", "AB___", "AB1__", "AB12_", "AB12C"}));
+        QCOMPARE(f.window->getSearchState(), SearchState::Searching);
+        QVERIFY(f.shown("LoaderImage"));
+        QCOMPARE(f.label("LabelUserCount")->text(), QString("Enter Code")); // kept while searching
+    }
+
+    void roomsOfTheList_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("users");
+        QTest::addColumn<int>("maxUsers");
+        QTest::addColumn<int>("updateResponse");
+        QTest::addColumn<QString>("roomText");
+        QTest::addColumn<bool>("userCountShown");
+        QTest::addColumn<QString>("userCountText");
+        QTest::addColumn<bool>("connectShown");
+        QTest::addColumn<bool>("updateShown");
+        QTest::newRow("3 of 10") << "AB12C" << 3 << 10 << 0 << "Room 12" << true << "3 / 10 users." << true
+                                 << false;
+        QTest::newRow("10 of 10") << "AB12C" << 10 << 10 << 0 << "Room 12" << true
+                                  << "Meeting is full.\n10 / 10 users." << false << false;
+        QTest::newRow("11 of 10") << "AB12C" << 11 << 10 << 0 << "Room 12" << true
+                                  << "Meeting is full.\n11 / 10 users." << false << false;
+        QTest::newRow("maximum 0") << "AB12C" << 4 << 0 << 0 << "Room 12" << false << "Enter Code" << true
+                                   << false;
+        QTest::newRow("-1 of 10") << "AB12C" << -1 << 10 << 0 << "Room 12" << true << "No user." << true
+                                  << false;
+        QTest::newRow("optional update offered")
+            << "AB12C" << 3 << 10 << 2 << "Room 12" << true << "3 / 10 users." << true << true;
+        QTest::newRow("required update shows no button")
+            << "AB12C" << 3 << 10 << 1 << "Room 12" << true << "3 / 10 users." << true << false;
+        QTest::newRow("incomplete code")
+            << "AB12" << 3 << 10 << 2 << "Connexion" << true << "Enter Code" << false << false;
+    }
+    void roomsOfTheList()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, users);
+        QFETCH(int, maxUsers);
+        QFETCH(int, updateResponse);
+        QFETCH(QString, roomText);
+        QFETCH(bool, userCountShown);
+        QFETCH(QString, userCountText);
+        QFETCH(bool, connectShown);
+        QFETCH(bool, updateShown);
+        Fixture f;
+        f.window->setUpdateResponse(updateResponse);
+        f.type(typed);
+        FakeServerSearch::publish(f.state, {room(users, maxUsers)});
+        QTRY_COMPARE(f.label("LabelRoom")->text(), roomText);
+        QCOMPARE(f.shown("LabelUserCount"), userCountShown);
+        QCOMPARE(f.label("LabelUserCount")->text(), userCountText);
+        QCOMPARE(f.shown("ButtonConnect"), connectShown);
+        QCOMPARE(f.shown("ButtonDoUpdate"), updateShown);
+        QCOMPARE(f.shown("ButtonDoUpdateText"), updateShown);
+        QVERIFY(!f.shown("LoaderImage"));
+        QCOMPARE(f.window->getSearchState(),
+                 typed.contains('_') || typed.size() < 5 ? SearchState::EnterCode : SearchState::ServerFound);
+    }
+
+    void noServerAfterThreeSeconds()
+    {
+        Fixture f;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        f.type("AB12C");
+        QVERIFY(f.shown("LoaderImage"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.label("LabelUserCount")->text(), QString("no server found"), 5000);
+        QVERIFY2(elapsed.elapsed() >= 2900, qPrintable(QString::number(elapsed.elapsed())));
+        QCOMPARE(f.window->getSearchState(), SearchState::NoServerFound);
+        QVERIFY(!f.shown("LoaderImage"));
+        QVERIFY(!f.shown("ButtonConnect"));
+    }
+
+    void roomGoneBringsNoServerFound()
+    {
+        Fixture f;
+        f.type("AB12C");
+        FakeServerSearch::publish(f.state, {room(3, 10)});
+        QTRY_COMPARE(f.label("LabelRoom")->text(), QString("Room 12"));
+        FakeServerSearch::publish(f.state, {});
+        QTRY_COMPARE(f.label("LabelUserCount")->text(), QString("no server found"));
+        QCOMPARE(f.label("LabelRoom")->text(), QString("Connexion"));
+        QVERIFY(!f.shown("ButtonConnect"));
+        QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, "\b");
+        QApplication::sendEvent(f.box(), &backspace); // erases the C: the code is incomplete again
+        QCOMPARE(f.label("LabelUserCount")->text(), QString("Enter Code"));
+    }
+
+    void listIsReadEveryHalfSecond()
+    {
+        Fixture f;
+        f.type("AB12C");
+        {
+            QMutexLocker lock(&f.state->mutex);
+            f.state->servers = {room(3, 10)}; // no notification
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(f.label("LabelRoom")->text(), QString("Room 12"), 1500);
+    }
+
+    void searchPausesWhileHidden()
+    {
+        Fixture f;
+        f.window->hide();
+        QTRY_COMPARE_WITH_TIMEOUT(f.state->paused, true, 1500);
+        f.window->show();
+        QTRY_COMPARE_WITH_TIMEOUT(f.state->paused, false, 1500);
+    }
+
+    void returnWithoutConnectButtonIsDropped()
+    {
+        Fixture f;
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+        QApplication::sendEvent(f.box(), &event);
+        QCOMPARE(f.box()->getCode(), QString("_____"));
+        QCOMPARE(f.window->getSearchState(), SearchState::EnterCode);
+    }
+
+    void closeButtonEndsTheProcessWithZero()
+    {
+        Fixture f;
+        QList<int> statuses;
+        f.window->setProcessEnd([&statuses](int status) { statuses.append(status); });
+        emit f.window->getControl<UiCustomButton>("ButtonClose")->clicked();
+        QCOMPARE(statuses, QList<int>{0});
+    }
+
+    void splashForOneSecondThenFades()
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        Fixture f;
+        QWidget* splash = f.control("SplashScreen");
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(splash->graphicsEffect());
+        QVERIFY(effect);
+        QCOMPARE(effect->opacity(), 1.0);
+        QVERIFY(f.shown("SplashScreen"));
+        qint64 firstFadeMs = -1;
+        QList<qreal> opacities;
+        connect(effect, &QGraphicsOpacityEffect::opacityChanged, this, [&](qreal opacity) {
+            if (firstFadeMs < 0)
+                firstFadeMs = elapsed.elapsed();
+            opacities.append(opacity);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!f.shown("SplashScreen"), 4000);
+        const qint64 goneMs = elapsed.elapsed();
+        QVERIFY2(firstFadeMs >= 1040, qPrintable(QString::number(firstFadeMs)));
+        QVERIFY2(goneMs >= 1490 && goneMs < 2500, qPrintable(QString::number(goneMs)));
+        QCOMPARE(opacities.size(), 10);
+        QCOMPARE(opacities.first(), 0.9);
+        QCOMPARE(opacities.last(), 0.0);
+    }
+
+    void secondInstanceRaisesTheWindow()
+    {
+        Fixture f;
+        QSignalSpy raised(f.window->instanceGuard(), &InstanceGuardServer::windowRaised);
+        QVERIFY(InstanceGuard::notifyRunningInstance());
+        QTRY_COMPARE(raised.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestCodeWindow)
+#include "tst_codewindow.moc"
