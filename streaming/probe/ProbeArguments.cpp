@@ -2,11 +2,19 @@
 
 #include <QHostAddress>
 
-ProbeArguments ProbeArguments::parse(const QStringList& arguments)
+ProbeArguments ProbeArguments::parse(const QStringList& allArguments)
 {
     ProbeArguments parsed;
+    // The option may stand anywhere after the program name; the rest are positional.
+    QStringList arguments = allArguments.mid(0, 1);
+    for (int i = 1; i < allArguments.size(); ++i) {
+        if (allArguments.at(i) == QLatin1String("--allow-remote-input"))
+            parsed.allowRemoteInput = true;
+        else
+            arguments.append(allArguments.at(i));
+    }
     if (arguments.size() < 4 || arguments.size() > 5) {
-        parsed.error = QStringLiteral("usage: stream-probe HOST PORT ID [SCREEN]");
+        parsed.error = QStringLiteral("usage: stream-probe [--allow-remote-input] HOST PORT ID [SCREEN]");
         return parsed;
     }
     parsed.host = arguments.at(1);

@@ -1,5 +1,8 @@
-// stream-probe HOST PORT ID [SCREEN]: streams a screen to a room's stream port, as the client
-// does when a room asks for it, and prints one line per second until SIGINT or SIGTERM.
+// stream-probe [--allow-remote-input] HOST PORT ID [SCREEN]: streams a screen to a room's
+// stream port, as the client does when a room asks for it, and prints one line per second until
+// SIGINT or SIGTERM. With --allow-remote-input the room's mouse and keyboard events drive this
+// desktop, as when the user allows remote control.
+#include "input/MouseKeyboard.h"
 #include "streaming/ClientsManager.h"
 #include "streaming/ImageCompressorFFmpeg.h"
 #include "streaming/ImageGrabberQt.h"
@@ -29,7 +32,8 @@ int main(int argc, char* argv[])
     }
 
     TerminationSignals termination;
-    Quorvi quorvi;
+    Quorvi quorvi(std::make_unique<MouseKeyboard>());
+    quorvi.remoteInteractionActived(arguments.allowRemoteInput);
     quorvi.setStreamedScreen(arguments.screenIndex);
     quorvi.start();
     quorvi.streamTo(arguments.host, arguments.port, arguments.distantId, true);
