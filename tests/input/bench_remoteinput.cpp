@@ -1,14 +1,24 @@
-// Measures the remote-input path on the X display in $DISPLAY: how long a "MOUS_EVENT" handed
-// to MouseKeyboard takes to put the pointer at its place (median of 100, read back through a
-// connection of its own), and how many events per second the XTest backend sustains.
+// Measures the remote-input path on the X display in $DISPLAY (run it on a private Xvfb):
+// - end to end: the emulated room sends a "MOUS_EVENT" on the stream connection of a client
+//   that streams to it over loopback; time until the pointer is at its place (median of 100);
+// - the same from the call of MouseKeyboard::handleMouseEvent, without the network;
+// - how many events per second the XTest backend sustains.
+// The pointer is read back through an X connection of its own.
+#include "emulator/StreamInputEvents.h"
+#include "emulator/StreamReceiver.h"
 #include "input/MouseKeyboard.h"
 #include "input/RemoteInputPackets.h"
 #include "platform/linux/XTestInputBackend.h"
+#include "streaming/Quorvi.h"
+
+#include <QGuiApplication>
+#include <QHostAddress>
 
 #include <X11/Xlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -30,10 +40,96 @@ QPoint queryPointer(Display* display)
     return QPoint(rootX, rootY);
 }
 
+void printMedian(const char* what, std::vector<double> latenciesUs)
+{
+    std::sort(latenciesUs.begin(), latenciesUs.end());
+    const std::size_t middle = latenciesUs.size() / 2;
+    std::printf("%s: median %.0f us, min %.0f us, max %.0f us (%zu events)\n", what,
+                (latenciesUs[middle - 1] + latenciesUs[middle]) / 2, latenciesUs.front(), latenciesUs.back(),
+                latenciesUs.size());
+}
+
+// The pointer position that a move to fractions x, y of the screen gives.
+QPoint placeOf(float x, float y, const QRect& screen)
+{
+    return QPoint(int(std::lround(double(x * float(screen.width())))),
+                  int(std::lround(double(y * float(screen.height())))));
+}
+
+// Fractions of the screen for the n-th event: a 10 x 10 grid, so that every event moves.
+float gridX(int event)
+{
+    return float(event % 10 + 1) / 12.0f;
+}
+
+float gridY(int event)
+{
+    return float(event / 10 % 10 + 1) / 12.0f;
+}
+
+// Until the pointer is at `expected`, keeping the event loop turning; false after 2 s.
+bool waitForPointer(Display* observer, const QPoint& expected, Clock::time_point since)
+{
+    while (queryPointer(observer) != expected) {
+        QCoreApplication::processEvents();
+        if (Clock::now() - since > std::chrono::seconds(2)) {
+            std::fprintf(stderr, "bench_remoteinput: the pointer never reached (%d, %d)\n", expected.x(),
+                         expected.y());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool measureThroughStream(Display* observer, const QRect& screen)
+{
+    StreamReceiver room;
+    if (!room.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0)) {
+        std::fprintf(stderr, "bench_remoteinput: %s\n", qPrintable(room.errorString()));
+        return false;
+    }
+    bool controlsOpen = false;
+    QObject::connect(&room, &StreamReceiver::connectionOpened, [&controlsOpen](const QString& role) {
+        controlsOpen = controlsOpen || role == QLatin1String("CONTROLS");
+    });
+    Quorvi client(std::make_unique<MouseKeyboard>());
+    client.setStreamedScreen(0);
+    client.remoteInteractionActived(true);
+    client.start();
+    client.streamTo(QStringLiteral("127.0.0.1"), room.port(), 7, true);
+    const Clock::time_point connecting = Clock::now();
+    while (!controlsOpen) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (Clock::now() - connecting > std::chrono::seconds(10)) {
+            std::fprintf(stderr, "bench_remoteinput: the client never connected\n");
+            return false;
+        }
+    }
+
+    std::vector<double> latenciesUs;
+    for (int event = 0; event < 100; ++event) {
+        const float x = gridX(event);
+        const float y = gridY(event);
+        const Clock::time_point sent = Clock::now();
+        room.sendToRole(
+            QStringLiteral("CONTROLS"),
+            StreamInputEvents::mouseEvent(StreamInputEvents::Move, StreamInputEvents::LeftButton, x, y));
+        if (!waitForPointer(observer, placeOf(x, y, screen), sent)) {
+            return false;
+        }
+        latenciesUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
+    }
+    printMedian("room sends MOUS_EVENT to pointer in place (stream connection, manager pass, XTest)",
+                latenciesUs);
+    client.stop();
+    return true;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char* argv[])
 {
+    QGuiApplication application(argc, argv);
     Display* observer = XOpenDisplay(nullptr);
     if (!observer) {
         std::fprintf(stderr, "bench_remoteinput: no X display\n");
@@ -41,29 +137,25 @@ int main()
     }
     const QRect screen(0, 0, DisplayWidth(observer, DefaultScreen(observer)),
                        DisplayHeight(observer, DefaultScreen(observer)));
+    if (!measureThroughStream(observer, screen)) {
+        return 1;
+    }
+
     MouseKeyboard input(std::make_unique<XTestInputBackend>(), [] { return Clock::now(); });
     input.setCapturedScreenRect(screen);
 
     std::vector<double> latenciesUs;
     for (int event = 0; event < 100; ++event) {
-        const float x = float(event % 10 + 1) / 12.0f;
-        const float y = float(event / 10 + 1) / 12.0f;
-        const QPoint expected(qRound(double(x) * screen.width()), qRound(double(y) * screen.height()));
+        const float x = gridX(event);
+        const float y = gridY(event);
         const Clock::time_point sent = Clock::now();
         input.handleMouseEvent(RemoteInputPackets::mouse("MOUS_EVENT", 0, 0, x, y), false);
-        while (queryPointer(observer) != expected) {
-            if (Clock::now() - sent > std::chrono::seconds(2)) {
-                std::fprintf(stderr, "bench_remoteinput: the pointer never reached (%d, %d)\n", expected.x(),
-                             expected.y());
-                return 1;
-            }
+        if (!waitForPointer(observer, placeOf(x, y, screen), sent)) {
+            return 1;
         }
         latenciesUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
     }
-    std::sort(latenciesUs.begin(), latenciesUs.end());
-    std::printf(
-        "handleMouseEvent to pointer in place: median %.0f us, min %.0f us, max %.0f us (100 events)\n",
-        (latenciesUs[49] + latenciesUs[50]) / 2, latenciesUs.front(), latenciesUs.back());
+    printMedian("handleMouseEvent to pointer in place (XTest only)", latenciesUs);
 
     constexpr int RateEvents = 20000;
     const Clock::time_point start = Clock::now();
