@@ -112,6 +112,15 @@ public:
         QByteArray datagram;
     };
 
+    // Sends nothing anywhere and never has a reply.
+    class Silent final : public Kov::Network::DiscoveryTransport
+    {
+    public:
+        void sendTo(const QByteArray&, const QHostAddress&, quint16) override {}
+        void sendBroadcast(const QByteArray&, quint16) override {}
+        bool readDatagram(QByteArray*, QHostAddress*, int) override { return false; }
+    };
+
     RecordingTransport(EventLog& log, const SteppingClock& clock, QList<QueuedReply> replies)
         : log(log), clock(clock), replies(std::move(replies))
     {

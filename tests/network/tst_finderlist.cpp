@@ -61,6 +61,7 @@ private slots:
     void expiresSilentServers();
     void codeChangesClearTheList_data();
     void codeChangesClearTheList();
+    void destructionWaitsForValidations();
 };
 
 void FinderListTest::acceptsMatchingReplies_data()
@@ -247,6 +248,37 @@ void FinderListTest::codeChangesClearTheList()
     QTEST(run.finder->getCode(), "code");
     QTEST(run.finder->getServerItems().size(), "items");
     QCOMPARE(run.callbacks.load(), callbacks);
+}
+
+// A validation still running when the finder goes keeps the destructor waiting until it has
+// updated the list and called back.
+void FinderListTest::destructionWaitsForValidations()
+{
+    QTemporaryDir folder;
+    QFile file(folder.path() + "/network.json");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"servers": ["127.6.1.5:9000"]})");
+    file.close();
+    std::atomic<bool> started{false};
+    std::atomic<bool> finished{false};
+    std::atomic<int> callbacks{0};
+    ServerFinderEnvironment environment;
+    environment.locations = {folder.path(), folder.path() + "/none"};
+    environment.createTransport = [] { return std::make_unique<RecordingTransport::Silent>(); };
+    environment.validationExchange = [&](const QString&, const QString&, quint16) {
+        started = true;
+        QThread::msleep(300);
+        finished = true;
+        return std::optional<QByteArray>(R"({"is_valid": true, "id": "7"})");
+    };
+    auto finder = std::make_unique<ServerFinder>(environment);
+    finder->setCallbackOnServersListChanged([&](ServerFinder*) { ++callbacks; });
+    finder->init();
+    finder->setCodeToFind("AB12C");
+    QTRY_VERIFY_WITH_TIMEOUT(started.load(), 3000);
+    finder.reset();
+    QVERIFY(finished.load());
+    QCOMPARE(callbacks.load(), 1);
 }
 
 QTEST_GUILESS_MAIN(FinderListTest)

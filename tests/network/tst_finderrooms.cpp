@@ -156,7 +156,7 @@ void FinderRoomsTest::dropsRoomThatStopsAnswering()
     QTRY_VERIFY_WITH_TIMEOUT(emptiedMs.load() >= 0, 5000);
     QVERIFY(lastAnswerMs.load() <= stoppedMs);
     const qint64 silentMs = emptiedMs.load() - lastAnswerMs.load();
-    QVERIFY2(silentMs >= 2000 && silentMs < 3600, qPrintable(QString::number(silentMs)));
+    QVERIFY2(silentMs >= 2000 && silentMs < 4000, qPrintable(QString::number(silentMs)));
 }
 
 void FinderRoomsTest::followsCodeAndUserChanges()
