@@ -8,12 +8,32 @@
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QTimerEvent>
 
 #include <cstdio>
 #include <cstdlib>
 
+// What the window shows after each refresh, for following a session from its log
+// (QT_LOGGING_RULES="plivora.entrywindow.debug=true").
+Q_LOGGING_CATEGORY(lcEntryWindow, "plivora.entrywindow", QtInfoMsg)
+
 namespace {
+
+const char* stateName(SearchState state)
+{
+    switch (state) {
+    case SearchState::EnterCode:
+        return "EnterCode";
+    case SearchState::Searching:
+        return "Searching";
+    case SearchState::ServerFound:
+        return "ServerFound";
+    case SearchState::NoServerFound:
+        return "NoServerFound";
+    }
+    return "?";
+}
 
 void endProcessNow(int status)
 {
@@ -194,6 +214,12 @@ void UiCodeWindow::updateServerSearchUi()
         labelUserCount->setText(display.userCountText);
         labelUserCount->setVisible(display.userCountVisible);
     }
+    qCDebug(lcEntryWindow).noquote().nospace()
+        << "display " << stateName(display.state) << " room \"" << display.roomText << "\" users \""
+        << (display.userCountVisible
+                ? QString(display.userCountText).replace(QLatin1Char('\n'), QLatin1Char(' '))
+                : QString())
+        << "\" connect " << display.connectVisible;
 }
 
 void UiCodeWindow::timerEvent(QTimerEvent* event)
