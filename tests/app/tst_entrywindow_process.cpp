@@ -1,0 +1,230 @@
+// The real client process against a room emulator on loopback, typed into with xdotool on
+// the test X server.
+#include "support/TemporaryHome.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+// Runs a command to its end (bounded) and returns its standard output.
+QByteArray run(const QString& program, const QStringList& arguments, int timeoutMs = 10000)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return QByteArray();
+    }
+    return process.readAllStandardOutput();
+}
+
+// Collects a process's lines as they come, and waits for one that matches.
+class LineReader : public QObject
+{
+public:
+    LineReader(QProcess& process, QProcess::ProcessChannel channel) : process(process), channel(channel)
+    {
+        auto signal = channel == QProcess::StandardOutput ? &QProcess::readyReadStandardOutput
+                                                          : &QProcess::readyReadStandardError;
+        connect(&process, signal, this, [this] { readAvailable(); });
+    }
+    // The first line, from the given one on, that matches; empty after the time-out.
+    QString waitFor(const QRegularExpression& pattern, int timeoutMs, int* index = nullptr)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        int from = index ? *index : 0;
+        while (true) {
+            readAvailable();
+            for (int i = from; i < lines.size(); ++i) {
+                if (pattern.match(lines.at(i)).hasMatch()) {
+                    if (index)
+                        *index = i + 1;
+                    return lines.at(i);
+                }
+            }
+            from = lines.size();
+            if (timer.elapsed() > timeoutMs)
+                return QString();
+            QTest::qWait(5);
+        }
+    }
+    int lineCount() const { return lines.size(); }
+
+private:
+    void readAvailable()
+    {
+        process.setReadChannel(channel);
+        while (process.canReadLine())
+            lines.append(QString::fromUtf8(process.readLine()).trimmed());
+    }
+    QProcess& process;
+    QProcess::ProcessChannel channel;
+    QStringList lines;
+};
+
+// One emulated room on a loopback address of its own.
+struct Room
+{
+    QProcess process;
+    std::unique_ptr<LineReader> log;
+    QString address;
+    QString code;
+    int port = 0;
+
+    bool start()
+    {
+        auto* random = QRandomGenerator::global();
+        address = QStringLiteral("127.%1.%2.%3")
+                      .arg(random->bounded(20, 220))
+                      .arg(random->bounded(1, 250))
+                      .arg(random->bounded(1, 250));
+        code = QStringLiteral("K%1").arg(random->bounded(1000, 9999));
+        log = std::make_unique<LineReader>(process, QProcess::StandardOutput);
+        process.start(ROOM_EMULATOR_PATH, {"--address", address, "--port", "0", "--code", code, "--name",
+                                           "Room 12", "--users", "3", "--max-users", "10"});
+        const QString line = log->waitFor(QRegularExpression(" on [0-9.]+:[0-9]+,"), 5000);
+        const QRegularExpressionMatch match = QRegularExpression(":([0-9]+),").match(line);
+        port = match.hasMatch() ? match.captured(1).toInt() : 0;
+        return port > 0;
+    }
+    ~Room()
+    {
+        process.terminate();
+        process.waitForFinished(3000);
+    }
+};
+
+// A copy of the client in a folder of its own, whose network.json names only the room.
+struct Client
+{
+    QTemporaryDir folder;
+    QProcess process;
+    std::unique_ptr<LineReader> log;
+    QString windowId;
+
+    bool start(const Room& room)
+    {
+        const QString program = folder.filePath("plivora-client");
+        if (!QFile::copy(PLIVORA_CLIENT_PATH, program))
+            return false;
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile network(folder.filePath("network.json"));
+        if (!network.open(QIODevice::WriteOnly))
+            return false;
+        network.write(QStringLiteral(R"({"servers": ["%1:%2"], "udpUnicast": true})")
+                          .arg(room.address)
+                          .arg(room.port)
+                          .toUtf8());
+        network.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_LOGGING_RULES", "plivora.entrywindow.debug=true");
+        process.setProcessEnvironment(environment);
+        log = std::make_unique<LineReader>(process, QProcess::StandardError);
+        process.start(program, QStringList());
+        if (!process.waitForStarted(5000))
+            return false;
+        const QByteArray found =
+            run("xdotool", {"search", "--sync", "--all", "--pid", QString::number(process.processId()),
+                            "--name", "Plivora Client"});
+        windowId = QString::fromLatin1(found).split('\n', Qt::SkipEmptyParts).value(0);
+        if (windowId.isEmpty())
+            return false;
+        run("xdotool", {"windowfocus", "--sync", windowId});
+        return true;
+    }
+    ~Client()
+    {
+        process.terminate();
+        process.waitForFinished(3000);
+    }
+};
+
+const QRegularExpression
+    kRoomShown(QStringLiteral("display ServerFound room \"Room 12\" users \"3 / 10 users.\""));
+
+// Types the code and returns the milliseconds from the fifth key to the room on display.
+qint64 typeCodeAndTimeTheRoom(Client& client, const QString& code)
+{
+    run("xdotool", {"type", "--delay", "20", code.left(4)});
+    int index = client.log->lineCount();
+    QElapsedTimer timer; // started before xdotool: its own start-up counts in
+    timer.start();
+    run("xdotool", {"key", code.right(1)});
+    if (client.log->waitFor(kRoomShown, 5000, &index).isEmpty())
+        return -1;
+    return timer.elapsed();
+}
+
+} // namespace
+
+class TestEntryWindowProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void typedCodeShowsTheRoomAndItsEnd()
+    {
+        TemporaryHome home;
+        Room room;
+        QVERIFY(room.start());
+        Client client;
+        QVERIFY(client.start(room));
+
+        const qint64 ms = typeCodeAndTimeTheRoom(client, room.code);
+        QVERIFY2(ms >= 0 && ms < 1000, qPrintable(QString("room shown after %1 ms").arg(ms)));
+
+        // A second client hands over to this one and ends with status 0.
+        QProcess second;
+        second.start(PLIVORA_CLIENT_PATH, QStringList());
+        QVERIFY(second.waitForFinished(5000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(client.process.state(), QProcess::Running);
+
+        // The room goes away: the finder drops it and the window says so.
+        int index = client.log->lineCount();
+        room.process.terminate();
+        QVERIFY(room.process.waitForFinished(3000));
+        const QString after = client.log->waitFor(
+            QRegularExpression("display (NoServerFound .*\"no server found\"|EnterCode .*\"Enter Code\")"),
+            8000, &index);
+        QVERIFY2(!after.isEmpty(), "the window still shows the room");
+    }
+
+    // PLIVORA_MEASURE_RUNS=10 prints the median time from the fifth key to the room's name.
+    void timeFromFifthKeyToRoom()
+    {
+        const int runs = qEnvironmentVariableIntValue("PLIVORA_MEASURE_RUNS");
+        if (runs <= 0)
+            QSKIP("set PLIVORA_MEASURE_RUNS to measure");
+        QList<qint64> times;
+        for (int i = 0; i < runs; ++i) {
+            TemporaryHome home;
+            Room room;
+            QVERIFY(room.start());
+            Client client;
+            QVERIFY(client.start(room));
+            const qint64 ms = typeCodeAndTimeTheRoom(client, room.code);
+            QVERIFY(ms >= 0);
+            times.append(ms);
+        }
+        std::sort(times.begin(), times.end());
+        QStringList all;
+        for (qint64 t : times)
+            all.append(QString::number(t));
+        qInfo("fifth key to room name: median %lld ms over %d runs (sorted: %s)", times.at(times.size() / 2),
+              runs, qPrintable(all.join(' ')));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEntryWindowProcess)
+#include "tst_entrywindow_process.moc"
