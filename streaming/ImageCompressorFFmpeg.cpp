@@ -77,8 +77,18 @@ ImageCompressorFFmpeg::StageTimes ImageCompressorFFmpeg::stageTimes() const
 void ImageCompressorFFmpeg::run()
 {
     while (!m_stopRequested) {
-        if (m_keyframeSlot.isFull() || !m_grabber || !m_grabber->hasImageGenerated()) {
+        // Each wait ends at the latest after the 20 ms of a fixed poll, earlier when the
+        // neighbouring stage acts: a taken frame or a new picture starts the next encode at once.
+        if (m_keyframeSlot.isFull()) {
+            m_keyframeSlot.waitUntilEmpty(IdlePollMs);
+            continue;
+        }
+        if (!m_grabber) {
             msleep(IdlePollMs);
+            continue;
+        }
+        if (!m_grabber->hasImageGenerated()) {
+            m_grabber->waitForImageGenerated(IdlePollMs);
             continue;
         }
         const ImageInfo picture = m_grabber->getImageGenerated();

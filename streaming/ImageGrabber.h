@@ -25,4 +25,12 @@ public:
     // 1 once after the number of screens changed (or the captured one disappeared), else 0.
     virtual int getStatus() = 0;
     virtual void stop() = 0;
+
+    // Waits at most timeoutMs for a picture; the encoder's idle wait. Without a way to be
+    // woken, it simply sleeps that long.
+    virtual bool waitForImageGenerated(int timeoutMs)
+    {
+        msleep(unsigned(timeoutMs));
+        return hasImageGenerated();
+    }
 };

@@ -68,6 +68,11 @@ bool ImageGrabberQt::hasImageGenerated()
     return m_mailbox.isFull();
 }
 
+bool ImageGrabberQt::waitForImageGenerated(int timeoutMs)
+{
+    return m_mailbox.waitUntilFull(timeoutMs);
+}
+
 ImageInfo ImageGrabberQt::getImageGenerated()
 {
     return m_mailbox.take().value_or(ImageInfo());
@@ -108,7 +113,8 @@ void ImageGrabberQt::run()
             continue;
         }
         if (m_mailbox.isFull()) {
-            msleep(BusyPollMs);
+            // Waits for the encoder to take the picture, 20 ms at most as a fixed poll would.
+            m_mailbox.waitUntilEmpty(BusyPollMs);
             continue;
         }
         QElapsedTimer timer;

@@ -31,6 +31,7 @@ public:
     ImageInfo getImageGenerated() override;
     int getStatus() override;
     void stop() override;
+    bool waitForImageGenerated(int timeoutMs) override;
 
     // Time the last capture took, for the stream statistics.
     qint64 lastGrabNs() const { return m_lastGrabNs; }

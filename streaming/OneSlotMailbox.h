@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <optional>
@@ -10,7 +12,9 @@
 // One-slot hand-off between a producer and its consumers (grabber -> encoder -> connections).
 // The producer puts only into an empty slot; a take empties it, so each value reaches exactly
 // one consumer. The value is always read and written under the lock; the full flag is also an
-// acquire/release atomic so that polling isFull() from another thread needs no lock.
+// acquire/release atomic so that polling isFull() from another thread needs no lock. The
+// waits let a stage that polls wake as soon as its neighbour acts instead of sleeping its
+// whole polling interval; they never wait longer than the interval they are given.
 template <typename T> class OneSlotMailbox
 {
 public:
@@ -24,6 +28,7 @@ public:
             return false;
         m_value = std::move(value);
         m_full.store(true, std::memory_order_release);
+        m_changed.wakeAll();
         return true;
     }
 
@@ -36,6 +41,7 @@ public:
         std::optional<T> value(std::move(m_value));
         m_value = T();
         m_full.store(false, std::memory_order_release);
+        m_changed.wakeAll();
         return value;
     }
 
@@ -44,10 +50,27 @@ public:
         QMutexLocker locker(&m_lock);
         m_value = T();
         m_full.store(false, std::memory_order_release);
+        m_changed.wakeAll();
     }
 
+    // Return whether the slot is in the state asked for, after at most timeoutMs.
+    bool waitUntilEmpty(int timeoutMs) { return waitFor(false, timeoutMs); }
+    bool waitUntilFull(int timeoutMs) { return waitFor(true, timeoutMs); }
+
 private:
+    bool waitFor(bool full, int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        QMutexLocker locker(&m_lock);
+        while (m_full.load(std::memory_order_relaxed) != full) {
+            if (!m_changed.wait(&m_lock, deadline))
+                break;
+        }
+        return m_full.load(std::memory_order_relaxed) == full;
+    }
+
     mutable QMutex m_lock;
+    QWaitCondition m_changed;
     T m_value{};
     std::atomic<bool> m_full{false};
 };

@@ -1,5 +1,6 @@
 #include "streaming/TcpSocket.h"
 
+#include <QDeadlineTimer>
 #include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QtEndian>
@@ -81,6 +82,7 @@ void TcpSocket::send(const QByteArray& packet, unsigned int priority)
 {
     QMutexLocker locker(&m_queueLock);
     m_sendQueues[queueIndexFor(priority)].append(packet);
+    m_packetQueued.wakeAll();
 }
 
 int TcpSocket::getPacketToSendCount(unsigned int priority) const
@@ -159,7 +161,7 @@ void TcpSocket::sendThreadFunc()
                     sendDisconnectionMessage();
                     break;
                 }
-                QThread::msleep(LoopSleepMs);
+                waitForQueuedPacket(LoopSleepMs);
             }
         }
     }
@@ -240,7 +242,19 @@ void TcpSocket::sendPackets()
         waitForWrittenBytes();
         m_lastSendMs = m_clock.elapsed();
     }
-    QThread::msleep(IdleSendSleepMs);
+    waitForQueuedPacket(IdleSendSleepMs);
+}
+
+void TcpSocket::waitForQueuedPacket(int timeoutMs)
+{
+    // The worker's fixed sleeps, cut short when a packet is queued: a frame leaves at once
+    // instead of after up to 11 ms, while an idle connection keeps its rhythm.
+    QMutexLocker locker(&m_queueLock);
+    for (const QList<QByteArray>& queue : m_sendQueues) {
+        if (!queue.isEmpty())
+            return;
+    }
+    m_packetQueued.wait(&m_queueLock, QDeadlineTimer(timeoutMs));
 }
 
 void TcpSocket::sendDisconnectionMessage()

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <memory>
@@ -74,6 +75,7 @@ private:
     void initPacketsList();
     void sendPackets();
     void sendDisconnectionMessage();
+    void waitForQueuedPacket(int timeoutMs);
     void writeFrame(const QByteArray& packet);
     void waitForWrittenBytes();
     qint64 msSinceLastReceive() const;
@@ -89,6 +91,7 @@ private:
     std::vector<QList<QByteArray>> m_sendQueues;
     const unsigned int m_queueCount;
     mutable QMutex m_queueLock;
+    QWaitCondition m_packetQueued; // with m_queueLock
     QList<QByteArray> m_receivedPackets;
     mutable QMutex m_receiveLock;
     std::atomic<bool> m_running{false};
