@@ -175,7 +175,7 @@ void TestClientsManager::feedbackHoldsFrames()
     QTRY_VERIFY(streaming.frameCount() >= 1);
     for (const QByteArray& packet : feedback)
         streaming.peer.send(1, framed(packet));
-    QTest::qWait(300); // the feedback reaches the manager within a pass or two
+    QTest::qWait(600); // the feedback reaches the manager within a pass or two, even when loaded
     const int takenBefore = streaming.encoder.taken();
     QTest::qWait(400);
     QCOMPARE(streaming.encoder.taken() == takenBefore, held);

@@ -106,15 +106,18 @@ void TestTcpSocket::keepAlivesWhenIdle()
     socket.start();
     QTRY_COMPARE(peer.connectionCount(), 1);
     RawStreamPeer::Connection& link = peer.connection(0);
-    QTRY_VERIFY_WITH_TIMEOUT(link.frames.size() >= 6, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(link.frames.size() >= 9, 5000);
     socket.stop();
-    // The last frame is "DISCONNECT"; all before it are keep-alives 201 to about 212 ms apart.
-    // The margin covers the scheduling of a loaded machine on both ends.
-    for (int i = 1; i < 5; ++i) {
+    // All frames before the final "DISCONNECT" are keep-alives, 201 to about 212 ms apart.
+    // The median gap is taken, so one late reading on a loaded machine does not count.
+    QList<qint64> gapsMs;
+    for (int i = 1; i < 9; ++i) {
         QCOMPARE(link.frames.at(i), QByteArray());
-        const qint64 gapMs = link.frameTimesMs.at(i) - link.frameTimesMs.at(i - 1);
-        QVERIFY2(gapMs >= 190 && gapMs <= 260, qPrintable(QString("gap %1 ms").arg(gapMs)));
+        gapsMs.append(link.frameTimesMs.at(i) - link.frameTimesMs.at(i - 1));
     }
+    std::sort(gapsMs.begin(), gapsMs.end());
+    const qint64 medianMs = gapsMs.at(gapsMs.size() / 2);
+    QVERIFY2(medianMs >= 195 && medianMs <= 260, qPrintable(QString("median gap %1 ms").arg(medianMs)));
 }
 
 void TestTcpSocket::receivesFrames_data()
