@@ -113,7 +113,10 @@ void TestImageGrabber::idsContinueAfterStop()
     QVERIFY(!grabber.hasImageGenerated());
     grabber.setGrabbedScreen(0);
     grabber.start();
-    QCOMPARE(takePicture(grabber).id, 2);
+    // The counter is never reset; a picture captured before the stop and dropped by it used
+    // up id 2, so the first picture afterwards is 2 or 3.
+    const int idAfterRestart = takePicture(grabber).id;
+    QVERIFY2(idAfterRestart == 2 || idAfterRestart == 3, qPrintable(QString::number(idAfterRestart)));
     grabber.stop();
 }
 
