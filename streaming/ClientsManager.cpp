@@ -190,6 +190,10 @@ void ClientsManager::run()
     while (!m_stopRequested) {
         runPass();
         msleep(PassSleepMs);
+        // The 20 ms keep the rate at 50 frames per second at most. A frame that is not ready
+        // yet is waited for (20 ms more at most) rather than left for a whole further pass.
+        if (m_encoder && !m_encoder->hasFrameGenerated() && !m_stopRequested)
+            m_encoder->waitForFrameGenerated(PassSleepMs);
     }
     QMutexLocker locker(&m_lock);
     for (const auto& connection : m_connections) {

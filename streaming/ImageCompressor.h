@@ -4,6 +4,7 @@
 #include "streaming/ImageInfo.h"
 
 #include <QSize>
+#include <QThread>
 
 class ImageGrabber;
 
@@ -25,6 +26,12 @@ public:
     virtual void setTargetSize(QSize size) = 0;
     virtual void stop() = 0;
     virtual Codec GetCodec() = 0;
+    // Waits at most timeoutMs for a frame; without a way to be woken, simply sleeps.
+    virtual bool waitForFrameGenerated(int timeoutMs)
+    {
+        QThread::msleep(unsigned(timeoutMs));
+        return hasFrameGenerated();
+    }
 
 protected:
     ~ImageCompressor() = default; // never deleted through this interface

@@ -69,6 +69,11 @@ Codec ImageCompressorFFmpeg::GetCodec()
     return CodecH264;
 }
 
+bool ImageCompressorFFmpeg::waitForFrameGenerated(int timeoutMs)
+{
+    return m_keyframeSlot.waitUntilFull(timeoutMs);
+}
+
 ImageCompressorFFmpeg::StageTimes ImageCompressorFFmpeg::stageTimes() const
 {
     return StageTimes{m_convertNs, m_encodeNs, m_encodedFrames};

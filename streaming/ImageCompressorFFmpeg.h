@@ -27,6 +27,7 @@ public:
     void setTargetSize(QSize size) override;
     void stop() override;
     Codec GetCodec() override;
+    bool waitForFrameGenerated(int timeoutMs) override;
 
     struct StageTimes
     {
