@@ -20,6 +20,7 @@ private slots:
     void capturesOnlyWhenTaken();
     void indexOutsideScreensProducesNothing();
     void statusAfterStop();
+    void capturedScreenDisappears();
 
 private:
     ImageInfo takePicture(ImageGrabberQt& grabber);
@@ -160,6 +161,25 @@ void TestImageGrabber::statusAfterStop()
     grabber.start();
     grabber.stop();
     QCOMPARE(grabber.getStatus(), 0);
+}
+
+void TestImageGrabber::capturedScreenDisappears()
+{
+    ImageGrabberQt grabber;
+    grabber.start();
+    QVERIFY(takePicture(grabber).data.size() > 0);
+    // What the screen's destroyed() signal does when the monitor is unplugged.
+    grabber.setGrabbedScreenToNull();
+    QCOMPARE(grabber.getStatus(), 1);
+    QCOMPARE(grabber.getStatus(), 0);
+    QTest::qWait(300);           // a capture under way when the screen went may still be packed
+    grabber.getImageGenerated(); // and delivered: it is the last one
+    const std::clock_t cpuBefore = std::clock();
+    QTest::qWait(500);
+    const double cpuMs = double(std::clock() - cpuBefore) * 1000.0 / CLOCKS_PER_SEC;
+    QVERIFY(!grabber.hasImageGenerated());
+    QVERIFY2(cpuMs < 150, qPrintable(QString("%1 ms of CPU in 500 ms").arg(cpuMs)));
+    grabber.stop();
 }
 
 QTEST_MAIN(TestImageGrabber)
