@@ -52,6 +52,7 @@ UiCodeWindow::UiCodeWindow(std::unique_ptr<ServerSearch> serverSearch)
     splashTimer.setTimerType(Qt::PreciseTimer);
     fadeTimer.setTimerType(Qt::PreciseTimer);
     noServerTimer.setSingleShot(true);
+    noServerTimer.setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5 % early
     connect(&splashTimer, &QTimer::timeout, this, &UiCodeWindow::sltAfterSplashScreen);
     connect(&fadeTimer, &QTimer::timeout, this, &UiCodeWindow::sltChangeSplashScreenOpacity);
     connect(&noServerTimer, &QTimer::timeout, this, &UiCodeWindow::sltNoServerFound);

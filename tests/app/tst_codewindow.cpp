@@ -196,6 +196,22 @@ private slots:
         QCOMPARE(f.window->getSearchState(), SearchState::EnterCode);
     }
 
+    void everyButtonIsConnected()
+    {
+        Fixture f;
+        const QList<UiCustomButton*> buttons = f.window->findChildren<UiCustomButton*>();
+        QCOMPARE(buttons.size(), 8);
+        for (UiCustomButton* button : buttons) {
+            const ControlInfo* record = f.window->getControlInfo(button);
+            QVERIFY(record);
+            const QByteArray slot = QMetaObject::normalizedSignature(record->slot.c_str());
+            QVERIFY2(f.window->metaObject()->indexOfSlot(slot.constData()) >= 0, slot.constData());
+            // disconnect() answers whether the connection was there.
+            QVERIFY2(QObject::disconnect(button, SIGNAL(clicked()), f.window.get(), ("1" + slot).constData()),
+                     button->objectName().toLatin1());
+        }
+    }
+
     void closeButtonEndsTheProcessWithZero()
     {
         Fixture f;

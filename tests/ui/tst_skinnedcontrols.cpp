@@ -104,6 +104,24 @@ private slots:
         QTRY_COMPARE(window.pos(), QPoint(200, 100) + moved); // the window follows the mouse
     }
 
+    void backgroundDragsTheWindow()
+    {
+        UiFreeWindow window;
+        window.setFixedSize(300, 200);
+        auto* background = new QLabel;
+        window.setCentralWidget(background);
+        window.move(200, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.pos(), QPoint(200, 100));
+        // A label does not take the mouse: the window gets the events and follows the mouse.
+        const QPoint global = background->mapToGlobal(QPoint(20, 20));
+        sendMouse(background, QEvent::MouseButtonPress, QPoint(20, 20), global);
+        sendMouse(background, QEvent::MouseMove, QPoint(50, 30), global + QPoint(30, 10));
+        sendMouse(background, QEvent::MouseButtonRelease, QPoint(50, 30), global + QPoint(30, 10));
+        QTRY_COMPARE(window.pos(), QPoint(230, 110));
+    }
+
     void moveWithoutPressDoesNotDrag()
     {
         UiFreeWindow window;
