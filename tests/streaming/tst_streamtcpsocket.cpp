@@ -20,7 +20,7 @@ void configure(TcpSocket& socket, const RawStreamPeer& peer, bool advanced)
 
 } // namespace
 
-class TestTcpSocket : public QObject
+class TestStreamTcpSocket : public QObject
 {
     Q_OBJECT
 private slots:
@@ -39,7 +39,7 @@ private slots:
     void stopWithoutStart();
 };
 
-void TestTcpSocket::queueForPriority_data()
+void TestStreamTcpSocket::queueForPriority_data()
 {
     QTest::addColumn<unsigned int>("priorityQueues");
     QTest::addColumn<unsigned int>("sentWith");
@@ -52,7 +52,7 @@ void TestTcpSocket::queueForPriority_data()
     QTest::newRow("n=0, priority 0 in header queue") << 0u << 0u << 0u << 1;
 }
 
-void TestTcpSocket::queueForPriority()
+void TestStreamTcpSocket::queueForPriority()
 {
     QFETCH(unsigned int, priorityQueues);
     QFETCH(unsigned int, sentWith);
@@ -63,7 +63,7 @@ void TestTcpSocket::queueForPriority()
     QCOMPARE(socket.getPacketToSendCount(countedWith), count);
 }
 
-void TestTcpSocket::waitsForServerBeforeHeaders()
+void TestStreamTcpSocket::waitsForServerBeforeHeaders()
 {
     RawStreamPeer peer;
     TcpSocket socket(2);
@@ -98,7 +98,7 @@ void TestTcpSocket::waitsForServerBeforeHeaders()
     QVERIFY(!link.bytes.contains("early"));
 }
 
-void TestTcpSocket::keepAlivesWhenIdle()
+void TestStreamTcpSocket::keepAlivesWhenIdle()
 {
     RawStreamPeer peer;
     TcpSocket socket(2);
@@ -120,7 +120,7 @@ void TestTcpSocket::keepAlivesWhenIdle()
     QVERIFY2(medianMs >= 195 && medianMs <= 260, qPrintable(QString("median gap %1 ms").arg(medianMs)));
 }
 
-void TestTcpSocket::receivesFrames_data()
+void TestStreamTcpSocket::receivesFrames_data()
 {
     QTest::addColumn<QList<QByteArray>>("pieces");
     QTest::addColumn<QList<QByteArray>>("packets");
@@ -136,7 +136,7 @@ void TestTcpSocket::receivesFrames_data()
                                    << QList<QByteArray>{"ABC"};
 }
 
-void TestTcpSocket::receivesFrames()
+void TestStreamTcpSocket::receivesFrames()
 {
     QFETCH(QList<QByteArray>, pieces);
     QFETCH(QList<QByteArray>, packets);
@@ -158,14 +158,14 @@ void TestTcpSocket::receivesFrames()
     socket.stop();
 }
 
-void TestTcpSocket::closesOnBadLength_data()
+void TestStreamTcpSocket::closesOnBadLength_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("negative length") << QByteArray::fromHex("feffffff");
     QTest::newRow("length above 16 MiB") << QByteArray::fromHex("01000001");
 }
 
-void TestTcpSocket::closesOnBadLength()
+void TestStreamTcpSocket::closesOnBadLength()
 {
     QFETCH(QByteArray, bytes);
     RawStreamPeer peer;
@@ -179,7 +179,7 @@ void TestTcpSocket::closesOnBadLength()
     QVERIFY(!peer.connection(0).frames.contains(Disconnect));
 }
 
-void TestTcpSocket::disconnectIsLastAfterStop()
+void TestStreamTcpSocket::disconnectIsLastAfterStop()
 {
     RawStreamPeer peer;
     TcpSocket socket(2);
@@ -197,7 +197,7 @@ void TestTcpSocket::disconnectIsLastAfterStop()
     QCOMPARE(link.frames.count(Disconnect), 1);
 }
 
-void TestTcpSocket::silenceClosesWithoutDisconnect()
+void TestStreamTcpSocket::silenceClosesWithoutDisconnect()
 {
     RawStreamPeer peer;
     TcpSocket socket(2);
@@ -211,7 +211,7 @@ void TestTcpSocket::silenceClosesWithoutDisconnect()
     QVERIFY(!peer.connection(0).frames.contains(Disconnect));
 }
 
-void TestTcpSocket::closedPortFinishes()
+void TestStreamTcpSocket::closedPortFinishes()
 {
     quint16 closedPort = 0;
     {
@@ -225,7 +225,7 @@ void TestTcpSocket::closedPortFinishes()
     QTRY_VERIFY_WITH_TIMEOUT(!socket.isConnected(), 4000);
 }
 
-void TestTcpSocket::peerClosingDuringOpeningWait()
+void TestStreamTcpSocket::peerClosingDuringOpeningWait()
 {
     RawStreamPeer peer;
     TcpSocket socket(2);
@@ -237,7 +237,7 @@ void TestTcpSocket::peerClosingDuringOpeningWait()
     QTRY_VERIFY(!socket.isConnected());
 }
 
-void TestTcpSocket::stopWithoutStart()
+void TestStreamTcpSocket::stopWithoutStart()
 {
     TcpSocket socket(2);
     QElapsedTimer timer;
@@ -248,5 +248,5 @@ void TestTcpSocket::stopWithoutStart()
     QVERIFY(!socket.isConnected());
 }
 
-QTEST_GUILESS_MAIN(TestTcpSocket)
-#include "tst_tcpsocket.moc"
+QTEST_GUILESS_MAIN(TestStreamTcpSocket)
+#include "tst_streamtcpsocket.moc"
