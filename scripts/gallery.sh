@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders each window of the shipped description in English and in French, at 96 and at
 # 72 dpi, into docs/gallery/ with the window-preview tool. Builds the tool and the
-# catalogues first (in build/, or $BUILD_DIR). Controls that the windows' code hides at
+# catalogues first (in build/, or $BUILD_DIR; GALLERY_SKIP_BUILD=1 uses a tool already
+# built there). Controls that the windows' code hides at
 # start, and panels that cover the working view, are hidden so that each picture shows the
 # view a user meets first.
 set -euo pipefail
