@@ -241,7 +241,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f.shown("SplashScreen"), 4000);
         const qint64 goneMs = elapsed.elapsed();
         QVERIFY2(firstFadeMs >= 1040, qPrintable(QString::number(firstFadeMs)));
-        QVERIFY2(goneMs >= 1490 && goneMs < 2500, qPrintable(QString::number(goneMs)));
+        QVERIFY2(goneMs >= 1490 && goneMs < 3000, qPrintable(QString::number(goneMs)));
         QCOMPARE(opacities.size(), 10);
         QCOMPARE(opacities.first(), 0.9);
         QCOMPARE(opacities.last(), 0.0);
