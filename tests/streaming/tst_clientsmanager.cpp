@@ -323,10 +323,12 @@ void TestClientsManager::closedPortDisappears()
     FakeImageCompressor encoder;
     ClientsManager manager;
     manager.setImageCompressor(&encoder);
-    manager.startLoop();
     QVERIFY(!manager.isStreaming());
+    // Added before the loop runs: a refused loopback connection fails at once, and a running
+    // loop could remove it before the first look.
     manager.addClient(QHostAddress(QHostAddress::LocalHost), closedPort, 1, true);
     QVERIFY(manager.isStreaming());
+    manager.startLoop();
     QTRY_VERIFY_WITH_TIMEOUT(!manager.isStreaming(), 5000);
     manager.stop();
     manager.wait();
