@@ -1,6 +1,7 @@
 #include "streaming/ImageCompressorFFmpeg.h"
 
 #include "streaming/ImageGrabber.h"
+#include "streaming/StageClock.h"
 
 namespace {
 constexpr int IdlePollMs = 20;
@@ -40,7 +41,21 @@ ImageInfo ImageCompressorFFmpeg::getFrameGenerated()
 
 ImageInfo ImageCompressorFFmpeg::getKeyframeGenerated()
 {
-    return m_keyframeSlot.take().value_or(ImageInfo());
+    ImageInfo frame = m_keyframeSlot.take().value_or(ImageInfo());
+    if (!frame.data.isEmpty())
+        recordTaken(frame);
+    return frame;
+}
+
+void ImageCompressorFFmpeg::recordTaken(const ImageInfo& frame)
+{
+    const qint64 takenNs = stageClockNs();
+    QMutexLocker locker(&m_takenTimesLock);
+    ++m_takenTimes.takenFrames;
+    m_takenTimes.takenGrabNs += frame.pictureReadyNs - frame.grabStartNs;
+    m_takenTimes.mailboxWaitNs += frame.encodeStartNs - frame.pictureReadyNs;
+    m_takenTimes.takenEncodeNs += frame.frameReadyNs - frame.encodeStartNs;
+    m_takenTimes.slotWaitNs += takenNs - frame.frameReadyNs;
 }
 
 int ImageCompressorFFmpeg::getLastKeyframeId()
@@ -76,7 +91,12 @@ bool ImageCompressorFFmpeg::waitForFrameGenerated(int timeoutMs)
 
 ImageCompressorFFmpeg::StageTimes ImageCompressorFFmpeg::stageTimes() const
 {
-    return StageTimes{m_convertNs, m_encodeNs, m_encodedFrames};
+    QMutexLocker locker(&m_takenTimesLock);
+    StageTimes times = m_takenTimes;
+    times.convertNs = m_convertNs;
+    times.encodeNs = m_encodeNs;
+    times.frames = m_encodedFrames;
+    return times;
 }
 
 void ImageCompressorFFmpeg::run()
@@ -97,6 +117,7 @@ void ImageCompressorFFmpeg::run()
             continue;
         }
         const ImageInfo picture = m_grabber->getImageGenerated();
+        const qint64 encodeStartNs = stageClockNs();
         if (picture.width <= 0 || picture.height <= 0 ||
             picture.data.size() < qint64(picture.width) * picture.height * 3)
             continue;
@@ -122,6 +143,10 @@ void ImageCompressorFFmpeg::run()
         frame.height = m_encoderHeight;
         frame.data = packet;
         frame.captureTime = picture.captureTime;
+        frame.grabStartNs = picture.grabStartNs;
+        frame.pictureReadyNs = picture.pictureReadyNs;
+        frame.encodeStartNs = encodeStartNs;
+        frame.frameReadyNs = stageClockNs();
         m_lastKeyframeId = picture.id;
         m_keyframeSlot.tryPut(std::move(frame));
     }

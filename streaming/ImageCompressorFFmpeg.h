@@ -4,6 +4,7 @@
 #include "streaming/ImageCompressor.h"
 #include "streaming/OneSlotMailbox.h"
 
+#include <QMutex>
 #include <QThread>
 
 #include <atomic>
@@ -34,6 +35,13 @@ public:
         qint64 convertNs = 0;
         qint64 encodeNs = 0;
         qint64 frames = 0;
+        // Frames taken by the connections, and for them: capture, wait in the grabber's
+        // mailbox, convert and encode, wait in the frame slot (sums).
+        qint64 takenFrames = 0;
+        qint64 takenGrabNs = 0;
+        qint64 mailboxWaitNs = 0;
+        qint64 takenEncodeNs = 0;
+        qint64 slotWaitNs = 0;
     };
     // Totals since construction, for the stream statistics.
     StageTimes stageTimes() const;
@@ -44,6 +52,7 @@ protected:
 private:
     void initFFmepg();
     void uninitFFmepg();
+    void recordTaken(const ImageInfo& frame);
 
     ImageGrabber* m_grabber = nullptr;
     OneSlotMailbox<ImageInfo> m_keyframeSlot;
@@ -58,4 +67,6 @@ private:
     std::atomic<qint64> m_convertNs{0};
     std::atomic<qint64> m_encodeNs{0};
     std::atomic<qint64> m_encodedFrames{0};
+    mutable QMutex m_takenTimesLock;
+    StageTimes m_takenTimes; // only its taken* and wait fields
 };

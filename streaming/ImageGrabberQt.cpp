@@ -1,6 +1,7 @@
 #include "streaming/ImageGrabberQt.h"
 
 #include "streaming/PicturePacking.h"
+#include "streaming/StageClock.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -119,6 +120,7 @@ void ImageGrabberQt::run()
         }
         QElapsedTimer timer;
         timer.start();
+        const qint64 grabStartNs = stageClockNs();
         const QImage image = captureScreen();
         if (image.isNull()) {
             msleep(BusyPollMs);
@@ -139,6 +141,8 @@ void ImageGrabberQt::run()
         picture.bytesPerLine = image.width() * 3;
         picture.data = buffer;
         picture.captureTime = QDateTime::currentDateTime();
+        picture.grabStartNs = grabStartNs;
+        picture.pictureReadyNs = stageClockNs();
         if (m_mailbox.tryPut(std::move(picture)))
             ++m_pictureCounter;
     }

@@ -15,4 +15,10 @@ struct ImageInfo
     qint32 bytesPerLine = 0; // width * 3 for pictures; not meaningful for frames
     QByteArray data;         // blue-green-red rows without padding, or one encoder packet
     QDateTime captureTime;
+    // Monotonic times (StageClock) of the way through the stages, for the stream statistics:
+    // capture started, picture in the grabber's mailbox, taken by the encoder, frame ready.
+    qint64 grabStartNs = 0;
+    qint64 pictureReadyNs = 0;
+    qint64 encodeStartNs = 0;
+    qint64 frameReadyNs = 0;
 };

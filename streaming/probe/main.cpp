@@ -16,6 +16,25 @@
 #include <QTextStream>
 #include <QTimer>
 
+namespace {
+
+// Where a frame taken in the last second spent its time, from the start of its capture to
+// the moment a connection took it.
+QString stageWaits(const ImageCompressorFFmpeg::StageTimes& before,
+                   const ImageCompressorFFmpeg::StageTimes& after)
+{
+    const double taken = double(qMax<qint64>(1, after.takenFrames - before.takenFrames));
+    const double grab = (after.takenGrabNs - before.takenGrabNs) / 1e6 / taken;
+    const double mailbox = (after.mailboxWaitNs - before.mailboxWaitNs) / 1e6 / taken;
+    const double encode = (after.takenEncodeNs - before.takenEncodeNs) / 1e6 / taken;
+    const double slot = (after.slotWaitNs - before.slotWaitNs) / 1e6 / taken;
+    return QString::asprintf("; capture to taken %.1f ms = grab+pack %.1f, mailbox wait %.1f, encode %.1f, "
+                             "slot wait %.1f",
+                             grab + mailbox + encode + slot, grab, mailbox, encode, slot);
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
@@ -66,7 +85,7 @@ int main(int argc, char* argv[])
                    (stages.convertNs - previousStages.convertNs) / 1e6 / double(encoded),
                    (stages.encodeNs - previousStages.encodeNs) / 1e6 / double(encoded),
                    qMax<qint64>(0, writeNs - previousWriteNs) / 1e6 / double(sent))
-            << Qt::endl;
+            << stageWaits(previousStages, stages) << Qt::endl;
         previousFrames = frames;
         previousStages = stages;
         previousWriteNs = writeNs;
