@@ -161,9 +161,11 @@ void TestStreamEndToEnd::closedPortStopsStreaming()
         closedPort = server.serverPort();
     }
     Quorvi quorvi;
-    quorvi.start();
+    // The connection is added before the loops run: a refused loopback connection fails at
+    // once, and a running manager could drop it before the first look.
     quorvi.streamTo("127.0.0.1", closedPort, 1, true);
     QVERIFY(quorvi.isStreaming());
+    quorvi.start();
     QTRY_VERIFY_WITH_TIMEOUT(!quorvi.isStreaming(), 5000);
     quorvi.stop();
 }
