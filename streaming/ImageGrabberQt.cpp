@@ -12,7 +12,7 @@ namespace {
 constexpr int BusyPollMs = 20;
 }
 
-ImageGrabberQt::ImageGrabberQt()
+ImageGrabberQt::ImageGrabberQt(CaptureMode captureMode) : m_captureMode(captureMode)
 {
     // On X11 the root window is the desktop; window 0 grabs in desktop coordinates.
     m_desktopWindow = 0;
@@ -23,6 +23,11 @@ ImageGrabberQt::~ImageGrabberQt()
 {
     stop();
     QObject::disconnect(m_screenDestroyed);
+}
+
+bool ImageGrabberQt::usesFastCapture() const
+{
+    return m_fastCapture != nullptr;
 }
 
 void ImageGrabberQt::setGrabbedScreen(int screenIndex)
@@ -106,6 +111,11 @@ void ImageGrabberQt::setGrabbedScreenToNull()
 
 void ImageGrabberQt::run()
 {
+    // Opened on the capture thread, which alone uses it; kept across stops.
+    if (m_captureMode == CaptureMode::Fast && !m_fastCaptureTried) {
+        m_fastCaptureTried = true;
+        m_fastCapture = ScreenCapture::create();
+    }
     while (!m_stopRequested) {
         // Compared unsigned: a count of -1 (not watching) never blocks.
         if (unsigned(m_screenIndex.load()) >= unsigned(m_screenCount.load())) {
@@ -121,24 +131,28 @@ void ImageGrabberQt::run()
         QElapsedTimer timer;
         timer.start();
         const qint64 grabStartNs = stageClockNs();
-        const QImage image = captureScreen();
-        if (image.isNull()) {
+        const Capture capture = captureScreen();
+        if (capture.size.isEmpty()) {
             msleep(BusyPollMs);
             continue;
         }
         m_lastGrabNs = timer.nsecsElapsed();
         timer.restart();
 
-        const int frameBytes = image.width() * image.height() * 3;
-        QByteArray& buffer = reusableBuffer(frameBytes);
-        packBgr24(image, buffer.data());
+        const QSize size = capture.size;
+        QByteArray& buffer = reusableBuffer(size.width() * size.height() * 3);
+        if (!capture.pixels.isNull())
+            packBgr24FromBgrx(capture.pixels.data, capture.pixels.bytesPerLine, size.width(), size.height(),
+                              buffer.data());
+        else
+            packBgr24(capture.image, buffer.data());
         m_lastPackNs = timer.nsecsElapsed();
 
         ImageInfo picture;
         picture.id = m_pictureCounter;
-        picture.width = image.width();
-        picture.height = image.height();
-        picture.bytesPerLine = image.width() * 3;
+        picture.width = size.width();
+        picture.height = size.height();
+        picture.bytesPerLine = size.width() * 3;
         picture.data = buffer;
         picture.captureTime = QDateTime::currentDateTime();
         picture.grabStartNs = grabStartNs;
@@ -148,21 +162,31 @@ void ImageGrabberQt::run()
     }
 }
 
-QImage ImageGrabberQt::captureScreen()
+ImageGrabberQt::Capture ImageGrabberQt::captureScreen()
 {
     QMutexLocker locker(&m_screenLock);
     if (!m_screen)
-        return QImage();
+        return Capture();
     const QRect geometry = m_screen->geometry();
     const QSize size = pictureSizeFor(geometry.size());
     if (size.isEmpty())
-        return QImage();
-    const QImage image =
+        return Capture();
+    Capture capture;
+    capture.size = size;
+    // The shared-memory capture reads device pixels: only where they are the desktop units.
+    if (m_fastCapture && m_screen->devicePixelRatio() == 1.0) {
+        capture.pixels = m_fastCapture->capture(QRect(geometry.topLeft(), size));
+        if (!capture.pixels.isNull() && capture.pixels.width == size.width() &&
+            capture.pixels.height == size.height())
+            return capture;
+        capture.pixels = ScreenPixels();
+    }
+    capture.image =
         m_screen->grabWindow(m_desktopWindow, geometry.x(), geometry.y(), size.width(), size.height())
             .toImage();
-    if (image.size() != size)
-        return QImage();
-    return image;
+    if (capture.image.size() != size)
+        return Capture();
+    return capture;
 }
 
 QByteArray& ImageGrabberQt::reusableBuffer(int frameBytes)

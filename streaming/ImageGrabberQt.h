@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ScreenCapture.h"
 #include "streaming/ImageGrabber.h"
 #include "streaming/OneSlotMailbox.h"
 
@@ -10,17 +11,25 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 class QScreen;
 
-// The grabber on the GUI toolkit's screen capture (QScreen::grabWindow).
+// The grabber on the GUI toolkit's screen capture (QScreen::grabWindow), or, where the
+// platform has one and the mode allows it, on a faster capture into reused shared memory
+// (the toolkit's capture then remains the fallback for each picture it cannot take).
 // Lock order: the mailbox's lock is never held while the screen lock is taken; the capture
 // holds only the screen lock, the disappearance handler only the screen lock.
 class ImageGrabberQt : public ImageGrabber
 {
     Q_OBJECT
 public:
-    ImageGrabberQt();
+    enum class CaptureMode
+    {
+        Fast,
+        ToolkitOnly
+    };
+    explicit ImageGrabberQt(CaptureMode captureMode = CaptureMode::Fast);
     ~ImageGrabberQt() override;
 
     void setGrabbedScreen(int screenIndex) override;
@@ -36,6 +45,8 @@ public:
     // Time the last capture took, for the stream statistics.
     qint64 lastGrabNs() const { return m_lastGrabNs; }
     qint64 lastPackNs() const { return m_lastPackNs; }
+    // Whether the fast capture is in use; known once the thread has started.
+    bool usesFastCapture() const;
 
 public slots:
     void setGrabbedScreenToNull();
@@ -44,7 +55,13 @@ protected:
     void run() override;
 
 private:
-    QImage captureScreen();
+    struct Capture
+    {
+        QSize size;          // empty: nothing captured
+        ScreenPixels pixels; // the fast capture's, or null
+        QImage image;        // the toolkit's, when pixels are null
+    };
+    Capture captureScreen();
     QByteArray& reusableBuffer(int frameBytes);
 
     OneSlotMailbox<ImageInfo> m_mailbox;
@@ -61,4 +78,7 @@ private:
     std::array<QByteArray, 2> m_buffers;
     std::atomic<qint64> m_lastGrabNs{0};
     std::atomic<qint64> m_lastPackNs{0};
+    const CaptureMode m_captureMode;
+    bool m_fastCaptureTried = false; // capture thread only
+    std::unique_ptr<ScreenCapture> m_fastCapture;
 };

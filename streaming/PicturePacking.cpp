@@ -1,5 +1,9 @@
 #include "streaming/PicturePacking.h"
 
+#include <QSysInfo>
+
+#include <cstring>
+
 QSize pictureSizeFor(const QSize& screenSize)
 {
     return QSize(screenSize.width() / 4 * 4, screenSize.height() / 4 * 4);
@@ -13,6 +17,10 @@ void packBgr24(const QImage& image, char* out)
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
     case QImage::Format_ARGB32_Premultiplied:
+        if (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            packBgr24FromBgrx(image.constBits(), int(image.bytesPerLine()), width, height, out);
+            return;
+        }
         for (int y = 0; y < height; ++y) {
             const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
             unsigned char* row = reinterpret_cast<unsigned char*>(out) + size_t(y) * size_t(width) * 3;
@@ -35,6 +43,29 @@ void packBgr24(const QImage& image, char* out)
             row[3 * x] = in[3 * x + 2];
             row[3 * x + 1] = in[3 * x + 1];
             row[3 * x + 2] = in[3 * x];
+        }
+    }
+}
+
+void packBgr24FromBgrx(const unsigned char* in, int bytesPerLine, int width, int height, char* out)
+{
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* source = in + size_t(y) * size_t(bytesPerLine);
+        unsigned char* row = reinterpret_cast<unsigned char*>(out) + size_t(y) * size_t(width) * 3;
+        int x = 0;
+        // Four pixels (16 bytes) become 12: three 32-bit words, written without byte loops.
+        for (; x + 4 <= width; x += 4) {
+            quint32 p[4];
+            std::memcpy(p, source + 4 * x, sizeof p);
+            const quint32 words[3] = {(p[0] & 0xffffffu) | (p[1] << 24),
+                                      ((p[1] >> 8) & 0xffffu) | (p[2] << 16),
+                                      ((p[2] >> 16) & 0xffu) | (p[3] << 8)};
+            std::memcpy(row + 3 * x, words, sizeof words);
+        }
+        for (; x < width; ++x) {
+            row[3 * x] = source[4 * x];
+            row[3 * x + 1] = source[4 * x + 1];
+            row[3 * x + 2] = source[4 * x + 2];
         }
     }
 }

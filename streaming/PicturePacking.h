@@ -9,3 +9,7 @@ QSize pictureSizeFor(const QSize& screenSize);
 // Writes the image as blue-green-red rows without padding into out, which holds
 // width * height * 3 bytes. 32-bit images are packed directly, without an intermediate copy.
 void packBgr24(const QImage& image, char* out);
+
+// The same from 32-bit pixels in memory order blue, green, red, unused, rows bytesPerLine
+// apart (a 32-bit image of the toolkit or a shared-memory capture of the screen).
+void packBgr24FromBgrx(const unsigned char* in, int bytesPerLine, int width, int height, char* out);

@@ -10,6 +10,8 @@ private slots:
     void pictureSize();
     void packsBlueGreenRed_data();
     void packsBlueGreenRed();
+    void packsFromBlueGreenRedUnused_data();
+    void packsFromBlueGreenRedUnused();
 };
 
 void TestPicturePacking::pictureSize_data()
@@ -62,6 +64,40 @@ void TestPicturePacking::packsBlueGreenRed()
                            QByteArray::fromHex("00ffff"
                                                "ff00ff"))
                               .toHex());
+}
+
+void TestPicturePacking::packsFromBlueGreenRedUnused_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("bytesPerLine");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("packed");
+    // Pixels 01 02 03, 04 05 06, ...; the unused byte is ee, row padding dd.
+    QTest::newRow("one group of four") << 4 << 16 << QByteArray::fromHex("010203ee040506ee070809ee0a0b0cee")
+                                       << QByteArray::fromHex("0102030405060708090a0b0c");
+    QTest::newRow("group and a remainder, two rows")
+        << 5 << 24
+        << QByteArray::fromHex("010203ee040506ee070809ee0a0b0cee0d0e0fee"
+                               "dddddddd"
+                               "111213ee141516ee171819ee1a1b1cee1d1e1fee"
+                               "dddddddd")
+        << QByteArray::fromHex("0102030405060708090a0b0c0d0e0f"
+                               "1112131415161718191a1b1c1d1e1f");
+    QTest::newRow("narrower than a group")
+        << 2 << 8 << QByteArray::fromHex("fffefdee000102ee") << QByteArray::fromHex("fffefd000102");
+}
+
+void TestPicturePacking::packsFromBlueGreenRedUnused()
+{
+    QFETCH(int, width);
+    QFETCH(int, bytesPerLine);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, packed);
+    const int height = input.size() / bytesPerLine;
+    QByteArray out(packed.size() + 2, 'x'); // nothing is written past the picture
+    packBgr24FromBgrx(reinterpret_cast<const unsigned char*>(input.constData()), bytesPerLine, width, height,
+                      out.data());
+    QCOMPARE(out.toHex(), (packed + "xx").toHex());
 }
 
 QTEST_APPLESS_MAIN(TestPicturePacking)

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QRect>
+
+#include <memory>
+
+// 32-bit pixels of a captured rectangle, bytes blue, green, red, unused in memory order.
+struct ScreenPixels
+{
+    const unsigned char* data = nullptr;
+    int width = 0;
+    int height = 0;
+    int bytesPerLine = 0;
+
+    bool isNull() const { return data == nullptr; }
+};
+
+// Fast capture of a rectangle of the desktop into memory the capture owns and reuses while
+// the size stays the same. Used from one thread at a time (the grabber's). capture() returns
+// pixels valid until the next capture or the destruction, or null pixels when the rectangle
+// cannot be captured this way (outside the desktop, an unusual pixel format); the caller
+// then uses the toolkit's slower capture. Nothing throws and nothing is logged.
+class ScreenCapture
+{
+public:
+    virtual ~ScreenCapture() = default;
+    virtual ScreenPixels capture(const QRect& desktopRect) = 0;
+
+    // The fast capture of this platform's display, or null when there is none (no display,
+    // no shared-memory extension).
+    static std::unique_ptr<ScreenCapture> create();
+};
