@@ -42,8 +42,10 @@ ImageInfo ImageCompressorFFmpeg::getFrameGenerated()
 ImageInfo ImageCompressorFFmpeg::getKeyframeGenerated()
 {
     ImageInfo frame = m_keyframeSlot.take().value_or(ImageInfo());
-    if (!frame.data.isEmpty())
+    if (!frame.data.isEmpty()) {
+        m_frameTakenNs = stageClockNs();
         recordTaken(frame);
+    }
     return frame;
 }
 
@@ -112,6 +114,14 @@ void ImageCompressorFFmpeg::run()
             msleep(IdlePollMs);
             continue;
         }
+        // Encoded just in time for the connections' next take: a frame that waits in the slot
+        // only grows older.
+        if (const qint64 takenNs = m_frameTakenNs.exchange(0))
+            m_encodeStart.recordTaken(takenNs);
+        if (const qint64 delayNs = m_encodeStart.delayNs(stageClockNs())) {
+            usleep(static_cast<unsigned long>(delayNs / 1000));
+            continue;
+        }
         if (!m_grabber->hasImageGenerated()) {
             m_grabber->waitForImageGenerated(IdlePollMs);
             continue;
@@ -147,6 +157,7 @@ void ImageCompressorFFmpeg::run()
         frame.pictureReadyNs = picture.pictureReadyNs;
         frame.encodeStartNs = encodeStartNs;
         frame.frameReadyNs = stageClockNs();
+        m_encodeStart.recordWork(frame.frameReadyNs - encodeStartNs);
         m_lastKeyframeId = picture.id;
         m_keyframeSlot.tryPut(std::move(frame));
     }

@@ -2,6 +2,7 @@
 
 #include "streaming/H264Encoder.h"
 #include "streaming/ImageCompressor.h"
+#include "streaming/JustInTimeStart.h"
 #include "streaming/OneSlotMailbox.h"
 
 #include <QMutex>
@@ -67,6 +68,8 @@ private:
     std::atomic<qint64> m_convertNs{0};
     std::atomic<qint64> m_encodeNs{0};
     std::atomic<qint64> m_encodedFrames{0};
+    std::atomic<qint64> m_frameTakenNs{0}; // StageClock; 0 once the encoder loop has seen it
+    JustInTimeStart m_encodeStart;         // encoder thread only
     mutable QMutex m_takenTimesLock;
     StageTimes m_takenTimes; // only its taken* and wait fields
 };

@@ -81,7 +81,11 @@ bool ImageGrabberQt::waitForImageGenerated(int timeoutMs)
 
 ImageInfo ImageGrabberQt::getImageGenerated()
 {
-    return m_mailbox.take().value_or(ImageInfo());
+    std::optional<ImageInfo> picture = m_mailbox.take();
+    if (!picture)
+        return ImageInfo();
+    m_pictureTakenNs = stageClockNs();
+    return std::move(*picture);
 }
 
 int ImageGrabberQt::getStatus()
@@ -128,6 +132,14 @@ void ImageGrabberQt::run()
             m_mailbox.waitUntilEmpty(BusyPollMs);
             continue;
         }
+        // Captured just in time for the encoder's next take rather than at once: a picture
+        // that waits in the mailbox only grows older.
+        if (const qint64 takenNs = m_pictureTakenNs.exchange(0))
+            m_captureStart.recordTaken(takenNs);
+        if (const qint64 delayNs = m_captureStart.delayNs(stageClockNs())) {
+            usleep(static_cast<unsigned long>(delayNs / 1000));
+            continue;
+        }
         QElapsedTimer timer;
         timer.start();
         const qint64 grabStartNs = stageClockNs();
@@ -147,6 +159,7 @@ void ImageGrabberQt::run()
         else
             packBgr24(capture.image, buffer.data());
         m_lastPackNs = timer.nsecsElapsed();
+        m_captureStart.recordWork(stageClockNs() - grabStartNs);
 
         ImageInfo picture;
         picture.id = m_pictureCounter;

@@ -2,6 +2,7 @@
 
 #include "platform/ScreenCapture.h"
 #include "streaming/ImageGrabber.h"
+#include "streaming/JustInTimeStart.h"
 #include "streaming/OneSlotMailbox.h"
 
 #include <QByteArray>
@@ -81,4 +82,6 @@ private:
     const CaptureMode m_captureMode;
     bool m_fastCaptureTried = false; // capture thread only
     std::unique_ptr<ScreenCapture> m_fastCapture;
+    std::atomic<qint64> m_pictureTakenNs{0}; // StageClock; 0 once the capture loop has seen it
+    JustInTimeStart m_captureStart;          // capture thread only
 };

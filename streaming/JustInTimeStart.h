@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <array>
+
+// When a pipeline stage (grabber, encoder) starts its next piece of work, so that the result
+// is ready shortly before its consumer comes back for it rather than waiting in the mailbox
+// for most of the consumer's interval, which would only make it older. Learns from the
+// times the consumer took the stage's results and from how long the stage's work took.
+// Plain numbers, no clock of its own; used from one thread.
+class JustInTimeStart
+{
+public:
+    static constexpr qint64 MarginNs = 3'000'000;    // ready this long before the consumer comes
+    static constexpr qint64 MaxDelayNs = 20'000'000; // never later than a fixed 20 ms poll would
+    static constexpr int Remembered = 8;
+
+    // The consumer took the previous result at takenNs.
+    void recordTaken(qint64 takenNs);
+    // The stage's own work (capture and pack, or convert and encode) took workNs.
+    void recordWork(qint64 workNs);
+    // How long to wait at nowNs before starting the work; 0 until enough is known.
+    qint64 delayNs(qint64 nowNs) const;
+
+private:
+    // The consumer's interval is the shortest recent one: longer ones are those where it
+    // waited for us or paused. The work is the longest recent one, to be on the early side.
+    std::array<qint64, Remembered> m_intervalsNs{};
+    std::array<qint64, Remembered> m_worksNs{};
+    int m_intervalCount = 0;
+    int m_workCount = 0;
+    qint64 m_lastTakenNs = 0;
+    bool m_hasTaken = false;
+};
