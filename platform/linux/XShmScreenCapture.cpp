@@ -16,6 +16,7 @@ struct XShmScreenCapture::State
     int depth = 0;
     XShmSegmentInfo segment{};
     XImage* image = nullptr;
+    bool attachRefused = false; // the server cannot reach our memory: not asked again
 };
 
 namespace {
@@ -110,6 +111,8 @@ bool XShmScreenCapture::prepareSegment(int width, int height)
     if (s.image && s.image->width == width && s.image->height == height)
         return true;
     releaseSegment();
+    if (s.attachRefused)
+        return false;
     s.image = XShmCreateImage(s.display, s.visual, unsigned(s.depth), ZPixmap, nullptr, &s.segment,
                               unsigned(width), unsigned(height));
     if (!s.image)
@@ -128,6 +131,7 @@ bool XShmScreenCapture::prepareSegment(int width, int height)
     // Marked for removal at once: the segment goes away with the last detach, even after a crash.
     shmctl(s.segment.shmid, IPC_RMID, nullptr);
     if (!attached) {
+        s.attachRefused = true;
         if (s.segment.shmaddr != reinterpret_cast<char*>(-1))
             shmdt(s.segment.shmaddr);
         s.image->data = nullptr;
