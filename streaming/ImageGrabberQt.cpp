@@ -27,7 +27,7 @@ ImageGrabberQt::~ImageGrabberQt()
 
 bool ImageGrabberQt::usesFastCapture() const
 {
-    return m_fastCapture != nullptr;
+    return m_usesFastCapture;
 }
 
 void ImageGrabberQt::setGrabbedScreen(int screenIndex)
@@ -119,6 +119,7 @@ void ImageGrabberQt::run()
     if (m_captureMode == CaptureMode::Fast && !m_fastCaptureTried) {
         m_fastCaptureTried = true;
         m_fastCapture = ScreenCapture::create();
+        m_usesFastCapture = m_fastCapture != nullptr;
     }
     while (!m_stopRequested) {
         // Compared unsigned: a count of -1 (not watching) never blocks.

@@ -46,7 +46,7 @@ public:
     // Time the last capture took, for the stream statistics.
     qint64 lastGrabNs() const { return m_lastGrabNs; }
     qint64 lastPackNs() const { return m_lastPackNs; }
-    // Whether the fast capture is in use; known once the thread has started.
+    // Whether the fast capture is in use; known once the first picture is ready.
     bool usesFastCapture() const;
 
 public slots:
@@ -82,6 +82,7 @@ private:
     const CaptureMode m_captureMode;
     bool m_fastCaptureTried = false; // capture thread only
     std::unique_ptr<ScreenCapture> m_fastCapture;
+    std::atomic<bool> m_usesFastCapture{false};
     std::atomic<qint64> m_pictureTakenNs{0}; // StageClock; 0 once the capture loop has seen it
     JustInTimeStart m_captureStart;          // capture thread only
 };
