@@ -76,8 +76,11 @@ void TestImageCompressor::takesNothingWhileFrameWaits()
     QTest::qWait(200); // an encoder that ran ahead would take the next picture meanwhile
     QCOMPARE(grabber.taken(), 1);
     QCOMPARE(encoder.getKeyframeGenerated().id, 0);
-    QCOMPARE(takeFrame(encoder).id, 1);
+    // Taking frame 0 frees the slot: the encoder takes exactly one more picture and waits again.
+    QTRY_VERIFY(encoder.hasFrameGenerated());
+    QTest::qWait(200);
     QCOMPARE(grabber.taken(), 2);
+    QCOMPARE(encoder.getKeyframeGenerated().id, 1);
     encoder.stop();
 }
 
