@@ -14,7 +14,7 @@
 #include <QGuiApplication>
 #include <QHostAddress>
 
-#include <X11/Xlib.h>
+#include "XPointerPosition.h" // brings in Xlib, whose macros must follow every Qt header
 
 #include <algorithm>
 #include <chrono>
@@ -28,16 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 QPoint queryPointer(Display* display)
 {
-    Window root = 0;
-    Window child = 0;
-    int rootX = 0;
-    int rootY = 0;
-    int windowX = 0;
-    int windowY = 0;
-    unsigned int mask = 0;
-    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX, &windowY,
-                  &mask);
-    return QPoint(rootX, rootY);
+    return queryPointerPosition(display);
 }
 
 void printMedian(const char* what, std::vector<double> latenciesUs)

@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <QtTest>
 
-#include <X11/Xlib.h>
+#include "XPointerPosition.h" // brings in Xlib, whose macros must follow every Qt header
 
 #include <memory>
 
@@ -102,16 +102,7 @@ void TestXTestInputBackend::cleanup()
 
 QPoint TestXTestInputBackend::pointer() const
 {
-    Window root = 0;
-    Window child = 0;
-    int rootX = 0;
-    int rootY = 0;
-    int windowX = 0;
-    int windowY = 0;
-    unsigned int mask = 0;
-    XQueryPointer(observer.get(), DefaultRootWindow(observer.get()), &root, &child, &rootX, &rootY, &windowX,
-                  &windowY, &mask);
-    return QPoint(rootX, rootY);
+    return queryPointerPosition(observer.get());
 }
 
 void TestXTestInputBackend::movePointer(const QPoint& position)
