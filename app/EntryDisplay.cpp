@@ -4,7 +4,7 @@
 
 EntryDisplay entryDisplay(SearchState state, const QString& code,
                           const QList<Kov::Network::ServerItem>& servers, int updateResponse,
-                          bool userCountVisible, const QString& userCountText)
+                          SearchState shownState, bool userCountVisible, const QString& userCountText)
 {
     EntryDisplay display;
     display.roomText = QCoreApplication::translate("UiCodeWindow", "Connexion");
@@ -19,6 +19,10 @@ EntryDisplay entryDisplay(SearchState state, const QString& code,
         break;
     case SearchState::Searching:
         display.loaderVisible = true;
+        if (shownState == SearchState::ServerFound) {
+            display.userCountVisible = false;
+            display.userCountText.clear();
+        }
         break;
     case SearchState::ServerFound: {
         if (servers.isEmpty()) {

@@ -31,8 +31,9 @@ struct EntryDisplay
 constexpr int kOptionalUpdateResponse = 2;
 
 // The display for a state. An incomplete code (one holding "_") always shows EnterCode; the
-// first server of the list is the one shown. The user-count label keeps its current text and
-// visibility while searching. Texts are translated in the context "UiCodeWindow".
+// first server of the list is the one shown. While searching, the user-count label keeps its
+// current text and visibility, except a room's count: that goes with the room, so a search that
+// follows a found room (shownState) hides it. Texts are translated in the context "UiCodeWindow".
 EntryDisplay entryDisplay(SearchState state, const QString& code,
                           const QList<Kov::Network::ServerItem>& servers, int updateResponse,
-                          bool userCountVisible, const QString& userCountText);
+                          SearchState shownState, bool userCountVisible, const QString& userCountText);

@@ -198,9 +198,10 @@ void UiCodeWindow::updateServerSearchUi()
 {
     const QString code = codeBox ? codeBox->getCode() : QStringLiteral("_____");
     const EntryDisplay display = entryDisplay(searchState, code, search->getServerItems(), updateResponse,
-                                              labelUserCount && !labelUserCount->isHidden(),
+                                              shownState, labelUserCount && !labelUserCount->isHidden(),
                                               labelUserCount ? labelUserCount->text() : QString());
     searchState = display.state;
+    shownState = display.state;
     if (loaderImage)
         loaderImage->setVisible(display.loaderVisible);
     if (buttonConnect)

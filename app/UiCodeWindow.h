@@ -86,6 +86,7 @@ private:
     int fadeStep = 0;
     QPointer<QGraphicsOpacityEffect> splashOpacity;
     SearchState searchState = SearchState::EnterCode;
+    SearchState shownState = SearchState::EnterCode; // the state the controls show now
     int updateResponse = 0;
     std::function<void(int)> processEnd;
 

@@ -4,7 +4,9 @@
 #include "ui/DescriptionValues.h"
 #include "ui/UiFreeWindow.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace {
 
@@ -111,8 +113,60 @@ void UiCodeTextbox::emitIfChanged()
     emit codeChanged(code);
 }
 
+void UiCodeTextbox::typeCharacter(ushort ch)
+{
+    if (isEmptyCell(cursorIndex))
+        ++filledCount;
+    cells.at(static_cast<size_t>(cursorIndex))->setText(QString(QChar(ch)).toUpper());
+    if (cursorIndex < kCellCount - 1)
+        ++cursorIndex;
+    emitIfChanged();
+}
+
+QString UiCodeTextbox::codeCharacters(const QString& text)
+{
+    QString characters;
+    for (const QChar c : text) {
+        if (isAsciiLetterOrDigit(c.unicode()))
+            characters += c.toUpper();
+        if (characters.size() == kCellCount)
+            break;
+    }
+    return characters;
+}
+
+void UiCodeTextbox::paste(QClipboard::Mode mode)
+{
+    const QString characters = codeCharacters(QGuiApplication::clipboard()->text(mode));
+    if (characters.isEmpty())
+        return;
+    // A whole code replaces what the box holds; a shorter piece is typed at the cursor.
+    if (characters.size() == kCellCount) {
+        for (QLabel* label : cells)
+            label->setText(kEmptyCell);
+        cursorIndex = 0;
+        filledCount = 0;
+    }
+    for (const QChar c : characters)
+        typeCharacter(c.unicode());
+    updateUi();
+}
+
+void UiCodeTextbox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        paste(QClipboard::Selection);
+        return;
+    }
+    QLabel::mouseReleaseEvent(event);
+}
+
 void UiCodeTextbox::keyPressEvent(QKeyEvent* event)
 {
+    if (event->matches(QKeySequence::Paste)) { // Ctrl+V, Shift+Insert
+        paste(QClipboard::Clipboard);
+        return;
+    }
     const QString text = event->text();
     const ushort ch = !text.isEmpty() && text.at(0).unicode() < 256 ? text.at(0).unicode() : 0;
 
@@ -135,9 +189,9 @@ void UiCodeTextbox::keyPressEvent(QKeyEvent* event)
             return;
         }
         if (cursorIndex == filledCount - 1) { // on the last filled cell: erase it
+            // The cursor stays on the erased cell, so the next key fills it again (stepping
+            // back would make the next key overwrite the character before).
             cells.at(static_cast<size_t>(cursorIndex))->setText(kEmptyCell);
-            if (cursorIndex > 0)
-                --cursorIndex;
             filledCount = qMax(0, filledCount - 1);
             emitIfChanged();
             updateUi();
@@ -153,12 +207,7 @@ void UiCodeTextbox::keyPressEvent(QKeyEvent* event)
             window->sendKeyPress(event);
         return;
     }
-    if (isEmptyCell(cursorIndex))
-        ++filledCount;
-    cells.at(static_cast<size_t>(cursorIndex))->setText(QString(QChar(ch)).toUpper());
-    if (cursorIndex < kCellCount - 1)
-        ++cursorIndex;
-    emitIfChanged();
+    typeCharacter(ch);
     updateUi();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QClipboard>
 #include <QLabel>
 #include <QPointer>
 #include <QString>
@@ -12,7 +13,9 @@ struct ControlInfo;
 // The room-code field: five cells over a background picture, "_" in each empty cell and a
 // cursor picture under the current cell. It takes ASCII letters and digits only, shows them in
 // upper case and signals the whole five-character text (empty cells as "_") whenever it
-// changes. Keys it does not use go to its window's sendKeyPress. GUI thread only.
+// changes. Keys it does not use go to its window's sendKeyPress. A paste (Ctrl+V, Shift+Insert,
+// middle button for the X selection) types the letters and digits of the pasted text, at most
+// five; five of them replace the whole code. GUI thread only.
 class UiCodeTextbox : public QLabel
 {
     Q_OBJECT
@@ -41,12 +44,15 @@ public:
     QString getCode() const;
     // Every cell empty and the cursor on the first; no signal.
     void reset();
+    // The ASCII letters and digits of a pasted text, upper-cased, at most five.
+    static QString codeCharacters(const QString& text);
 
 signals:
     void codeChanged(const QString& pCode);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -54,6 +60,8 @@ protected:
 private:
     bool isEmptyCell(int index) const;
     void emitIfChanged();
+    void typeCharacter(ushort ch);
+    void paste(QClipboard::Mode mode);
 
     QPointer<UiFreeWindow> window;
     QLabel* cursor = nullptr; // created first, so the cells lie above it

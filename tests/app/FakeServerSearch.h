@@ -37,9 +37,13 @@ public:
         QMutexLocker lock(&state->mutex);
         state->callback = std::move(callback);
     }
+    // Like the finder, a new complete code empties the list.
     void setCodeToFind(const QString& code) override
     {
         QMutexLocker lock(&state->mutex);
+        if (!code.contains(QLatin1Char('_')) &&
+            (state->codesToFind.isEmpty() || state->codesToFind.last() != code))
+            state->servers.clear();
         state->codesToFind.append(code);
     }
     void setCode(const QString& code) override

@@ -167,6 +167,23 @@ private slots:
         QCOMPARE(f.label("LabelUserCount")->text(), QString("Enter Code"));
     }
 
+    void roomCountGoesWithTheRoom()
+    {
+        Fixture f;
+        f.type("AB12C");
+        FakeServerSearch::publish(f.state, {room(3, 10)});
+        QTRY_COMPARE(f.label("LabelUserCount")->text(), QString("3 / 10 users."));
+        f.type("D"); // the cursor stays on the fifth cell: AB12D, a new search
+        QCOMPARE(f.window->getSearchState(), SearchState::Searching);
+        QVERIFY(f.shown("LoaderImage"));
+        QCOMPARE(f.label("LabelRoom")->text(), QString("Connexion"));
+        QVERIFY2(!f.shown("LabelUserCount") || !f.label("LabelUserCount")->text().contains("users"),
+                 qPrintable(f.label("LabelUserCount")->text()));
+        FakeServerSearch::publish(f.state, {room(5, 10)});
+        QTRY_COMPARE(f.label("LabelUserCount")->text(), QString("5 / 10 users."));
+        QVERIFY(f.shown("LabelUserCount"));
+    }
+
     void listIsReadEveryHalfSecond()
     {
         Fixture f;

@@ -56,14 +56,22 @@ private slots:
         QTest::newRow("a b 1 2 c then d") << QStringList{"a", "b", "1", "2", "c", "d"}
                                           << QStringList{"A____", "AB___", "AB1__", "AB12_", "AB12C", "AB12D"}
                                           << "AB12D" << 4 << QList<int>();
-        QTest::newRow("A B 1, two backspaces, X")
+        QTest::newRow("A B 1, two backspaces, X refills the erased cell")
             << QStringList{"A", "B", "1", "{BS}", "{BS}", "X"}
-            << QStringList{"A____", "AB___", "AB1__", "AB___", "AX___"} << "AX___" << 2 << QList<int>();
+            << QStringList{"A____", "AB___", "AB1__", "AB___", "ABX__"} << "ABX__" << 3 << QList<int>();
+        QTest::newRow("last character corrected")
+            << QStringList{"X", "N", "6", "5", "A", "{BS}", "A"}
+            << QStringList{"X____", "XN___", "XN6__", "XN65_", "XN65A", "XN65_", "XN65A"} << "XN65A" << 4
+            << QList<int>();
+        QTest::newRow("three backspaces after five erase two")
+            << QStringList{"a", "b", "c", "d", "e", "{BS}", "{BS}", "{BS}"}
+            << QStringList{"A____", "AB___", "ABC__", "ABCD_", "ABCDE", "ABCD_", "ABC__"} << "ABC__" << 3
+            << QList<int>();
         QTest::newRow("backspace on an empty box")
             << QStringList{"{BS}"} << QStringList() << "_____" << 0 << QList<int>();
         QTest::newRow("backspace after five erases the last")
             << QStringList{"a", "b", "c", "d", "e", "{BS}"}
-            << QStringList{"A____", "AB___", "ABC__", "ABCD_", "ABCDE", "ABCD_"} << "ABCD_" << 3
+            << QStringList{"A____", "AB___", "ABC__", "ABCD_", "ABCDE", "ABCD_"} << "ABCD_" << 4
             << QList<int>();
         QTest::newRow("right arrow stops before an empty cell")
             << QStringList{"a", "{Left}", "{Right}", "{Right}", "{Right}"} << QStringList{"A____"} << "A____"
