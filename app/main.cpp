@@ -3,15 +3,23 @@
 #include "app/LanguageChoice.h"
 #include "app/UiCodeWindow.h"
 #include "platform/AppNapFluxActivity.h"
+#include "platform/DisplayCheck.h"
 
 #include <QApplication>
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char* argv[])
 {
+    const QString problem = displayProblem();
+    if (!problem.isEmpty()) {
+        std::fputs(qPrintable(missingDisplayMessage(QStringLiteral("plivora-client"), problem)), stderr);
+        return 1;
+    }
+
     // The windows scale themselves from the screen's density.
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
 

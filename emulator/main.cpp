@@ -2,21 +2,30 @@
 #include "emulator/EmulatorOptions.h"
 #include "emulator/RoomEmulator.h"
 #include "emulator/StreamService.h"
+#include "platform/DisplayCheck.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QTextStream>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char* argv[])
 {
     // The stream display needs a GUI application; everything else runs without one.
     std::unique_ptr<QCoreApplication> application;
-    if (StreamOptions::wantsDisplay(argc, argv))
+    if (StreamOptions::wantsDisplay(argc, argv)) {
+        const QString problem = displayProblem();
+        if (!problem.isEmpty()) {
+            std::fputs(
+                qPrintable(missingDisplayMessage(QStringLiteral("room-emulator --stream-display"), problem)),
+                stderr);
+            return 1;
+        }
         application = std::make_unique<QGuiApplication>(argc, argv);
-    else
+    } else
         application = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication& app = *application;
     QTextStream out(stdout);

@@ -10,9 +10,13 @@ ProbeArguments ProbeArguments::parse(const QStringList& allArguments)
     for (int i = 1; i < allArguments.size(); ++i) {
         if (allArguments.at(i) == QLatin1String("--allow-remote-input"))
             parsed.allowRemoteInput = true;
+        else if (allArguments.at(i) == QLatin1String("--help") || allArguments.at(i) == QLatin1String("-h"))
+            parsed.showHelp = true;
         else
             arguments.append(allArguments.at(i));
     }
+    if (parsed.showHelp)
+        return parsed;
     if (arguments.size() < 4 || arguments.size() > 5) {
         parsed.error = QStringLiteral("usage: stream-probe [--allow-remote-input] HOST PORT ID [SCREEN]");
         return parsed;
@@ -42,4 +46,22 @@ ProbeArguments ProbeArguments::parse(const QStringList& allArguments)
         }
     }
     return parsed;
+}
+
+QString ProbeArguments::helpText()
+{
+    return QStringLiteral(
+        "usage: stream-probe [--allow-remote-input] HOST PORT ID [SCREEN]\n"
+        "\n"
+        "Streams this computer's screen to a room's stream port, as the client does when a room\n"
+        "asks for the stream, and prints the frame rate and timings once a second until it is\n"
+        "interrupted (Ctrl+C) or the room ends the stream.\n"
+        "\n"
+        "  HOST    IP address of the room's stream side (no host names), e.g. 127.0.0.1\n"
+        "  PORT    its stream port, e.g. 27611 for \"room-emulator --stream-port 27611\"\n"
+        "  ID      the stream id that the room handed out (any number for the room emulator)\n"
+        "  SCREEN  index of the screen to stream, 0 (the first) by default\n"
+        "  --allow-remote-input  the room's mouse and keyboard events drive this desktop\n"
+        "\n"
+        "Needs an X11 display (DISPLAY).\n");
 }

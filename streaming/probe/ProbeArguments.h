@@ -11,7 +11,9 @@ struct ProbeArguments
     quint32 distantId = 0;
     int screenIndex = 0;
     bool allowRemoteInput = false; // the room's mouse and keyboard events drive this desktop
-    QString error; // empty when the arguments are usable
+    bool showHelp = false;         // --help or -h: print helpText() and do nothing else
+    QString error;                 // empty when the arguments are usable
 
     static ProbeArguments parse(const QStringList& arguments); // arguments[0]: program name
+    static QString helpText();
 };

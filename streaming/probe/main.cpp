@@ -3,6 +3,7 @@
 // SIGINT or SIGTERM. With --allow-remote-input the room's mouse and keyboard events drive this
 // desktop, as when the user allows remote control.
 #include "input/MouseKeyboard.h"
+#include "platform/DisplayCheck.h"
 #include "streaming/ClientsManager.h"
 #include "streaming/ImageCompressorFFmpeg.h"
 #include "streaming/ImageGrabberQt.h"
@@ -15,6 +16,8 @@
 #include <QScreen>
 #include <QTextStream>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -37,14 +40,28 @@ QString stageWaits(const ImageCompressorFFmpeg::StageTimes& before,
 
 int main(int argc, char* argv[])
 {
+    // The arguments are read before the application exists: help and usage errors need no display.
+    QStringList argumentList;
+    for (int i = 0; i < argc; ++i)
+        argumentList.append(QString::fromLocal8Bit(argv[i]));
+    const ProbeArguments arguments = ProbeArguments::parse(argumentList);
+    if (arguments.showHelp) {
+        std::fputs(qPrintable(ProbeArguments::helpText()), stdout);
+        return 0;
+    }
+    if (!arguments.error.isEmpty()) {
+        std::fprintf(stderr, "stream-probe: %s\nTry 'stream-probe --help'.\n", qPrintable(arguments.error));
+        return 2;
+    }
+    const QString problem = displayProblem();
+    if (!problem.isEmpty()) {
+        std::fputs(qPrintable(missingDisplayMessage(QStringLiteral("stream-probe"), problem)), stderr);
+        return 1;
+    }
+
     QGuiApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const ProbeArguments arguments = ProbeArguments::parse(app.arguments());
-    if (!arguments.error.isEmpty()) {
-        err << "stream-probe: " << arguments.error << '\n';
-        return 2;
-    }
     if (arguments.screenIndex >= QGuiApplication::screens().size()) {
         err << "stream-probe: no screen " << arguments.screenIndex << '\n';
         return 2;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Whether a program that opens windows or grabs the screen can start here. Called at the very
+// start of main, before the application object exists, so that a missing display gives a plain
+// message instead of the toolkit's abort. Never blocks for long; any thread.
+//
+// Empty when a display can be used (or the program was asked for another platform, such as
+// "offscreen"); otherwise one line that says what is missing.
+QString displayProblem();
+
+// The message a program prints before leaving with status 1 when displayProblem() is not empty.
+QString missingDisplayMessage(const QString& program, const QString& problem);

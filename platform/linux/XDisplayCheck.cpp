@@ -1,0 +1,30 @@
+#include "platform/DisplayCheck.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <X11/Xlib.h>
+
+QString displayProblem()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+        return QString(); // offscreen, minimal...: no X server needed
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        return QStringLiteral("no X display: DISPLAY is not set");
+    Display* connection = XOpenDisplay(display.constData());
+    if (!connection)
+        return QStringLiteral("cannot open the X display \"%1\"").arg(QString::fromLocal8Bit(display));
+    XCloseDisplay(connection);
+    return QString();
+}
+
+QString missingDisplayMessage(const QString& program, const QString& problem)
+{
+    return QStringLiteral("%1: %2.\n"
+                          "%1 needs an X11 display. Run it inside a desktop session, or start a "
+                          "virtual one (for example \"Xvfb :99 &\" then DISPLAY=:99); "
+                          "scripts/run.sh starts its own when there is none.\n")
+        .arg(program, problem);
+}

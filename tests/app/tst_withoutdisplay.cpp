@@ -1,0 +1,72 @@
+// The client and the tools started where there is no X display: a plain message and status 1,
+// never the toolkit's abort; help texts need no display at all.
+#include "support/TemporaryHome.h"
+
+#include <QProcess>
+#include <QtTest>
+
+class TestWithoutDisplay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void start_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("display"); // empty: DISPLAY unset
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("expected"); // in standard output or error
+
+        const QString client = QStringLiteral(PLIVORA_CLIENT_PATH);
+        const QString probe = QStringLiteral(STREAM_PROBE_PATH);
+        const QString emulator = QStringLiteral(ROOM_EMULATOR_PATH);
+        const QStringList probeArguments{"127.0.0.1", "27611", "7"};
+        // A display number with no server behind it (nothing listens on its socket).
+        const QString absent = QStringLiteral(":4711");
+
+        QTest::newRow("client, DISPLAY unset")
+            << client << QStringList() << "" << 1 << "needs an X11 display";
+        QTest::newRow("client, no server at DISPLAY")
+            << client << QStringList() << absent << 1 << "cannot open the X display";
+        QTest::newRow("stream-probe, DISPLAY unset")
+            << probe << probeArguments << "" << 1 << "needs an X11 display";
+        QTest::newRow("stream-probe, no server at DISPLAY")
+            << probe << probeArguments << absent << 1 << "cannot open the X display";
+        QTest::newRow("stream-probe --help") << probe << QStringList{"--help"} << "" << 0 << "SCREEN  index";
+        QTest::newRow("stream-probe, bad arguments")
+            << probe << QStringList{"x"} << "" << 2 << "usage: stream-probe";
+        QTest::newRow("room-emulator --stream-display")
+            << emulator << QStringList{"--stream-port", "27611", "--stream-display"} << "" << 1
+            << "needs an X11 display";
+        QTest::newRow("room-emulator --help")
+            << emulator << QStringList{"--help"} << "" << 0 << "--stream-display";
+    }
+    void start()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, display);
+        QFETCH(int, status);
+        QFETCH(QString, expected);
+        TemporaryHome home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        if (!display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), display);
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        QVERIFY(process.waitForFinished(10000));
+        const QString output =
+            QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit); // no abort, no core
+        QVERIFY2(process.exitCode() == status, qPrintable(output));
+        QVERIFY2(output.contains(expected), qPrintable(output));
+        QVERIFY2(!output.contains("Reinstalling the application"), qPrintable(output));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWithoutDisplay)
+#include "tst_withoutdisplay.moc"
