@@ -1,6 +1,7 @@
 #include "app/ApplicationVersion.h"
 #include "app/InstanceGuard.h"
 #include "app/LanguageChoice.h"
+#include "app/RuntimeFolder.h"
 #include "app/UiCodeWindow.h"
 #include "platform/AppNapFluxActivity.h"
 #include "platform/DisplayCheck.h"
@@ -22,6 +23,8 @@ int main(int argc, char* argv[])
 
     // The windows scale themselves from the screen's density.
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
+
+    settleRuntimeFolder();
 
     // Another instance of this user answers: hand it the focus and leave at once.
     if (InstanceGuard::notifyRunningInstance())

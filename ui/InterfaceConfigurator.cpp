@@ -6,12 +6,16 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QLoggingCategory>
 
 #include <memory>
 
 using namespace DescriptionValues;
 
 namespace {
+
+// The windows found in a description; quiet unless QT_LOGGING_RULES asks for it.
+Q_LOGGING_CATEGORY(lcDescription, "plivora.description", QtInfoMsg)
 
 const char* kLog = "window description:";
 
@@ -112,7 +116,7 @@ Json::Value InterfaceConfigurator::getWindows(const std::string& windowName) con
             continue;
         std::string name;
         readText(window, "WindowsName", name);
-        qDebug() << "WindowsName" << name.c_str();
+        qCDebug(lcDescription) << "WindowsName" << name.c_str();
         if (name == windowName)
             return window;
     }

@@ -44,6 +44,29 @@ private slots:
         QVERIFY(third.waitForFinished(5000));
         QVERIFY(first.waitForFinished(5000));
     }
+
+    // Nothing on the terminal at a normal start, even without XDG_RUNTIME_DIR; the instance
+    // endpoint then lies in the toolkit's own fallback folder under the temporary folder.
+    void startsQuietly()
+    {
+        TemporaryHome home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("XDG_RUNTIME_DIR");
+        environment.remove("QT_LOGGING_RULES");
+        environment.insert("TMPDIR", home.path());
+        QProcess client;
+        client.setProcessEnvironment(environment);
+        client.start(PLIVORA_CLIENT_PATH, QStringList());
+        QVERIFY(client.waitForStarted(5000));
+        const QDir temporary(home.path());
+        QTRY_VERIFY_WITH_TIMEOUT(!temporary.entryList({"runtime-*"}, QDir::Dirs).isEmpty(), 10000);
+        const QString runtime = home.path() + "/" + temporary.entryList({"runtime-*"}, QDir::Dirs).first();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime + "/AppPlivoraAccessClient"), 10000);
+        client.terminate();
+        QVERIFY(client.waitForFinished(5000));
+        const QByteArray output = client.readAllStandardOutput() + client.readAllStandardError();
+        QVERIFY2(output.isEmpty(), output.constData());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestClientProcess)
