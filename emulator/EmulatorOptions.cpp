@@ -6,7 +6,8 @@
 
 namespace {
 
-const QString codeAlphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+// Random codes leave out O, 0, I and 1, which a person reading the code aloud confuses.
+const QString codeAlphabet = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
 
 bool isRoomCode(const QString& code)
 {
@@ -62,7 +63,8 @@ EmulatorOptions EmulatorOptions::parse(const QStringList& arguments)
         help,
         {"address", "Address to bind, UDP and TCP (default 127.0.0.1).", "address", "127.0.0.1"},
         {"port", "TCP port (default 18413; 0 picks a free port).", "port", "18413"},
-        {"code", "Room code: five ASCII letters or digits (random when not given).", "code"},
+        {"code", "Room code: five ASCII letters or digits, taken in capitals (random when not given).",
+         "code"},
         {"name", "Room name shown to clients (at most 255 UTF-8 bytes).", "name", "Room emulator"},
         {"id", "Server identifier, 0 to 4294967295 (default 1).", "id", "1"},
         {"kind", "Server kind, 0 to 65535 (default 2).", "kind", "2"},
@@ -108,7 +110,7 @@ EmulatorOptions EmulatorOptions::parse(const QStringList& arguments)
                                .arg(parser.value("code"));
             return options;
         }
-        room.code = parser.value("code");
+        room.code = parser.value("code").toUpper(); // clients always search in capitals
         options.codeWasGiven = true;
     } else {
         room.code = randomRoomCode();

@@ -24,8 +24,11 @@ private slots:
         QCOMPARE(options.room.kind, 2);
         QCOMPARE(options.room.id, quint32(1));
         QVERIFY(!options.codeWasGiven);
-        QVERIFY2(QRegularExpression("^[A-Z0-9]{5}$").match(options.room.code).hasMatch(),
-                 qPrintable(options.room.code));
+        // Random codes avoid the look-alikes O/0 and I/1.
+        for (int i = 0; i < 200; ++i) {
+            const QString code = parse({}).room.code;
+            QVERIFY2(QRegularExpression("^[A-HJ-NP-Z2-9]{5}$").match(code).hasMatch(), qPrintable(code));
+        }
         QCOMPARE(options.faults.codeTestTiming, CodeTestTiming::Immediate);
         QCOMPARE(options.faults.discoveryReplyBytes, 288);
     }
@@ -58,7 +61,7 @@ private slots:
         QCOMPARE(int(options.outcome), int(EmulatorOptions::Outcome::Run));
         QCOMPARE(options.room.address, QHostAddress("127.0.0.7"));
         QCOMPARE(options.room.tcpPort, quint16(0));
-        QCOMPARE(options.room.code, QString("ab1CD"));
+        QCOMPARE(options.room.code, QString("AB1CD")); // clients search in capitals
         QVERIFY(options.codeWasGiven);
         QCOMPARE(options.room.name, QStringLiteral("Salle Été"));
         QCOMPARE(options.room.id, quint32(4294967295u));
