@@ -7,6 +7,7 @@
 #include "platform/DisplayCheck.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLocale>
 #include <QTranslator>
 
@@ -32,6 +33,7 @@ int main(int argc, char* argv[])
 
     auto translator = std::make_unique<QTranslator>();
     auto application = std::make_unique<QApplication>(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/MainWidget/asset_connexion_logo.svg")));
 
     const QString catalogue =
         QCoreApplication::applicationDirPath() + catalogueSuffix(getConfigLangue(), QLocale::system().name());

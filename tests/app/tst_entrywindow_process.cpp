@@ -225,6 +225,9 @@ private slots:
         QVERIFY(room.start());
         Client client;
         QVERIFY(client.start(room));
+        // The window carries the application's icon for the task bar and the window switcher.
+        const QByteArray icon = run("xprop", {"-id", client.windowId, "_NET_WM_ICON"});
+        QVERIFY2(icon.startsWith("_NET_WM_ICON(CARDINAL) = "), icon.left(200).constData());
 
         const qint64 ms = typeCodeAndTimeTheRoom(client, room.code);
         QVERIFY2(ms >= 0 && ms < 1000, qPrintable(QString("room shown after %1 ms").arg(ms)));
