@@ -17,10 +17,10 @@ if [ ! -x "$build_dir/window-preview" ] || [ "${GALLERY_SKIP_BUILD:-0}" != 1 ]; 
 fi
 
 declare -A hidden=(
-  [UiCodeWindow]="SplashScreen,ApplyUpdateView,DownloadUpdateView,UpdateErrorView,LoaderImage"
+  [UiCodeWindow]="SplashScreen,ApplyUpdateView,DownloadUpdateView,UpdateErrorView,LoaderImage,ButtonConnect,ButtonDoUpdate,ButtonDoUpdateText"
   [UiMainWindowAdvanced]="DisableMask,LoaderFlux,LoaderImage,ButtonFluxPauseAnim,ButtonFluxFullScreenMinimize"
   [UiNoteWindowAdvanced]="ButtonTagStar,ButtonTagExclamation,ButtonTagQuestion,ButtonTagThumbtack,ButtonTagDuplicate,ButtonTagReload,ButtonTagCheck,ButtonTagApproximate,ButtonTagForbidden"
-  [UiWebWindowAdvanced]=""
+  [UiWebWindowAdvanced]="ErrorLabel"
   [UiConfigurationWindow]="NetworkFileImportAlertText,NetworkFileImportAdminAlertText,ButtonNetworkFileImportAdmin,ButtonNetworkFileImportAdminText"
   [UiConfigurationWindowAdvanced]=""
 )

@@ -7,9 +7,28 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh
 build_dir=$(cd "${BUILD_DIR:-build}" && pwd)
 
+# One client runs per user: a second client only hands the focus to the first and ends. So a
+# second run shows the first run's window and code instead of starting a room nobody can find.
+state_file="${XDG_RUNTIME_DIR:-/tmp}/plivora-run-$(id -u).state"
+if [ -f "$state_file" ]; then
+  read -r running_pid running_code running_room <"$state_file" || true
+  if [ -n "${running_pid:-}" ] && kill -0 "$running_pid" 2>/dev/null; then
+    "$build_dir/plivora-client" >/dev/null 2>&1 || true # raises the running window
+    echo "run: the client is already running (pid $running_pid), with its room emulator on $running_room"
+    echo "run: type the room code $running_code in its window"
+    exit 0
+  fi
+fi
+if pgrep -u "$(id -u)" -x plivora-client >/dev/null 2>&1; then
+  echo "run: a client started another way is already running; it would take over this run's window" >&2
+  echo "run: and cannot find this run's room. Close it first (or point it at an emulator, see README)." >&2
+  exit 1
+fi
+
 work=$(mktemp -d)
 emulator_pid=""
 cleanup() {
+  rm -f "$state_file"
   if [ -n "$emulator_pid" ]; then kill "$emulator_pid" 2>/dev/null || true; fi
   if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
   rm -rf "$work"
@@ -50,4 +69,7 @@ printf '{\n    "servers": ["%s:%s"],\n    "udpUnicast": true\n}\n' "$address" "$
 
 echo "run: room emulator on $address:$port (log: $work/emulator.log)"
 echo "run: type the room code $code in the client window"
-"$work/client/plivora-client"
+"$work/client/plivora-client" &
+client_pid=$!
+echo "$client_pid $code $address:$port" >"$state_file"
+wait "$client_pid"
