@@ -25,7 +25,7 @@ public:
     // Bounds on a description, which may come from any working folder. The shipped one is
     // about 40 KB, nests controls 3 levels deep and has at most 28 controls a window.
     static constexpr int kMaxDocumentBytes = 4 * 1024 * 1024; // a larger file is not read
-    static constexpr int kMaxNesting = 256;                   // deeper JSON does not parse
+    static constexpr int kMaxNesting = 512;                   // deeper JSON does not parse
     static constexpr int kMaxControlDepth = 32;               // deeper controls are skipped
     static constexpr int kMaxControls = 500;                  // per window; the rest are skipped
 

@@ -21,10 +21,15 @@ public:
     }
     QString text() const { return QStringLiteral("<img src=\"%1\">").arg(dir.filePath("picture.png")); }
 
-    // True when the label shows the probe's text as written (not the picture).
+    // True when the label lays out the picture: it took the text as markup and read the file.
+    static bool drawsThePicture(const QLabel* label)
+    {
+        return label->sizeHint().height() >= kPictureSide / 2;
+    }
+    // True when the label shows the probe's text as written.
     static bool showsPlainText(const QLabel* label, const QString& text)
     {
-        return label->text() == text && label->sizeHint().height() < kPictureSide / 2;
+        return label->text() == text && !drawsThePicture(label);
     }
 
 private:

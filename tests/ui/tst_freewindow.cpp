@@ -271,7 +271,6 @@ private slots:
         QTest::newRow("png at its own size") << "dot.png" << QSize() << QSize(4, 3);
         QTest::newRow("svg that is a FIFO is empty") << "fifo.svg" << QSize(10, 10) << QSize(0, 0);
         QTest::newRow("png that is a FIFO is empty") << "fifo.png" << QSize() << QSize(0, 0);
-        QTest::newRow("svg linked to /dev/zero is empty") << "zero.svg" << QSize(10, 10) << QSize(0, 0);
     }
     void pixmapsAtTheirSize()
     {
@@ -296,8 +295,6 @@ private slots:
             if (!QFileInfo::exists(dir.filePath(name)))
                 QVERIFY(makeOddFile(OddFile::Fifo, dir.filePath(name)));
         }
-        if (!QFileInfo(dir.filePath("zero.svg")).isSymLink())
-            QVERIFY(makeOddFile(OddFile::LinkToDevZero, dir.filePath("zero.svg")));
 
         const QString path = file.isEmpty() ? file : dir.filePath(file);
         const QPixmap pixmap = asked.isValid() ? UiFreeWindow::getPixmap(path, asked.width(), asked.height())

@@ -299,7 +299,7 @@ private slots:
         QTest::newRow("3 levels") << 3 << 3;
         QTest::newRow("at the bound") << bound << bound;
         QTest::newRow("one level more") << bound + 1 << bound;
-        QTest::newRow("100 levels") << 100 << bound;
+        QTest::newRow("150 levels") << 150 << bound;
     }
     void nestedControls()
     {
