@@ -202,7 +202,7 @@ std::vector<ControlInfo> InterfaceConfigurator::collectControls(const Json::Valu
         qWarning() << kLog << "\"children\" is not an array; ignored";
         return list;
     }
-    if (depth > kMaxControlDepth) {
+    if (depth > kMaxControlDepth && !controls.empty()) {
         qWarning() << kLog << "controls nested deeper than" << kMaxControlDepth << "levels skipped";
         return list;
     }
