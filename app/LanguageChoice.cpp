@@ -2,17 +2,12 @@
 
 #include "app/SettingsFile.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 QString getConfigLangue()
 {
-    QFile file(SettingsFile::filePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    file.close();
+    const QJsonDocument document = QJsonDocument::fromJson(SettingsFile::readFile().content);
     const QJsonValue value = document.object().value(QStringLiteral("Langage"));
     return value.isString() ? value.toString() : QString();
 }

@@ -111,17 +111,22 @@ QJsonObject toJson(const UserSettings& settings)
     return object;
 }
 
+RegularFileContent readFile()
+{
+    return readRegularFile(filePath(), kMaxFileBytes);
+}
+
 UserSettings loadConfiguration()
 {
     UserSettings settings;
-    QFile file(filePath());
-    if (file.open(QIODevice::ReadOnly)) {
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-        file.close();
-        settings = fromJson(document.object()); // not an object: every member absent
-    } else {
+    const RegularFileContent file = readFile();
+    if (file.status == RegularFileStatus::Missing) {
         settings = creationValues();
         saveConfiguration(settings);
+    } else {
+        // Unreadable, not a regular file, too large or not JSON: every member absent, and the
+        // file stays as it is (it may hold the user's values that we merely cannot read now).
+        settings = fromJson(QJsonDocument::fromJson(file.content).object());
     }
     createCaptureFolder(settings.capturePath);
     return settings;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/UserSettings.h"
+#include "platform/RegularFile.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -22,8 +23,16 @@ UserSettings creationValues();
 UserSettings fromJson(const QJsonObject& object);
 QJsonObject toJson(const UserSettings& settings);
 
-// Reads the file; a missing file gives the creation values and is written at once. In every
-// case the capture folder's last component is created when it is missing.
+// The largest settings file read: six short members; anything beyond is not ours.
+constexpr qint64 kMaxFileBytes = 64 * 1024;
+
+// The file's content when it is a regular file of at most kMaxFileBytes (the status says why
+// not otherwise). Never blocks on a FIFO or reads from a device.
+RegularFileContent readFile();
+
+// Reads the file. Only a missing file (no directory entry at all) gives the creation values
+// and is written at once; one that exists but cannot be read reads as all-absent and is left
+// untouched. In every case the capture folder's last component is created when it is missing.
 UserSettings loadConfiguration();
 
 // Writes indented JSON, keys in alphabetical order. Returns false when nothing was written.

@@ -107,12 +107,16 @@ void UiCodeWindow::onUiLoaded()
         connect(codeBox, &UiCodeTextbox::codeChanged, this, &UiCodeWindow::sltCodeChanged);
         codeBox->setFocus();
     }
+    // These two show texts that come from a room (its name): never as markup.
     if (labelRoom) {
+        labelRoom->setTextFormat(Qt::PlainText);
         labelRoom->show();
         labelRoom->setText(tr("Connexion"));
     }
-    if (labelUserCount)
+    if (labelUserCount) {
+        labelUserCount->setTextFormat(Qt::PlainText);
         labelUserCount->setText(tr("Enter Code"));
+    }
 
     search->init();
     search->setCallbackOnServersListChanged([this] { emit internSigServersListChanged(); });

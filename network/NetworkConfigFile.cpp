@@ -2,10 +2,11 @@
 
 #include "network/KovAES.h"
 #include "network/NetworkFileKey.h"
+#include "platform/RegularFile.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -31,13 +32,15 @@ QByteArray loadConfigFileData(const NetworkConfigLocations& locations, const QBy
     for (const QString& path : networkConfigCandidates(locations)) {
         if (!QFileInfo::exists(path))
             continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        const RegularFileContent file = readRegularFile(path, kMaxNetworkConfigFileBytes);
+        if (!file.isRead()) {
+            qWarning() << "network configuration file" << path << regularFileStatusText(file.status)
+                       << "; discovery keeps its defaults";
             return {};
-        const QByteArray content = file.readAll();
+        }
         if (path.endsWith(QLatin1String(".json")))
-            return content;
-        return KovAES::decrypt(content, networkFileKey);
+            return file.content;
+        return KovAES::decrypt(file.content, networkFileKey);
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 // Locating and reading the network configuration file (format: network/NetworkConfig.h).
 //
@@ -18,8 +19,13 @@
 //   4. <machine-wide folder>/network.json  plain JSON
 // The form follows from the file name alone. A file that exists but cannot be read, or an
 // enciphered file that cannot be deciphered, gives empty content (so the defaults apply) and
-// still hides the files after it.
+// still hides the files after it. So does one that is not a regular file (a FIFO, a device,
+// or a link to one) or that is larger than kMaxNetworkConfigFileBytes: it is never waited on
+// nor read beyond that bound.
 namespace Kov::Network {
+
+// A few thousand server entries at most; a deployed file is a few hundred bytes.
+constexpr qint64 kMaxNetworkConfigFileBytes = 1024 * 1024;
 
 struct NetworkConfigLocations
 {

@@ -31,7 +31,7 @@ struct ControlInfo
     int imageHeight = 0;
     std::vector<ControlInfo> children;
     std::string alignment = "Left";
-    Json::Value jsonValue; // the control's object after its style was applied
+    Json::Value jsonValue; // the control's object after its style was applied, without "children"
     bool enable = true;
     std::string toolTipText;
     int titleMarginLeft = 0;

@@ -1,5 +1,6 @@
 #include "ui/InterfaceConfigurator.h"
 
+#include "platform/RegularFile.h"
 #include "ui/DescriptionValues.h"
 
 #include <json/reader.h>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 
+#include <exception>
 #include <memory>
 
 using namespace DescriptionValues;
@@ -46,19 +48,43 @@ QString InterfaceConfigurator::descriptionPath()
 
 bool InterfaceConfigurator::init()
 {
-    return initFromFile(descriptionPath());
+    const QString path = descriptionPath();
+    if (initFromFile(path))
+        return true;
+    if (path == QLatin1String(kEmbeddedPath))
+        return false;
+    qWarning() << kLog << path << "is not usable; the embedded description is used instead";
+    return initFromFile(QString::fromLatin1(kEmbeddedPath));
 }
 
 bool InterfaceConfigurator::initFromFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << kLog << "cannot read" << path;
-        document = Json::Value();
-        styles.clear();
-        return false;
+    QByteArray text;
+    if (path.startsWith(QLatin1Char(':'))) { // embedded in the program
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            text = file.read(kMaxDocumentBytes + 1);
+        if (!file.isOpen() || text.size() > kMaxDocumentBytes) {
+            qWarning() << kLog << "cannot read" << path;
+            clear();
+            return false;
+        }
+    } else {
+        RegularFileContent file = readRegularFile(path, kMaxDocumentBytes);
+        if (!file.isRead()) {
+            qWarning() << kLog << "cannot read" << path << ":" << regularFileStatusText(file.status);
+            clear();
+            return false;
+        }
+        text = std::move(file.content);
     }
-    return initFromText(file.readAll());
+    return initFromText(text);
+}
+
+void InterfaceConfigurator::clear()
+{
+    document = Json::Value();
+    styles.clear();
 }
 
 bool InterfaceConfigurator::initFromText(const QByteArray& text)
@@ -71,14 +97,20 @@ bool InterfaceConfigurator::initFromText(const QByteArray& text)
     Json::CharReaderBuilder builder;
     builder["allowComments"] = true;
     builder["collectComments"] = false;
+    builder["stackLimit"] = kMaxNesting;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    const bool parsed = reader->parse(utf8.constData(), utf8.constData() + utf8.size(), &root, &errors);
+    bool parsed = false;
+    try {
+        parsed = reader->parse(utf8.constData(), utf8.constData() + utf8.size(), &root, &errors);
+    } catch (const std::exception& error) {
+        // The reader throws instead of failing, for one: a document nested too deep.
+        errors = error.what();
+    }
     if (!parsed || !root.isObject()) {
         qWarning() << kLog << (parsed ? "the root is not an object" : "does not parse:") << errors.c_str();
-        document = Json::Value();
-        styles.clear();
+        clear();
         return false;
     }
     document = root;
@@ -160,6 +192,13 @@ WindowInfo InterfaceConfigurator::getWindowInfo(const std::string& windowName) c
 
 std::vector<ControlInfo> InterfaceConfigurator::getControls(const Json::Value& controls) const
 {
+    int controlsLeft = kMaxControls;
+    return collectControls(controls, 1, controlsLeft);
+}
+
+std::vector<ControlInfo> InterfaceConfigurator::collectControls(const Json::Value& controls, int depth,
+                                                                int& controlsLeft) const
+{
     std::vector<ControlInfo> list;
     if (controls.isNull())
         return list;
@@ -167,18 +206,40 @@ std::vector<ControlInfo> InterfaceConfigurator::getControls(const Json::Value& c
         qWarning() << kLog << "\"children\" is not an array; ignored";
         return list;
     }
+    if (depth > kMaxControlDepth && !controls.empty()) {
+        qWarning() << kLog << "controls nested deeper than" << kMaxControlDepth << "levels skipped";
+        return list;
+    }
     for (const Json::Value& control : controls) {
         if (!control.isObject()) {
             qWarning() << kLog << "a control is not an object; skipped";
             continue;
         }
+        if (controlsLeft <= 0) {
+            qWarning() << kLog << "more than" << kMaxControls << "controls in one window; the rest skipped";
+            break;
+        }
         ControlInfo info;
-        if (!fillControl(applyStyle(control), info))
+        if (!fillControl(applyStyle(ownMembers(control)), info))
             continue;
-        info.children = getControls(control["children"]);
+        --controlsLeft;
+        info.children = collectControls(control["children"], depth + 1, controlsLeft);
         list.push_back(std::move(info));
     }
     return list;
+}
+
+Json::Value InterfaceConfigurator::ownMembers(const Json::Value& control)
+{
+    // Each record keeps its own object; the controls below have records of their own. Keeping
+    // (and copying) the subtree at every level would cost the square of the nesting depth.
+    Json::Value own(Json::objectValue);
+    for (auto member = control.begin(); member != control.end(); ++member) {
+        const std::string key = member.name();
+        if (key != "children")
+            own[key] = *member;
+    }
+    return own;
 }
 
 Json::Value InterfaceConfigurator::applyStyle(const Json::Value& control) const

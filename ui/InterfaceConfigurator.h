@@ -22,10 +22,18 @@ public:
     static constexpr const char* kOverridePath = "Resources/windows.json";
     static constexpr const char* kEmbeddedPath = ":/MainWidget/windows.json";
 
+    // Bounds on a description, which may come from any working folder. The shipped one is
+    // about 40 KB, nests controls 3 levels deep and has at most 28 controls a window.
+    static constexpr int kMaxDocumentBytes = 4 * 1024 * 1024; // a larger file is not read
+    static constexpr int kMaxNesting = 512;                   // deeper JSON does not parse
+    static constexpr int kMaxControlDepth = 32;               // deeper controls are skipped
+    static constexpr int kMaxControls = 500;                  // per window; the rest are skipped
+
     InterfaceConfigurator() = default;
 
     // Loads the override file when it exists, else the embedded description; then the
-    // styles. False when the document could not be read or parsed.
+    // styles. An override that cannot be read or parsed is reported and the embedded
+    // description is used instead. False when no document could be read or parsed.
     bool init();
     // The same from one given file, or from the text itself.
     bool initFromFile(const QString& path);
@@ -46,6 +54,10 @@ public:
 
 private:
     bool fillControl(const Json::Value& styled, ControlInfo& info) const;
+    std::vector<ControlInfo> collectControls(const Json::Value& controls, int depth, int& controlsLeft) const;
+    // The control's object without its "children".
+    static Json::Value ownMembers(const Json::Value& control);
+    void clear();
 
     Json::Value document;
     std::map<std::string, Json::Value> styles;

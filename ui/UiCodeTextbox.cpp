@@ -23,14 +23,14 @@ UiCodeTextbox* UiCodeTextbox::create(const ControlInfo& scaled, QWidget* parent,
 {
     auto* box = new UiCodeTextbox(parent);
     box->setGeometry(scaled.x, scaled.y, scaled.width, scaled.height);
-    box->setPixmap(QPixmap(UiFreeWindow::resourcePath(scaled.backgroundImage)));
+    box->setPixmap(UiFreeWindow::getPixmap(UiFreeWindow::resourcePath(scaled.backgroundImage)));
     const float ratio = window ? window->getSizeRatio() : 1.0f;
     int margin = 0;
     int width = 0;
     DescriptionValues::toInteger(scaled.jsonValue.get("CaracterMargin", 0), margin);
     DescriptionValues::toInteger(scaled.jsonValue.get("CaracterWidth", 0), width);
-    box->setCaracterMargin(static_cast<int>(static_cast<float>(margin) * ratio));
-    box->setCaracterWidth(static_cast<int>(static_cast<float>(width) * ratio));
+    box->setCaracterMargin(UiFreeWindow::scaledValue(margin, ratio));
+    box->setCaracterWidth(UiFreeWindow::scaledValue(width, ratio));
     std::string cursorImage;
     DescriptionValues::toText(scaled.jsonValue.get("BackgroundCursorImage", ""), cursorImage);
     box->setImageCursorBackground(UiFreeWindow::resourcePath(cursorImage));
@@ -58,7 +58,7 @@ void UiCodeTextbox::setUiFreeWindow(UiFreeWindow* freeWindow)
 
 void UiCodeTextbox::setImageCursorBackground(const QString& path)
 {
-    cursor->setPixmap(QPixmap(path));
+    cursor->setPixmap(UiFreeWindow::getPixmap(path));
 }
 
 void UiCodeTextbox::updateUi()

@@ -28,6 +28,9 @@ UiConfigButton::UiConfigButton(QWidget* parent)
       descriptionText(new QLabel(this))
 {
     picture->setScaledContents(true);
+    // Texts from a description file are shown as they are written, never as markup.
+    titleText->setTextFormat(Qt::PlainText);
+    descriptionText->setTextFormat(Qt::PlainText);
     updateUi();
 }
 
@@ -40,7 +43,7 @@ UiConfigButton::~UiConfigButton()
 void UiConfigButton::setImagePath(const QString& path)
 {
     imagePath = path;
-    picture->setPixmap(QPixmap(path));
+    picture->setPixmap(UiFreeWindow::getPixmap(path));
     updateUi();
 }
 

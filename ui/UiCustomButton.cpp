@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
+#include <QTextDocument>
 #include <QToolTip>
 
 UiCustomButton::UiCustomButton(QWidget* parent)
     : QLabel(parent), caption(new QLabel(this)), toolTipTimer(new QTimer(this))
 {
+    caption->setTextFormat(Qt::PlainText); // a description text, never markup
     toolTipTimer->setSingleShot(true);
     toolTipTimer->setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5 % early
     toolTipTimer->setInterval(kToolTipDelayMs);
@@ -148,6 +150,9 @@ void UiCustomButton::showToolTip()
 {
     if (!hovered)
         return;
-    QToolTip::showText(QCursor::pos() + QPoint(0, 10),
-                       QCoreApplication::translate("UiFreeWindow", toolTipText.toUtf8().constData()));
+    // A tool tip takes any text that looks like markup as markup: such a text is escaped.
+    QString text = QCoreApplication::translate("UiFreeWindow", toolTipText.toUtf8().constData());
+    if (Qt::mightBeRichText(text))
+        text = Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap);
+    QToolTip::showText(QCursor::pos() + QPoint(0, 10), text);
 }

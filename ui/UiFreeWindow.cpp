@@ -1,5 +1,6 @@
 #include "ui/UiFreeWindow.h"
 
+#include "ui/BoundedPicture.h"
 #include "ui/InterfaceConfigurator.h"
 #include "ui/ScreenLayout.h"
 #include "ui/UiConfigButton.h"
@@ -16,7 +17,6 @@
 #include <QMovie>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -44,9 +44,14 @@ void setPixelSize(QWidget* widget, int pixelSize)
     widget->setFont(font);
 }
 
+// Widget sizes cannot exceed QWIDGETSIZE_MAX; bounding positions the same way keeps every sum
+// of a position and a size (as QRect makes) far from the int range.
+constexpr float kMaxCoordinate = QWIDGETSIZE_MAX;
+
 int scaled(int value, float ratio)
 {
-    return static_cast<int>(static_cast<float>(value) * ratio);
+    const float product = static_cast<float>(value) * ratio;
+    return static_cast<int>(std::clamp(product, -kMaxCoordinate, kMaxCoordinate));
 }
 
 } // namespace
@@ -95,7 +100,7 @@ void UiFreeWindow::loadUi()
         configurator.initFromFile(descriptionFile);
     windowInfo = configurator.getWindowInfo(uiName.toStdString());
 
-    setFixedSize(windowInfo.width, windowInfo.height);
+    setFixedSize(scaled(windowInfo.width, 1.0f), scaled(windowInfo.height, 1.0f)); // unscaled, in range
     addListControls(windowInfo.controls, this);
     onUiLoaded();
     ratio = 0.0f; // the first move or resize after a load rescales
@@ -124,6 +129,11 @@ QString UiFreeWindow::resourcePath(const std::string& path)
     if (value.isEmpty() || value.startsWith(QLatin1Char(':')) || value.startsWith(QLatin1Char('/')))
         return value;
     return QStringLiteral(":/MainWidget/") + value;
+}
+
+int UiFreeWindow::scaledValue(int value, float ratio)
+{
+    return scaled(value, ratio);
 }
 
 ControlInfo UiFreeWindow::scaledControlInfo(const ControlInfo& info, float ratio)
@@ -157,7 +167,9 @@ QWidget* UiFreeWindow::addControl(const ControlInfo& info, QWidget* parent)
         controlsByName.insert(text(info.name), widget); // a later control of the same name wins
     }
     addListControls(info.children, widget);
-    records.insert(widget, info);
+    ControlInfo record = info;
+    record.children.clear(); // each child widget has its own record
+    records.insert(widget, std::move(record));
     connect(widget, &QObject::destroyed, this, &UiFreeWindow::forgetWidget);
     if (parent && parent->isVisible() && widget != centralWidget())
         widget->show();
@@ -181,6 +193,7 @@ QWidget* UiFreeWindow::createControl(const ControlInfo& c, QWidget* parent)
         if (central)
             setCentralWidget(label); // the previous central widget goes, with its controls
         label->setScaledContents(true);
+        label->setTextFormat(Qt::PlainText); // its text may be replaced by one from a room
         label->setGeometry(geometry);
         label->setPixmap(getPixmap(resourcePath(c.backgroundImage), c.width, c.height));
         if (!c.text.empty())
@@ -196,9 +209,10 @@ QWidget* UiFreeWindow::createControl(const ControlInfo& c, QWidget* parent)
         else if (c.alignment == "Right")
             label->setAlignment(Qt::AlignRight);
         if (!c.movie.empty()) {
-            auto* movie = new QMovie(resourcePath(c.movie), QByteArray(), label);
-            label->setMovie(movie);
-            movie->start();
+            if (QMovie* movie = BoundedPicture::animation(resourcePath(c.movie), label)) {
+                label->setMovie(movie);
+                movie->start();
+            }
         }
         return label;
     }
@@ -282,20 +296,16 @@ QPixmap UiFreeWindow::getPixmap(const QString& path, int width, int height)
 {
     if (path.isEmpty())
         return QPixmap();
-    if (path.toLower().contains(QLatin1String(".svg"))) {
-        if (width <= 0 || height <= 0)
-            return QPixmap();
-        QSvgRenderer renderer(path);
-        if (!renderer.isValid())
-            return QPixmap();
-        QImage image(width, height, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        renderer.render(&painter, QRectF(0, 0, width, height));
-        painter.end();
-        return QPixmap::fromImage(image);
-    }
-    return QPixmap(path);
+    if (path.toLower().contains(QLatin1String(".svg")))
+        return QPixmap::fromImage(BoundedPicture::svgPicture(path, QSize(width, height)));
+    return getPixmap(path);
+}
+
+QPixmap UiFreeWindow::getPixmap(const QString& path)
+{
+    if (path.isEmpty())
+        return QPixmap();
+    return QPixmap::fromImage(BoundedPicture::naturalPicture(path));
 }
 
 void UiFreeWindow::updateScale()

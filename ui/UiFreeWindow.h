@@ -45,17 +45,23 @@ public:
     void addListControls(const std::vector<ControlInfo>& controls, QWidget* parent);
 
     // The picture at the given size: SVG is rasterised at exactly that size, other formats
-    // keep their own. An unknown path gives an empty picture.
+    // keep their own. An unknown path gives an empty picture. Pictures larger than
+    // BoundedPicture::kMaxPixels are drawn smaller, in the same proportions.
     static QPixmap getPixmap(const QString& path, int width, int height);
+    // The picture at its own size (also SVG), within the same bound.
+    static QPixmap getPixmap(const QString& path);
     // A description picture path: relative paths lie in the embedded ":/MainWidget/".
     static QString resourcePath(const std::string& path);
-    // The record with every scaled value multiplied by the ratio, each truncated.
+    // The record with every scaled value multiplied by the ratio, each truncated and kept
+    // within ±QWIDGETSIZE_MAX, so that no position plus size leaves the int range.
     static ControlInfo scaledControlInfo(const ControlInfo& info, float ratio);
+    static int scaledValue(int value, float ratio);
 
     float getSizeRatio() const { return ratio; }
     int getCurrentScreen() const { return currentScreen; }
     const WindowInfo& getWindowInfo() const { return windowInfo; }
-    // The unscaled record of a created widget; null for widgets the description did not make.
+    // The unscaled record of a created widget, without its children (each child widget has
+    // its own); null for widgets the description did not make.
     const ControlInfo* getControlInfo(QWidget* widget) const;
 
     void updateScale();

@@ -2,6 +2,7 @@
 #include "FakeServerSearch.h"
 #include "app/InstanceGuard.h"
 #include "app/UiCodeWindow.h"
+#include "support/MarkupProbe.h"
 #include "support/TemporaryHome.h"
 #include "ui/UiCodeTextbox.h"
 #include "ui/UiCustomButton.h"
@@ -136,6 +137,20 @@ private slots:
         QVERIFY(!f.shown("LoaderImage"));
         QCOMPARE(f.window->getSearchState(),
                  typed.contains('_') || typed.size() < 5 ? SearchState::EnterCode : SearchState::ServerFound);
+    }
+
+    // Any host that hears the discovery request can answer with a name: it is shown as
+    // written, and a name that looks like markup makes the window read no file.
+    void roomNameIsPlainText()
+    {
+        Fixture f;
+        const MarkupProbe probe;
+        ServerItem hostile = room(3, 10);
+        hostile.name = probe.text();
+        f.type("AB12C");
+        FakeServerSearch::publish(f.state, {hostile});
+        QTRY_COMPARE(f.label("LabelRoom")->text(), probe.text());
+        QVERIFY(MarkupProbe::showsPlainText(f.label("LabelRoom"), probe.text()));
     }
 
     void noServerAfterThreeSeconds()

@@ -1,5 +1,6 @@
 #include "app/LanguageChoice.h"
 #include "app/SettingsFile.h"
+#include "support/OddFiles.h"
 #include "support/TemporaryHome.h"
 
 #include <QtTest>
@@ -62,6 +63,25 @@ private slots:
         }
         QTEST(getConfigLangue(), "expected");
         QVERIFY(content.isEmpty() != QFile::exists(SettingsFile::filePath())); // reading creates nothing
+    }
+
+    // Start-up reads the language before any window: a settings file that is a FIFO or a
+    // device must neither hold it up nor be read without end.
+    void oddFileMeansNoChoice_data()
+    {
+        QTest::addColumn<OddFile>("kind");
+        QTest::newRow("FIFO") << OddFile::Fifo;
+        QTest::newRow("link to /dev/zero") << OddFile::LinkToDevZero;
+        QTest::newRow("larger than the bound") << OddFile::Oversized;
+    }
+    void oddFileMeansNoChoice()
+    {
+        QFETCH(OddFile, kind);
+        TemporaryHome home;
+        QVERIFY(QDir().mkpath(SettingsFile::folderPath()));
+        QVERIFY(makeOddFile(kind, SettingsFile::filePath(), R"({"Langage":"Francais"})",
+                            SettingsFile::kMaxFileBytes + 1));
+        QCOMPARE(getConfigLangue(), QString());
     }
 };
 

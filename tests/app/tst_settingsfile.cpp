@@ -1,5 +1,7 @@
 #include "app/SettingsFile.h"
+#include "support/OddFiles.h"
 #include "support/TemporaryHome.h"
+#include "support/UnprivilegedFileAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,6 +128,48 @@ private slots:
         QCOMPARE(readFile(), QByteArray("this is not json"));
     }
 
+    // Only a missing file is created: one that exists but cannot be read may hold the user's
+    // values, so it reads as all-absent and stays as it is. Nothing waits on a FIFO or reads
+    // a device, and a file beyond the bound is not read.
+    void unreadableFileStaysUnchanged_data()
+    {
+        QTest::addColumn<OddFile>("kind");
+        QTest::newRow("mode 0200") << OddFile::WriteOnly;
+        QTest::newRow("FIFO") << OddFile::Fifo;
+        QTest::newRow("link to /dev/zero") << OddFile::LinkToDevZero;
+        QTest::newRow("folder") << OddFile::Folder;
+        QTest::newRow("dangling link") << OddFile::DanglingLink;
+        QTest::newRow("larger than the bound") << OddFile::Oversized;
+    }
+    void unreadableFileStaysUnchanged()
+    {
+        QFETCH(OddFile, kind);
+        TemporaryHome home;
+        QVERIFY(QDir().mkpath(SettingsFile::folderPath()));
+        const QByteArray mine = R"({"UserName":"Ann","Langage":"English","ConfigRemoteControl":false})";
+        QVERIFY(makeOddFile(kind, SettingsFile::filePath(), mine, SettingsFile::kMaxFileBytes + 1));
+        const QByteArray before = entrySnapshot(SettingsFile::filePath());
+
+        UserSettings loaded;
+        {
+            UnprivilegedFileAccess asUser(home.path());
+            if (!asUser.permissionChecksApply())
+                QSKIP("running as root, and file permission checks could not be turned on");
+            loaded = SettingsFile::loadConfiguration();
+        }
+        QCOMPARE(loaded, UserSettings()); // every member absent, not the creation values
+        QCOMPARE(entrySnapshot(SettingsFile::filePath()), before);
+    }
+
+    void largestFileIsRead()
+    {
+        TemporaryHome home;
+        QVERIFY(QDir().mkpath(SettingsFile::folderPath()));
+        QVERIFY(makeOddFile(OddFile::Oversized, SettingsFile::filePath(), R"({"UserName":"Ann"})",
+                            SettingsFile::kMaxFileBytes));
+        QCOMPARE(SettingsFile::loadConfiguration().userName, QString("Ann"));
+    }
+
     void captureFolderCreatesLastComponentOnly()
     {
         TemporaryHome home;
@@ -154,9 +198,16 @@ private slots:
         TemporaryHome home;
         QDir().mkpath(home.path() + "/.local/share");
         QFile::setPermissions(home.path() + "/.local/share", QFile::ReadOwner | QFile::ExeOwner);
-        if (QDir().mkdir(home.path() + "/.local/share/probe"))
-            QSKIP("running with privileges that ignore folder permissions");
-        QVERIFY(!SettingsFile::saveConfiguration(SettingsFile::creationValues()));
+        {
+            UnprivilegedFileAccess asUser(home.path()); // root ignores folder permissions
+            if (!asUser.permissionChecksApply())
+                QSKIP("running as root, and file permission checks could not be turned on");
+            QVERIFY(!QDir().mkdir(home.path() + "/.local/share/probe"));
+            QVERIFY(!SettingsFile::saveConfiguration(SettingsFile::creationValues()));
+            const UserSettings loaded = SettingsFile::loadConfiguration(); // the creation values, in memory
+            QCOMPARE(loaded.configRemoteControl, true);
+        }
+        QVERIFY(!QFileInfo::exists(SettingsFile::folderPath()));
         QFile::setPermissions(home.path() + "/.local/share",
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }

@@ -3,6 +3,7 @@
 #include "network/NetworkConfig.h"
 #include "network/NetworkConfigFile.h"
 #include "network/ServerFinder.h"
+#include "support/OddFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,7 +148,9 @@ void NetworkConfigTest::recognisesIPv4()
 
 // Files are named "<folder>/<name>" with folder "app" or "machine"; a suffix changes the file:
 // "!unreadable" makes it a folder, "!otherkey" enciphers with another key, "!truncated" cuts
-// the enciphered file. Each file holds {"tcpPort": n} with n its place in the search order.
+// the enciphered file, "!fifo", "!devzero" and "!oversized" put the odd files of
+// support/OddFiles.h there (the oversized one holds the plain content, padded). Each file holds {"tcpPort":
+// n} with n its place in the search order.
 void NetworkConfigTest::picksTheFirstExistingFile_data()
 {
     QTest::addColumn<QStringList>("files");
@@ -173,6 +176,14 @@ void NetworkConfigTest::picksTheFirstExistingFile_data()
         << QStringList{"app/network!otherkey", "app/network.json"} << kTestKey << QByteArray();
     QTest::newRow("truncated enciphered file")
         << QStringList{"app/network!truncated", "app/network.json"} << kTestKey << QByteArray();
+    QTest::newRow("FIFO is not waited on and hides the others")
+        << QStringList{"app/network.json!fifo", "machine/network.json"} << kTestKey << QByteArray();
+    QTest::newRow("enciphered FIFO") << QStringList{"app/network!fifo", "app/network.json"} << kTestKey
+                                     << QByteArray();
+    QTest::newRow("link to /dev/zero is not read")
+        << QStringList{"app/network.json!devzero", "machine/network.json"} << kTestKey << QByteArray();
+    QTest::newRow("larger than the bound is not read")
+        << QStringList{"app/network.json!oversized", "machine/network.json"} << kTestKey << QByteArray();
     QTest::newRow("no key set") << QStringList{"app/network", "app/network.json"} << QByteArray()
                                 << QByteArray();
 }
@@ -195,6 +206,13 @@ void NetworkConfigTest::picksTheFirstExistingFile()
             QByteArray(R"({"tcpPort": )") + QByteArray::number(order.indexOf(path) + 1) + "}";
         if (variant == "unreadable") {
             QVERIFY(QDir().mkpath(path));
+            continue;
+        }
+        if (variant == "fifo" || variant == "devzero" || variant == "oversized") {
+            const OddFile kind = variant == "fifo"      ? OddFile::Fifo
+                                 : variant == "devzero" ? OddFile::LinkToDevZero
+                                                        : OddFile::Oversized;
+            QVERIFY(makeOddFile(kind, path, plain, kMaxNetworkConfigFileBytes + 1));
             continue;
         }
         QByteArray content = plain;

@@ -1,15 +1,24 @@
 // The free window: building controls from a description, scaling to the screen's density,
 // the name and record tables, the subclass hook and reloading.
 #include "FakeScreenLayout.h"
+#include "support/MarkupProbe.h"
+#include "support/OddFiles.h"
+#include "ui/BoundedPicture.h"
+#include "ui/UiConfigButton.h"
 #include "ui/UiCustomButton.h"
 #include "ui/UiFreeWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <limits>
 
 namespace {
 
@@ -34,6 +43,24 @@ const QByteArray kDescription = R"json({ "styles": [], "windows": [
       "children": [ { "Name": "OnlyInFirst", "Type": "QLabel", "Geometry": "0, 0, 1, 1" } ] },
     { "Name": "Second", "Type": "QLabel", "Geometry": "0, 0, 100, 50" } ] }
 ] })json";
+
+QJsonObject control(const QString& name, const QString& type, const QString& geometry,
+                    QJsonObject keys = QJsonObject(), const QJsonArray& children = QJsonArray())
+{
+    keys.insert("Name", name);
+    keys.insert("Type", type);
+    keys.insert("Geometry", geometry);
+    if (!children.isEmpty())
+        keys.insert("children", children);
+    return keys;
+}
+
+// A description of one window named "W".
+QByteArray oneWindow(const QString& size, const QJsonArray& children)
+{
+    const QJsonObject window{{"WindowsName", "W"}, {"Size", size}, {"children", children}};
+    return QJsonDocument(QJsonObject{{"windows", QJsonArray{window}}}).toJson();
+}
 
 // A window with one slot for descriptions to name and a control type of its own.
 class TestWindow : public UiFreeWindow
@@ -73,6 +100,14 @@ class TestFreeWindow : public QObject
 private:
     QTemporaryDir dir;
     QString descriptionPath;
+
+    QString writeFile(const QString& name, const QByteArray& content)
+    {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+        return file.fileName();
+    }
 
 private slots:
     void initTestCase()
@@ -227,6 +262,15 @@ private slots:
         QTest::newRow("png keeps its size") << "dot.png" << QSize(37, 21) << QSize(4, 3);
         QTest::newRow("missing file is empty") << "missing.svg" << QSize(10, 10) << QSize(0, 0);
         QTest::newRow("empty path is empty") << "" << QSize(10, 10) << QSize(0, 0);
+        // Beyond BoundedPicture::kMaxPixels (4096 × 4096) a picture is drawn smaller, in proportion.
+        QTest::newRow("svg of 40000 x 40000 drawn at the bound")
+            << "square.svg" << QSize(40000, 40000) << QSize(4096, 4096);
+        QTest::newRow("wide svg keeps its proportions")
+            << "square.svg" << QSize(40000, 1000) << QSize(25905, 647);
+        QTest::newRow("svg at its own size of 40000 x 40000") << "huge.svg" << QSize() << QSize(4096, 4096);
+        QTest::newRow("png at its own size") << "dot.png" << QSize() << QSize(4, 3);
+        QTest::newRow("svg that is a FIFO is empty") << "fifo.svg" << QSize(10, 10) << QSize(0, 0);
+        QTest::newRow("png that is a FIFO is empty") << "fifo.png" << QSize() << QSize(0, 0);
     }
     void pixmapsAtTheirSize()
     {
@@ -240,15 +284,111 @@ private slots:
             QVERIFY(out.open(QIODevice::WriteOnly));
             out.write(svg);
         }
+        QFile huge(dir.filePath("huge.svg"));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        huge.write(QByteArray(svg).replace("\"8\"", "\"40000\""));
+        huge.close();
         QImage dot(4, 3, QImage::Format_ARGB32);
         dot.fill(Qt::blue);
         QVERIFY(dot.save(dir.filePath("dot.png")));
+        for (const char* name : {"fifo.svg", "fifo.png"}) {
+            if (!QFileInfo::exists(dir.filePath(name)))
+                QVERIFY(makeOddFile(OddFile::Fifo, dir.filePath(name)));
+        }
 
-        const QPixmap pixmap = UiFreeWindow::getPixmap(file.isEmpty() ? file : dir.filePath(file),
-                                                       asked.width(), asked.height());
+        const QString path = file.isEmpty() ? file : dir.filePath(file);
+        const QPixmap pixmap = asked.isValid() ? UiFreeWindow::getPixmap(path, asked.width(), asked.height())
+                                               : UiFreeWindow::getPixmap(path);
         QCOMPARE(pixmap.size(), expected);
         if (file.endsWith("svg", Qt::CaseInsensitive) && !pixmap.isNull()) // stretched over the whole image
-            QCOMPARE(pixmap.toImage().pixelColor(asked.width() - 1, asked.height() - 1), QColor(Qt::red));
+            QCOMPARE(pixmap.toImage().pixelColor(expected.width() - 1, expected.height() - 1),
+                     QColor(Qt::red));
+    }
+
+    // Every label that shows a text of a description shows it as written: a text that looks
+    // like markup names no file for the window to read.
+    void descriptionTextsArePlain_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("part");
+        QTest::newRow("label") << "Label"
+                               << "";
+        QTest::newRow("button caption") << "Button"
+                                        << "caption";
+        QTest::newRow("config button title") << "ConfigButton"
+                                             << "title";
+        QTest::newRow("config button description") << "ConfigButton"
+                                                   << "description";
+    }
+    void descriptionTextsArePlain()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, part);
+        const MarkupProbe probe;
+        const QString markup = probe.text();
+        const QJsonArray controls{control("Label", "QLabel", "0, 0, 300, 20", {{"Text", markup}}),
+                                  control("Button", "UiCustomButton", "0, 30, 300, 20", {{"Text", markup}}),
+                                  control("ConfigButton", "ButtonWithLabel", "0, 60, 300, 60",
+                                          {{"TitleText", markup}, {"DescriptionText", markup}})};
+        const QByteArray description =
+            oneWindow("500, 252", {control("Back", "QLabel", "0, 0, 500, 252", {}, controls)});
+        const QString path = writeFile("markup.json", description);
+
+        TestWindow window(path, "W");
+        const QLabel* label = nullptr;
+        if (part.isEmpty())
+            label = window.getControl<QLabel>(name);
+        else if (part == "caption")
+            label = window.getControl<UiCustomButton>(name)->captionLabel();
+        else if (auto* button = window.getControl<UiConfigButton>(name))
+            label = part == "title" ? button->titleLabel() : button->descriptionLabel();
+        QVERIFY(label);
+        QVERIFY(MarkupProbe::showsPlainText(label, probe.text()));
+    }
+
+    // Geometry values near the int range are kept within ±QWIDGETSIZE_MAX once scaled, so
+    // that no rectangle built from them overflows.
+    void scaledValuesStayInRange_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<float>("ratio");
+        QTest::addColumn<int>("expected");
+        const int limit = QWIDGETSIZE_MAX;
+        QTest::newRow("largest int") << std::numeric_limits<int>::max() << 1.0f << limit;
+        QTest::newRow("smallest int") << std::numeric_limits<int>::min() << 1.0f << -limit;
+        QTest::newRow("large value at 2x") << 1500000000 << 2.0f << limit;
+        QTest::newRow("just within at 1x") << limit << 1.0f << limit;
+        QTest::newRow("usual value at 0.75x") << 458 << 0.75f << 343;
+    }
+    void scaledValuesStayInRange()
+    {
+        QFETCH(int, value);
+        QFETCH(float, ratio);
+        QTEST(UiFreeWindow::scaledValue(value, ratio), "expected");
+    }
+
+    void windowWithGeometryNearTheIntRange()
+    {
+        const int max = std::numeric_limits<int>::max();
+        const int min = std::numeric_limits<int>::min();
+        const QString maxText = QString::number(max);
+        const QString minText = QString::number(min);
+        const QJsonArray controls{
+            control("Button", "UiCustomButton", QStringList{minText, minText, maxText, maxText}.join(", ")),
+            control("Config", "ButtonWithLabel", "0, 0, 10, 10",
+                    {{"TitleMarginLeft", min}, {"DescriptionMarginTop", max}})};
+        const QByteArray description =
+            oneWindow(maxText + ", " + maxText,
+                      {control("Back", "QLabel", QStringList{maxText, maxText, maxText, maxText}.join(", "),
+                               {}, controls)});
+        const QString path = writeFile("extreme.json", description);
+
+        ScopedScreenLayout screens({{QRect(0, 0, 4000, 3000), 192}});
+        TestWindow window(path, "W");
+        const int limit = QWIDGETSIZE_MAX;
+        QCOMPARE(window.getControlByName("Back")->geometry(), QRect(limit, limit, limit, limit));
+        QCOMPARE(window.getControlByName("Button")->geometry(), QRect(-limit, -limit, limit, limit));
+        QCOMPARE(window.maximumSize(), QSize(limit, limit));
     }
 
     void fullRepaintClearsTheWindow()

@@ -1,4 +1,5 @@
 // Reading window descriptions: styles, value syntax, source rule and malformed input.
+#include "support/OddFiles.h"
 #include "ui/InterfaceConfigurator.h"
 
 #include <QDir>
@@ -35,6 +36,57 @@ QVariant field(const ControlInfo& c, const QString& name)
         return QString::fromStdString(c.titleFontColor);
     return QVariant();
 }
+
+// Controls nested depth levels deep, one per level, each a label named after its level.
+QByteArray nestedDocument(int depth)
+{
+    QByteArray text;
+    for (int level = 1; level <= depth; ++level)
+        text += R"({ "Name": "L)" + QByteArray::number(level) +
+                R"(", "Type": "QLabel", "Geometry": "0, 0, 9, 9",)"
+                R"( "children": [ )";
+    for (int level = 1; level <= depth; ++level)
+        text += " ] }";
+    return document("", text);
+}
+
+int treeDepth(const std::vector<ControlInfo>& controls)
+{
+    int deepest = 0;
+    for (const ControlInfo& c : controls)
+        deepest = std::max(deepest, 1 + treeDepth(c.children));
+    return deepest;
+}
+
+int jsonNodes(const Json::Value& value)
+{
+    int nodes = 1;
+    for (const Json::Value& member : value)
+        nodes += jsonNodes(member);
+    return nodes;
+}
+
+// Every JSON value that the records of the tree hold.
+int keptJsonNodes(const std::vector<ControlInfo>& controls)
+{
+    int nodes = 0;
+    for (const ControlInfo& c : controls)
+        nodes += jsonNodes(c.jsonValue) + keptJsonNodes(c.children);
+    return nodes;
+}
+
+// Runs the test body in a fresh working folder, the previous one restored afterwards.
+class WorkingFolder
+{
+public:
+    WorkingFolder() : previous(QDir::currentPath()) { QDir::setCurrent(dir.path()); }
+    ~WorkingFolder() { QDir::setCurrent(previous); }
+    bool isValid() const { return QDir::currentPath() == QDir(dir.path()).canonicalPath(); }
+
+private:
+    QTemporaryDir dir;
+    QString previous;
+};
 
 } // namespace
 
@@ -197,6 +249,81 @@ private slots:
         QVERIFY(configurator.getWindows("w").isNull()); // exact match only
         QVERIFY(!configurator.getWindows("W").isNull());
         QCOMPARE(configurator.getWindowInfo("Other").width, 0);
+    }
+
+    // A description in the working folder that cannot be used is reported, and the windows
+    // come from the embedded description instead; nothing throws, nothing waits.
+    void unusableOverrideFallsBackToEmbedded_data()
+    {
+        QTest::addColumn<QByteArray>("text"); // empty: an odd file instead
+        QTest::addColumn<OddFile>("kind");
+        const QByteArray deep = QByteArray(1000, '[') + QByteArray(1000, ']');
+        QTest::newRow("nested 1000 deep")
+            << document("", deep) << OddFile::Oversized; // within the size bound
+        QTest::newRow("nested just too deep")
+            << document("", QByteArray(InterfaceConfigurator::kMaxNesting, '[') +
+                                QByteArray(InterfaceConfigurator::kMaxNesting, ']'))
+            << OddFile::Oversized;
+        QTest::newRow("does not parse") << QByteArray("{ \"windows\": [ ") << OddFile::Oversized;
+        QTest::newRow("larger than the bound")
+            << document("", "") << OddFile::Oversized; // padded beyond the bound below
+        QTest::newRow("FIFO") << QByteArray() << OddFile::Fifo;
+        QTest::newRow("link to /dev/zero") << QByteArray() << OddFile::LinkToDevZero;
+    }
+    void unusableOverrideFallsBackToEmbedded()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(OddFile, kind);
+        WorkingFolder folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(QDir().mkpath("Resources"));
+        const qint64 size = QByteArray(QTest::currentDataTag()) == "larger than the bound"
+                                ? InterfaceConfigurator::kMaxDocumentBytes + 1
+                                : text.size();
+        QVERIFY(makeOddFile(kind, InterfaceConfigurator::kOverridePath, text, size));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the embedded description is used instead"));
+        InterfaceConfigurator configurator;
+        QVERIFY(configurator.init());
+        QCOMPARE(configurator.getWindowInfo("UiCodeWindow").width, 500); // the embedded window
+        QVERIFY(!configurator.getWindows("UiMainWindowAdvanced").isNull());
+    }
+
+    // Controls nested deeper than the bound are left out; the records stay proportional to
+    // the number of controls (no record holds the objects of the controls below it).
+    void nestedControls_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("keptDepth");
+        const int bound = InterfaceConfigurator::kMaxControlDepth;
+        QTest::newRow("3 levels") << 3 << 3;
+        QTest::newRow("at the bound") << bound << bound;
+        QTest::newRow("one level more") << bound + 1 << bound;
+        QTest::newRow("150 levels") << 150 << bound;
+    }
+    void nestedControls()
+    {
+        QFETCH(int, depth);
+        QFETCH(int, keptDepth);
+        InterfaceConfigurator configurator;
+        QVERIFY(configurator.initFromText(nestedDocument(depth)));
+        const WindowInfo info = configurator.getWindowInfo("W");
+        QCOMPARE(treeDepth(info.controls), keptDepth);
+        // Each record keeps its own object of three members: four JSON values.
+        QCOMPARE(keptJsonNodes(info.controls), 4 * keptDepth);
+    }
+
+    void controlsPerWindowAreBounded()
+    {
+        QByteArray siblings;
+        for (int i = 0; i < InterfaceConfigurator::kMaxControls + 100; ++i)
+            siblings += QByteArray(i ? ", " : "") + R"({ "Type": "QLabel", "Geometry": "0, 0, 1, 1" })";
+        InterfaceConfigurator configurator;
+        QVERIFY(configurator.initFromText(
+            document("", R"({ "Geometry": "0, 0, 9, 9", "children": [ )" + siblings + " ] }")));
+        const WindowInfo info = configurator.getWindowInfo("W");
+        QCOMPARE(info.controls.size(), size_t(1));
+        QCOMPARE(int(info.controls.front().children.size()), InterfaceConfigurator::kMaxControls - 1);
     }
 
     void workingDirectoryFileWins()

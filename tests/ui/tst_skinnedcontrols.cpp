@@ -1,5 +1,6 @@
 // The skinned buttons and the line edit: clicks against drags, pictures, cursor, tool tip,
 // layout and focus styles.
+#include "support/MarkupProbe.h"
 #include "ui/UiConfigButton.h"
 #include "ui/UiCustomButton.h"
 #include "ui/UiCustomLineEdit.h"
@@ -236,6 +237,30 @@ private slots:
         QCOMPARE(QToolTip::isVisible(), shown);
         if (shown)
             QCOMPARE(QToolTip::text(), text);
+        QToolTip::hideText();
+    }
+
+    // A tool tip of a description that looks like markup is shown as written: the window
+    // reads no file for it.
+    void toolTipMarkupIsShownAsWritten()
+    {
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        const MarkupProbe probe;
+        UiCustomButton button;
+        button.setToolTipText(probe.text());
+        button.resize(30, 30);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        sendPlain(&button, QEvent::Enter);
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+        const QLabel* tip = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits("QTipLabel") && widget->isVisible())
+                tip = qobject_cast<QLabel*>(widget);
+        }
+        QVERIFY(tip);
+        QVERIFY(!MarkupProbe::drawsThePicture(tip));
         QToolTip::hideText();
     }
 
