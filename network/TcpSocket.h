@@ -53,7 +53,8 @@ public:
     // longer is cut off even though its bytes keep the silence limit away.
     static constexpr int BodyTimeoutMs = 60000;
     // A room's screenshot of a 4K display (type 11) is a PNG of at most about 33 MB (3840 x 2160
-    // RGBA, incompressible); twice that is refused before anything is set aside for it.
+    // RGBA, incompressible), so it fits twice; a longer length ends the connection before
+    // anything is set aside for it.
     static constexpr int MaxBodyBytes = 64 * 1024 * 1024;
 
     TcpSocket();
