@@ -1,4 +1,6 @@
 // room-emulator: runs one stand-in meeting room until the process is interrupted.
+#include "emulator/ClientSession.h"
+#include "emulator/ConnectionTypes.h"
 #include "emulator/EmulatorOptions.h"
 #include "emulator/RoomEmulator.h"
 #include "emulator/StreamService.h"
@@ -37,10 +39,15 @@ int main(int argc, char* argv[])
         err << "room-emulator: " << streamOptions.error << "\nTry 'room-emulator --help'.\n";
         return 2;
     }
+    const ClientSessionOptions clientOptions = ClientSessionOptions::extract(arguments);
+    if (!clientOptions.error.isEmpty()) {
+        err << "room-emulator: " << clientOptions.error << "\nTry 'room-emulator --help'.\n";
+        return 2;
+    }
     const EmulatorOptions options = EmulatorOptions::parse(arguments);
     switch (options.outcome) {
     case EmulatorOptions::Outcome::ShowHelp:
-        out << options.text << StreamOptions::helpText();
+        out << options.text << StreamOptions::helpText() << ClientSessionOptions::helpText();
         return 0;
     case EmulatorOptions::Outcome::BadUsage:
         err << "room-emulator: " << options.text << "\nTry 'room-emulator --help'.\n";
@@ -51,6 +58,12 @@ int main(int argc, char* argv[])
 
     RoomEmulator emulator(options.room);
     emulator.setMisbehaviour(options.faults);
+    std::unique_ptr<StreamService> stream;
+    // A screenshot of the room shows the stream's last picture, when there is one.
+    ClientSessions meetings(clientOptions, options.room.name, streamOptions.port,
+                            [&stream] { return stream ? stream->receiver().lastPicture() : QImage(); });
+    QObject::connect(&meetings, &ClientSessions::eventLogged, &emulator, &RoomEmulator::eventLogged);
+    emulator.setConnectionHandler(ConnectionTypes::client, meetings.handler());
     QObject::connect(&emulator, &RoomEmulator::eventLogged, [&out](const QString& line) {
         out << QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz")) << ' ' << line
             << Qt::endl;
@@ -59,7 +72,6 @@ int main(int argc, char* argv[])
         err << "room-emulator: " << emulator.errorString() << '\n';
         return 1;
     }
-    std::unique_ptr<StreamService> stream;
     if (streamOptions.port != 0) {
         stream = std::make_unique<StreamService>(streamOptions, out);
         if (!stream->start(options.room.address)) {

@@ -5,7 +5,9 @@
 // Incremental reader of length-prefixed frames: a signed 32-bit little-endian length, then
 // that many bytes. Bytes may arrive in any pieces; the length is only read once all four of
 // its bytes are there. A negative length or one above the limit is an error, found before any
-// memory is set aside for the body. Used by one thread at a time.
+// memory is set aside for the body. Empty frames (keep-alives) are handed out like any other.
+// The one reader of this framing: code validation, the control channel and the stream sockets
+// each give it the cap that fits what they carry. Used by one thread at a time.
 class FrameDecoder
 {
 public:
@@ -23,6 +25,9 @@ public:
     // Takes the next whole frame out of the buffer into *frame. After Error the decoder
     // stays in error.
     Status next(QByteArray* frame);
+
+    // Bytes received and not yet handed out: above 0, a frame has begun and is incomplete.
+    int bufferedBytes() const { return buffer.size() - consumed; }
 
 private:
     int maxFrameBytes;

@@ -156,40 +156,4 @@ std::optional<MousePosition> relativeCursorPosition(const QPoint& cursor, const 
     return position;
 }
 
-FrameReader::Result FrameReader::feed(const QByteArray& bytes)
-{
-    Result result;
-    if (m_broken) {
-        result.badLength = true;
-        return result;
-    }
-    m_buffer.append(bytes);
-    while (m_buffer.size() - m_offset >= LengthBytes) {
-        const qint32 length = qFromLittleEndian<qint32>(m_buffer.constData() + m_offset);
-        if (length < 0 || length > MaxFrameBytes) {
-            m_broken = true;
-            m_buffer.clear();
-            m_offset = 0;
-            result.badLength = true;
-            return result;
-        }
-        if (m_buffer.size() - m_offset - LengthBytes < length)
-            break;
-        if (length > 0)
-            result.packets.append(m_buffer.mid(m_offset + LengthBytes, length));
-        ++result.frameCount;
-        m_offset += LengthBytes + length;
-    }
-    // Drop consumed bytes once they dominate the buffer, so a long stream does not keep
-    // moving memory for every small frame.
-    if (m_offset == m_buffer.size()) {
-        m_buffer.resize(0);
-        m_offset = 0;
-    } else if (m_offset > 0 && m_offset >= m_buffer.size() / 2) {
-        m_buffer.remove(0, m_offset);
-        m_offset = 0;
-    }
-    return result;
-}
-
 } // namespace StreamWire

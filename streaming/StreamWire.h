@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -15,8 +14,9 @@ namespace StreamWire {
 
 constexpr int TagBytes = 10;
 constexpr int LengthBytes = 4;
-// Largest frame accepted from a peer. An H.264 key frame of a 4K screen at the stream's rate
-// stays far below this; anything larger is a broken or hostile peer.
+// Largest frame accepted from a peer: the cap of the stream socket's FrameDecoder. An H.264 key
+// frame of a 4K screen at the stream's rate stays far below this; anything larger is a broken or
+// hostile peer.
 constexpr qint32 MaxFrameBytes = 16 * 1024 * 1024;
 
 // The 4-byte signed little-endian length followed by the packet.
@@ -57,25 +57,5 @@ std::optional<MousePosition> parseMousePosition(const QByteArray& packet);
 // Cursor position relative to the streamed screen (0 at its left/top edge, 1 one pixel past
 // its right/bottom edge, not clamped). None while the screen has no area.
 std::optional<MousePosition> relativeCursorPosition(const QPoint& cursor, const QRect& screen);
-
-// Splits a byte stream into frames. Bytes may arrive in any pieces, the length prefix too.
-class FrameReader
-{
-public:
-    struct Result
-    {
-        QList<QByteArray> packets; // complete non-empty packets, oldest first
-        int frameCount = 0;        // complete frames, keep-alives included
-        bool badLength = false;    // negative or above MaxFrameBytes: the stream is unusable
-    };
-
-    Result feed(const QByteArray& bytes);
-    int bufferedBytes() const { return m_buffer.size() - m_offset; }
-
-private:
-    QByteArray m_buffer;
-    int m_offset = 0;
-    bool m_broken = false;
-};
 
 } // namespace StreamWire

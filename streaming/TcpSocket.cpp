@@ -196,14 +196,23 @@ TcpSocket::ReceiveResult TcpSocket::receiveMessages()
     if (m_socket->bytesAvailable() == 0)
         m_socket->waitForReadyRead(ReadWaitMs);
     while (m_socket->bytesAvailable() > 0) {
-        const StreamWire::FrameReader::Result frames = m_reader.feed(m_socket->readAll());
-        if (frames.badLength)
-            return ReceiveResult::BrokenStream;
-        if (!frames.packets.isEmpty()) {
-            QMutexLocker locker(&m_receiveLock);
-            m_receivedPackets.append(frames.packets);
+        m_reader.append(m_socket->readAll());
+        QList<QByteArray> packets;
+        int frameCount = 0;
+        QByteArray frame;
+        FrameDecoder::Status status;
+        while ((status = m_reader.next(&frame)) == FrameDecoder::Status::Frame) {
+            ++frameCount; // keep-alives included: they prove the server is there
+            if (!frame.isEmpty())
+                packets.append(frame);
         }
-        if (frames.frameCount > 0)
+        if (status == FrameDecoder::Status::Error)
+            return ReceiveResult::BrokenStream;
+        if (!packets.isEmpty()) {
+            QMutexLocker locker(&m_receiveLock);
+            m_receivedPackets.append(packets);
+        }
+        if (frameCount > 0)
             m_lastReceiveMs = m_clock.elapsed();
     }
     return ReceiveResult::Idle;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/FrameDecoder.h"
 #include "streaming/StreamWire.h"
 
 #include <QByteArray>
@@ -103,6 +104,6 @@ private:
     std::unique_ptr<QThread> m_thread;
     QString m_socketName;
     std::atomic<int> m_silenceLimitMs{19999};
-    StreamWire::FrameReader m_reader;
+    FrameDecoder m_reader{StreamWire::MaxFrameBytes};
     std::atomic<qint64> m_batchWriteNs{0};
 };

@@ -18,10 +18,6 @@ private slots:
     void pendingFrameCount();
     void relativeCursorPosition_data();
     void relativeCursorPosition();
-    void frameReaderSplitsStream_data();
-    void frameReaderSplitsStream();
-    void frameReaderRejectsLength_data();
-    void frameReaderRejectsLength();
 };
 
 void TestStreamWire::packetBytes_data()
@@ -176,72 +172,6 @@ void TestStreamWire::relativeCursorPosition()
         QCOMPARE(position->x, x);
         QCOMPARE(position->y, y);
     }
-}
-
-void TestStreamWire::frameReaderSplitsStream_data()
-{
-    QTest::addColumn<QList<QByteArray>>("pieces");
-    QTest::addColumn<QList<QByteArray>>("packets");
-    QTest::addColumn<int>("frames");
-    QTest::addColumn<int>("leftBytes");
-
-    const QByteArray two = QByteArray::fromHex("0300000041424300000000020000005859");
-    QTest::newRow("two frames and a keep-alive at once")
-        << QList<QByteArray>{two} << QList<QByteArray>{"ABC", "XY"} << 3 << 0;
-    QTest::newRow("length prefix split")
-        << QList<QByteArray>{QByteArray::fromHex("0300"), QByteArray::fromHex("0000414243")}
-        << QList<QByteArray>{"ABC"} << 1 << 0;
-    QTest::newRow("payload split") << QList<QByteArray>{QByteArray::fromHex("030000004142"),
-                                                        QByteArray::fromHex("43")}
-                                   << QList<QByteArray>{"ABC"} << 1 << 0;
-    QTest::newRow("incomplete frame kept")
-        << QList<QByteArray>{QByteArray::fromHex("0300000041")} << QList<QByteArray>{} << 0 << 5;
-    QTest::newRow("keep-alives only")
-        << QList<QByteArray>{QByteArray::fromHex("0000000000000000")} << QList<QByteArray>{} << 2 << 0;
-}
-
-void TestStreamWire::frameReaderSplitsStream()
-{
-    QFETCH(QList<QByteArray>, pieces);
-    QFETCH(QList<QByteArray>, packets);
-    QFETCH(int, frames);
-    QFETCH(int, leftBytes);
-    FrameReader reader;
-    QList<QByteArray> received;
-    int frameCount = 0;
-    for (const QByteArray& piece : pieces) {
-        const FrameReader::Result result = reader.feed(piece);
-        QVERIFY(!result.badLength);
-        received += result.packets;
-        frameCount += result.frameCount;
-    }
-    QCOMPARE(received, packets);
-    QCOMPARE(frameCount, frames);
-    QCOMPARE(reader.bufferedBytes(), leftBytes);
-}
-
-void TestStreamWire::frameReaderRejectsLength_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("packetsBefore");
-
-    QTest::newRow("negative length") << QByteArray::fromHex("ffffffff41") << 0;
-    QTest::newRow("one byte above 16 MiB") << QByteArray::fromHex("01000001") << 0;
-    QTest::newRow("after a good frame") << QByteArray::fromHex("0100000041"
-                                                               "00000080")
-                                        << 1;
-}
-
-void TestStreamWire::frameReaderRejectsLength()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(int, packetsBefore);
-    FrameReader reader;
-    const FrameReader::Result result = reader.feed(bytes);
-    QVERIFY(result.badLength);
-    QCOMPARE(result.packets.size(), packetsBefore);
-    // Once broken the stream stays broken, whatever follows.
-    QVERIFY(reader.feed(QByteArray::fromHex("0100000041")).badLength);
 }
 
 QTEST_APPLESS_MAIN(TestStreamWire)

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <optional>
+
+// Reading the bodies that a room sends on the control channel, as pure functions. Every body is
+// bounded by the channel's cap before it gets here; these functions only ever read it once.
+namespace MeetingPayloads {
+
+// The type at offset 0; none for a body shorter than 4 bytes (it carries no complete type).
+std::optional<qint32> messageType(const QByteArray& body);
+
+// The transfer id of a type 7 at offset 4; none for a body shorter than 8 bytes.
+std::optional<qint32> transferId(const QByteArray& body);
+
+// The JSON text of types 9, 16 and 24: from offset 4 to the end or the first zero byte.
+QByteArray jsonText(const QByteArray& body);
+
+struct StreamParameters
+{
+    QString address;  // "Ip" as sent (missing: empty)
+    quint16 port = 0; // low 16 bits of "Port" (missing: 0)
+    quint32 id = 0;   // "ID" (missing: 0)
+};
+
+// Type 9. None when the text is not a JSON object, when "Port" is present but not a
+// non-negative whole number, when "ID" is present but not a whole number from 0 to 4294967295,
+// or when "Ip" is present but not a string: such a message starts no stream.
+std::optional<StreamParameters> streamParameters(const QByteArray& body);
+
+// Type 16: the object of the JSON document (empty for an array); none when no document parses.
+std::optional<QJsonObject> serverSettingsObject(const QByteArray& body);
+
+struct MeetingSettings
+{
+    QString deviceName;
+    bool screenshotsAllowed = false;
+    bool fullscreenOffered = false;
+};
+
+// A device name is cut to this many characters: it is a title, not a place for a room's data.
+constexpr int MaxDeviceNameChars = 255;
+
+// What the toolbar shows for a type 16 object. Starts from "Plivora Advanced", no screenshots,
+// no full screen. With "version" the JSON string "1", all three come from the object; with any
+// other "version" the starting values stay; without "version", the name and screenshots come from
+// the object and full screen stays off. A missing or mistyped key reads as "" or false.
+MeetingSettings meetingSettings(const QJsonObject& settings);
+
+// An accepted extension longer than this is no extension and is skipped.
+constexpr int MaxExtensionChars = 255;
+
+// Type 18: the string elements of the JSON array that fills the rest of the body, in order;
+// nothing when it is no array. Elements that are not strings, or too long, are skipped.
+QStringList acceptedExtensions(const QByteArray& body);
+
+struct FullscreenState
+{
+    bool allowedNow = false;
+    bool shownFullscreen = false;
+};
+
+// Type 24: "allowFullscreen" and "isInFullscreen" (missing or mistyped: false); none when no
+// JSON document parses.
+std::optional<FullscreenState> fullscreenState(const QByteArray& body);
+
+} // namespace MeetingPayloads

@@ -1,0 +1,213 @@
+#include "network/TcpSocket.h"
+
+#include "network/FrameDecoder.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QNetworkProxy>
+#include <QTcpSocket>
+#include <QtEndian>
+
+namespace Kov::Network {
+
+namespace {
+constexpr int kLengthBytes = 4;
+// What one pass takes from the connection: bounds the work of a pass whatever the peer sends.
+constexpr int kReadChunkBytes = 256 * 1024;
+// A pass lasts at most a connect or two writes: the thread of a stopped connection ends in time.
+constexpr int kRestartWaitMs = 3000;
+constexpr int kStopWaitMs = 5000;
+
+void waitUntilWritten(QTcpSocket& socket)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (socket.bytesToWrite() > 0 && waited.elapsed() < TcpSocket::WriteTimeoutMs &&
+           socket.state() == QAbstractSocket::ConnectedState) {
+        if (!socket.waitForBytesWritten(int(TcpSocket::WriteTimeoutMs - waited.elapsed())))
+            break;
+    }
+}
+
+void writeFrame(QTcpSocket& socket, const QByteArray& body)
+{
+    char length[kLengthBytes];
+    qToLittleEndian<qint32>(body.size(), length);
+    socket.write(length, kLengthBytes);
+    socket.write(body);
+    waitUntilWritten(socket);
+}
+
+QString addressText(const QHostAddress& address)
+{
+    bool isIpv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+    return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
+}
+} // namespace
+
+TcpSocket::TcpSocket() : clock([] { return std::chrono::steady_clock::now(); }) {}
+
+TcpSocket::~TcpSocket()
+{
+    disconnectFromHost();
+    if (!wait(QDeadlineTimer(kStopWaitMs)))
+        qFatal("control channel: the socket thread did not end within %d ms", kStopWaitMs);
+}
+
+void TcpSocket::setConnectedCallback(SocketCallback callback)
+{
+    connectedCallback = std::move(callback);
+}
+
+void TcpSocket::setConnectionFailedCallback(SocketCallback callback)
+{
+    failedCallback = std::move(callback);
+}
+
+void TcpSocket::setConnectionStoppedCallback(SocketCallback callback)
+{
+    stoppedCallback = std::move(callback);
+}
+
+void TcpSocket::setReceivePacketCallback(ReceiveCallback callback)
+{
+    receiveCallback = std::move(callback);
+}
+
+void TcpSocket::setClock(Clock newClock)
+{
+    clock = std::move(newClock);
+}
+
+bool TcpSocket::connectToHost(const QHostAddress& address, unsigned short port)
+{
+    // The stopped callback is the thread's last act, so a join right after it waits very little.
+    if (QThread::currentThread() == this || (isRunning() && !wait(QDeadlineTimer(kRestartWaitMs))))
+        return false;
+    {
+        QMutexLocker locker(&queueMutex);
+        sendQueue.clear();
+    }
+    connected = false;
+    disconnectRequested = false;
+    serverAddress = address;
+    serverPort = port;
+    start(QThread::InheritPriority);
+    return true;
+}
+
+void TcpSocket::send(const QByteArray& body)
+{
+    if (body.isEmpty())
+        return;
+    QMutexLocker locker(&queueMutex);
+    sendQueue.append(body);
+}
+
+std::string TcpSocket::getDistantIP() const
+{
+    QMutexLocker locker(&peerMutex);
+    return peerAddressText.toStdString();
+}
+
+void TcpSocket::run()
+{
+    QTcpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
+    socket.setReadBufferSize(kReadChunkBytes);
+    lastSent = lastReceived = now();
+    bodyIncomplete = false;
+    readFailed = false;
+
+    socket.connectToHost(serverAddress, serverPort);
+    connected = socket.waitForConnected(ConnectTimeoutMs);
+    if (connected) {
+        {
+            QMutexLocker locker(&peerMutex);
+            peerAddressText = addressText(socket.peerAddress());
+        }
+        if (connectedCallback)
+            connectedCallback(this);
+    } else if (failedCallback) {
+        failedCallback(this);
+    }
+
+    FrameDecoder decoder(MaxBodyBytes);
+    while (connected && !disconnectRequested) {
+        if (!writeQueuedBodies(socket))
+            break;
+        if (now() - lastSent > std::chrono::milliseconds(KeepAliveAfterMs)) {
+            lastSent = now();
+            writeFrame(socket, QByteArray());
+        }
+        if (socket.bytesAvailable() == 0)
+            socket.waitForReadyRead(PollMs);
+        if (socket.bytesAvailable() > 0)
+            takeReceivedFrames(socket, decoder);
+        if (readFailed)
+            break;
+        const auto time = now();
+        if (time - lastReceived > std::chrono::milliseconds(SilenceLimitMs))
+            break;
+        if (bodyIncomplete && time - bodyStarted > std::chrono::milliseconds(BodyTimeoutMs))
+            break;
+        if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
+            break;
+    }
+
+    socket.abort();
+    connected = false;
+    {
+        QMutexLocker locker(&queueMutex);
+        sendQueue.clear();
+    }
+    if (stoppedCallback)
+        stoppedCallback(this);
+}
+
+bool TcpSocket::writeQueuedBodies(QTcpSocket& socket)
+{
+    for (;;) {
+        // A disconnection request stops the writing between bodies: what is left is dropped.
+        if (disconnectRequested)
+            return false;
+        QByteArray body;
+        {
+            QMutexLocker locker(&queueMutex);
+            if (sendQueue.isEmpty())
+                return true;
+            body = sendQueue.takeFirst();
+        }
+        // Noted as the write begins, like the keep-alive: the interval counts from sending.
+        lastSent = now();
+        writeFrame(socket, body);
+    }
+}
+
+void TcpSocket::takeReceivedFrames(QTcpSocket& socket, FrameDecoder& decoder)
+{
+    decoder.append(socket.read(kReadChunkBytes));
+    // Any byte is a sign of life, so a large body that keeps arriving is not taken for silence.
+    lastReceived = now();
+    bool frameCompleted = false;
+    QByteArray body;
+    FrameDecoder::Status status;
+    while ((status = decoder.next(&body)) == FrameDecoder::Status::Frame) {
+        frameCompleted = true;
+        if (!body.isEmpty() && receiveCallback)
+            receiveCallback(this, body);
+    }
+    if (status == FrameDecoder::Status::Error) {
+        readFailed = true; // the stream is out of step: nothing after this length can be trusted
+        return;
+    }
+    if (decoder.bufferedBytes() == 0) {
+        bodyIncomplete = false;
+    } else if (!bodyIncomplete || frameCompleted) {
+        bodyIncomplete = true;
+        bodyStarted = lastReceived;
+    }
+}
+
+} // namespace Kov::Network

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+
+class FrameDecoder;
+class QTcpSocket;
+
+namespace Kov::Network {
+
+// The control channel of a meeting: one TCP connection to the joined room over which whole
+// message bodies travel, each framed by a signed 32-bit little-endian length. A frame of length
+// 0 is a keep-alive: written after more than KeepAliveAfterMs without sending, and on receipt
+// only a sign of life. The socket knows nothing of what the bodies mean.
+//
+// Threads: the socket is a thread of its own; every network wait and every callback runs there.
+// send(), disconnectFromHost(), isConnected() and getDistantIP() may be called from any thread.
+// The callbacks and the clock are set before connectToHost(), never while the thread runs.
+//
+// Lifecycle: idle -> connectToHost() -> connected (connected callback) or failed (failed
+// callback, then stopped callback) -> stopped (stopped callback, once per connection; the thread
+// ends right after it). The same object then connects again with connectToHost(); a new
+// connection starts with an empty send queue. The destructor asks for a disconnection and waits
+// for the thread, so the callbacks' targets must outlive the socket or the connection.
+//
+// The connection ends on a disconnection request (queued bodies are then not written), on
+// SilenceLimitMs without any received byte, on a body still incomplete BodyTimeoutMs after its
+// length arrived, on a negative length or one above MaxBodyBytes, and when the peer goes away.
+class TcpSocket : public QThread
+{
+    Q_OBJECT
+
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    using SocketCallback = std::function<void(TcpSocket*)>;
+    using ReceiveCallback = std::function<void(TcpSocket*, const QByteArray&)>;
+
+    static constexpr int ConnectTimeoutMs = 1000;
+    static constexpr int WriteTimeoutMs = 1000;
+    static constexpr int KeepAliveAfterMs = 200;
+    static constexpr int PollMs = 1;
+    static constexpr int SilenceLimitMs = 20000;
+    // Long enough for the largest body at about 9 Mbit/s; a peer that dribbles a body for
+    // longer is cut off even though its bytes keep the silence limit away.
+    static constexpr int BodyTimeoutMs = 60000;
+    // A room's screenshot of a 4K display (type 11) is a PNG of at most about 33 MB (3840 x 2160
+    // RGBA, incompressible), so it fits twice; a longer length ends the connection before
+    // anything is set aside for it.
+    static constexpr int MaxBodyBytes = 64 * 1024 * 1024;
+
+    TcpSocket();
+    ~TcpSocket() override;
+
+    void setConnectedCallback(SocketCallback callback);
+    void setConnectionFailedCallback(SocketCallback callback);
+    void setConnectionStoppedCallback(SocketCallback callback);
+    // Without it received bodies are dropped.
+    void setReceivePacketCallback(ReceiveCallback callback);
+    // Time of the keep-alive, silence and body limits (the steady clock unless a test drives it).
+    void setClock(Clock clock);
+
+    // Empties the send queue and starts the thread towards address and port. Waits briefly for
+    // the thread of an earlier connection that is ending; false (nothing started) when it still
+    // runs, or when called from the socket's own thread.
+    bool connectToHost(const QHostAddress& address, unsigned short port);
+    // Queues one body; returns at once. An empty body is not queued: it would read as a keep-alive.
+    void send(const QByteArray& body);
+    bool isConnected() const { return connected; }
+    // The thread closes the connection within one pass.
+    void disconnectFromHost() { disconnectRequested = true; }
+    // The peer of the current (or last) connection as text; dotted for IPv4 peers.
+    std::string getDistantIP() const;
+
+protected:
+    void run() override;
+
+private:
+    bool writeQueuedBodies(QTcpSocket& socket);
+    void takeReceivedFrames(QTcpSocket& socket, FrameDecoder& decoder);
+    std::chrono::steady_clock::time_point now() const { return clock(); }
+
+    SocketCallback connectedCallback;
+    SocketCallback failedCallback;
+    SocketCallback stoppedCallback;
+    ReceiveCallback receiveCallback;
+    Clock clock;
+
+    QHostAddress serverAddress;
+    quint16 serverPort = 0;
+
+    mutable QMutex queueMutex; // guards sendQueue only; never held across a network wait
+    QList<QByteArray> sendQueue;
+
+    mutable QMutex peerMutex; // guards peerAddressText
+    QString peerAddressText;
+
+    std::atomic<bool> connected{false};
+    std::atomic<bool> disconnectRequested{false};
+
+    // Worker only.
+    std::chrono::steady_clock::time_point lastSent;
+    std::chrono::steady_clock::time_point lastReceived;
+    std::chrono::steady_clock::time_point bodyStarted;
+    bool bodyIncomplete = false;
+    bool readFailed = false;
+};
+
+} // namespace Kov::Network

@@ -1,0 +1,386 @@
+#include "network/TcpSocket.h"
+
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtEndian>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+using Kov::Network::TcpSocket;
+
+namespace {
+
+const QByteArray keepAlive(4, '\0');
+
+// The control channel against a raw peer on loopback. The channel's clock is virtual: it only
+// moves when the test sets it, so the keep-alive and silence rules are checked to the
+// millisecond without waiting for them. Callbacks are recorded from the channel's thread.
+struct Channel
+{
+    std::atomic<qint64> virtualMs{0};
+    QMutex mutex; // guards events and bodies
+    QStringList events;
+    QList<QByteArray> bodies;
+    std::atomic<qint64> stoppedAtMs{-1};
+    std::function<void(const QByteArray&)> onBody; // runs on the channel's thread
+    QTcpServer server;
+    std::unique_ptr<QTcpSocket> peer;
+    TcpSocket socket; // declared last: its thread ends before anything it records into goes
+
+    Channel()
+    {
+        socket.setClock([this] {
+            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(virtualMs.load()));
+        });
+        socket.setConnectedCallback([this](TcpSocket*) { record(QStringLiteral("connected")); });
+        socket.setConnectionFailedCallback([this](TcpSocket*) { record(QStringLiteral("failed")); });
+        socket.setConnectionStoppedCallback([this](TcpSocket*) {
+            stoppedAtMs = virtualMs.load();
+            record(QStringLiteral("stopped"));
+        });
+        socket.setReceivePacketCallback([this](TcpSocket*, const QByteArray& body) {
+            {
+                QMutexLocker locker(&mutex);
+                bodies.append(body);
+            }
+            if (onBody)
+                onBody(body);
+        });
+    }
+
+    void record(const QString& event)
+    {
+        QMutexLocker locker(&mutex);
+        events.append(event);
+    }
+    QStringList recordedEvents()
+    {
+        QMutexLocker locker(&mutex);
+        return events;
+    }
+    QList<QByteArray> receivedBodies()
+    {
+        QMutexLocker locker(&mutex);
+        return bodies;
+    }
+
+    // Connects the channel to a fresh peer and waits for the connected callback.
+    bool open()
+    {
+        if (!server.isListening() && !server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0))
+            return false;
+        const int connectedBefore = recordedEvents().count(QStringLiteral("connected"));
+        if (!socket.connectToHost(server.serverAddress(), server.serverPort()))
+            return false;
+        if (!server.waitForNewConnection(5000))
+            return false;
+        peer.reset(server.nextPendingConnection());
+        QDeadlineTimer deadline(5000);
+        while (recordedEvents().count(QStringLiteral("connected")) == connectedBefore &&
+               !deadline.hasExpired())
+            QThread::msleep(1);
+        return recordedEvents().count(QStringLiteral("connected")) > connectedBefore;
+    }
+
+    // Exactly count bytes from the channel, or what came within the time-out.
+    QByteArray read(int count, int timeoutMs = 5000)
+    {
+        QByteArray bytes;
+        QDeadlineTimer deadline(timeoutMs);
+        while (bytes.size() < count && !deadline.hasExpired()) {
+            if (peer->bytesAvailable() == 0 &&
+                !peer->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+                break;
+            bytes += peer->read(count - bytes.size());
+        }
+        return bytes;
+    }
+
+    // Whatever the channel writes within waitMs (a check that nothing comes).
+    QByteArray drain(int waitMs)
+    {
+        QByteArray bytes = peer->readAll();
+        QDeadlineTimer deadline(waitMs);
+        while (!deadline.hasExpired()) {
+            if (peer->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+                bytes += peer->readAll();
+            else if (peer->state() != QAbstractSocket::ConnectedState)
+                break;
+        }
+        return bytes;
+    }
+
+    void write(const QByteArray& bytes)
+    {
+        peer->write(bytes);
+        while (peer->bytesToWrite() > 0 && peer->waitForBytesWritten(5000)) {
+        }
+    }
+
+    bool waitStopped(int timeoutMs = 5000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (stoppedAtMs < 0 && !deadline.hasExpired())
+            QThread::msleep(1);
+        return stoppedAtMs >= 0;
+    }
+};
+
+} // namespace
+
+class TestControlChannelSocket : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keepAliveAfterTwoHundredMsWithoutSending();
+    void sentBodyPostponesKeepAlive();
+    void connectionEndsOnTime_data();
+    void connectionEndsOnTime();
+    void bodiesWrittenInOrder();
+    void splitBodyDeliveredOnce_data();
+    void splitBodyDeliveredOnce();
+    void refusedLengthEndsConnection_data();
+    void refusedLengthEndsConnection();
+    void bodyAtTheCapIsDelivered();
+    void disconnectDropsQueuedBodiesAndReconnects();
+    void failedConnectReportsFailedThenStopped();
+};
+
+void TestControlChannelSocket::keepAliveAfterTwoHundredMsWithoutSending()
+{
+    Channel channel;
+    QVERIFY(channel.open());
+    QCOMPARE(channel.drain(100), QByteArray());
+    channel.virtualMs = 200; // not more than 200 ms yet
+    QCOMPARE(channel.drain(100), QByteArray());
+    for (int i = 1; i <= 5; ++i) {
+        channel.virtualMs = 201 * i;
+        QCOMPARE(channel.read(4).toHex(), keepAlive.toHex());
+    }
+    QCOMPARE(channel.drain(100), QByteArray()); // one keep-alive per interval, no more
+}
+
+void TestControlChannelSocket::sentBodyPostponesKeepAlive()
+{
+    Channel channel;
+    QVERIFY(channel.open());
+    channel.virtualMs = 150;
+    channel.socket.send("body");
+    QCOMPARE(channel.read(8).toHex(), QByteArray("04000000626f6479"));
+    channel.virtualMs = 350; // 200 ms after the body
+    QCOMPARE(channel.drain(100), QByteArray());
+    channel.virtualMs = 351;
+    QCOMPARE(channel.read(4).toHex(), keepAlive.toHex());
+}
+
+// Virtual time goes forward in 250 ms steps; each step is complete once the channel's keep-alive
+// for it has arrived, so the channel has seen every step. The peer acts before each step.
+void TestControlChannelSocket::connectionEndsOnTime_data()
+{
+    QTest::addColumn<QString>("peerDoes");
+    QTest::addColumn<qint64>("earliestStopMs"); // -1: still connected at the end
+    QTest::addColumn<qint64>("latestStopMs");
+
+    QTest::newRow("silent peer dropped after 20 s") << "nothing" << qint64(20250) << qint64(20250);
+    QTest::newRow("keep-alives alone keep it for 70 s") << "keep-alives" << qint64(-1) << qint64(-1);
+    // Each byte is a sign of life, but a body must be whole within 60 s of its length.
+    QTest::newRow("body trickling for more than 60 s") << "trickle" << qint64(60250) << qint64(60500);
+    QTest::newRow("peer closing") << "close" << qint64(0) << qint64(250);
+}
+
+void TestControlChannelSocket::connectionEndsOnTime()
+{
+    QFETCH(QString, peerDoes);
+    QFETCH(qint64, earliestStopMs);
+    QFETCH(qint64, latestStopMs);
+    constexpr qint64 endMs = 70000;
+    constexpr qint64 stepMs = 250;
+
+    Channel channel;
+    QVERIFY(channel.open());
+    if (peerDoes == QLatin1String("trickle"))
+        channel.write(QByteArray::fromHex("e8030000") + "x"); // 1000 bytes announced
+    if (peerDoes == QLatin1String("close"))
+        channel.peer->close();
+
+    while (channel.stoppedAtMs < 0 && channel.virtualMs < endMs) {
+        if (peerDoes == QLatin1String("keep-alives"))
+            channel.write(keepAlive);
+        if (peerDoes == QLatin1String("trickle"))
+            channel.write("x");
+        channel.virtualMs += stepMs;
+        QDeadlineTimer deadline(5000);
+        bool stepSeen = false;
+        while (!stepSeen && channel.stoppedAtMs < 0 && !deadline.hasExpired()) {
+            if (channel.peer->bytesAvailable() >= 4) {
+                QCOMPARE(channel.peer->read(4).toHex(), keepAlive.toHex());
+                stepSeen = true;
+            } else if (!channel.peer->waitForReadyRead(5)) {
+                QThread::msleep(1); // a closed peer returns at once
+            }
+        }
+        QVERIFY2(stepSeen || channel.stoppedAtMs >= 0, "neither a keep-alive nor a stop");
+    }
+
+    if (earliestStopMs < 0) {
+        QVERIFY(channel.socket.isConnected());
+        QCOMPARE(channel.stoppedAtMs.load(), qint64(-1));
+        channel.socket.disconnectFromHost();
+        QVERIFY(channel.waitStopped());
+    } else {
+        QVERIFY(channel.waitStopped());
+        QVERIFY2(channel.stoppedAtMs >= earliestStopMs && channel.stoppedAtMs <= latestStopMs,
+                 qPrintable(QStringLiteral("stopped at %1 ms").arg(channel.stoppedAtMs.load())));
+        QVERIFY(!channel.socket.isConnected());
+    }
+    QCOMPARE(channel.recordedEvents(), (QStringList{"connected", "stopped"}));
+}
+
+void TestControlChannelSocket::bodiesWrittenInOrder()
+{
+    Channel channel;
+    QVERIFY(channel.open());
+    QCOMPARE(channel.socket.getDistantIP(), std::string("127.0.0.1"));
+    channel.socket.send("one");
+    channel.socket.send("two two");
+    channel.socket.send(QByteArray()); // would read as a keep-alive: never queued
+    channel.socket.send("three");
+    QCOMPARE(channel.read(27).toHex(), QByteArray("03000000"
+                                                  "6f6e65"
+                                                  "07000000"
+                                                  "74776f2074776f"
+                                                  "05000000"
+                                                  "7468726565"));
+    QCOMPARE(channel.drain(50), QByteArray());
+}
+
+void TestControlChannelSocket::splitBodyDeliveredOnce_data()
+{
+    QTest::addColumn<QList<QByteArray>>("piecesHex");
+    QTest::addColumn<QList<QByteArray>>("bodies");
+
+    QTest::newRow("length in two pieces")
+        << QList<QByteArray>{"0500", "0000", "68656c6c6f"} << QList<QByteArray>{"hello"};
+    QTest::newRow("body in three pieces")
+        << QList<QByteArray>{"0500000068", "656c", "6c6f"} << QList<QByteArray>{"hello"};
+    QTest::newRow("keep-alives around a split body")
+        << QList<QByteArray>{"0000000002000000", "68", "6900000000"} << QList<QByteArray>{"hi"};
+    QTest::newRow("second length split")
+        << QList<QByteArray>{"01000000", "4102", "000000", "4243"} << QList<QByteArray>{"A", "BC"};
+}
+
+void TestControlChannelSocket::splitBodyDeliveredOnce()
+{
+    QFETCH(QList<QByteArray>, piecesHex);
+    QFETCH(QList<QByteArray>, bodies);
+
+    Channel channel;
+    QVERIFY(channel.open());
+    for (const QByteArray& piece : piecesHex) {
+        channel.write(QByteArray::fromHex(piece));
+        QThread::msleep(20); // separate segments, most of the time; the result must not depend on it
+    }
+    QTRY_COMPARE(channel.receivedBodies(), bodies);
+    QTest::qWait(50); // a second delivery would come right after the first
+    QCOMPARE(channel.receivedBodies(), bodies);
+    QVERIFY(channel.socket.isConnected());
+}
+
+void TestControlChannelSocket::refusedLengthEndsConnection_data()
+{
+    QTest::addColumn<QByteArray>("bytesHex");
+    QTest::addColumn<QList<QByteArray>>("bodies");
+
+    QTest::newRow("negative length") << QByteArray("ffffffff41") << QList<QByteArray>{};
+    QTest::newRow("one byte above 64 MiB") << QByteArray("01000004") << QList<QByteArray>{};
+    QTest::newRow("largest length") << QByteArray("ffffff7f") << QList<QByteArray>{};
+    QTest::newRow("good body, then a negative length") << QByteArray("0100000041"
+                                                                     "00000080")
+                                                       << QList<QByteArray>{"A"};
+}
+
+void TestControlChannelSocket::refusedLengthEndsConnection()
+{
+    QFETCH(QByteArray, bytesHex);
+    QFETCH(QList<QByteArray>, bodies);
+
+    Channel channel;
+    QVERIFY(channel.open());
+    channel.write(QByteArray::fromHex(bytesHex));
+    QVERIFY(channel.waitStopped());
+    QCOMPARE(channel.stoppedAtMs.load(), qint64(0)); // at once, not by a time limit
+    QCOMPARE(channel.receivedBodies(), bodies);
+}
+
+// The largest body a room may send (a 4K screenshot fits with room to spare) arrives whole.
+void TestControlChannelSocket::bodyAtTheCapIsDelivered()
+{
+    Channel channel;
+    QVERIFY(channel.open());
+    QByteArray body(TcpSocket::MaxBodyBytes, 'p');
+    body[0] = 'P';
+    body[body.size() - 1] = 'Q';
+    QByteArray length(4, '\0');
+    qToLittleEndian<qint32>(body.size(), length.data());
+    channel.write(length);
+    channel.write(body);
+    QTRY_COMPARE_WITH_TIMEOUT(channel.receivedBodies().size(), 1, 20000);
+    QVERIFY(channel.receivedBodies().first() == body);
+    QVERIFY(channel.socket.isConnected());
+}
+
+void TestControlChannelSocket::disconnectDropsQueuedBodiesAndReconnects()
+{
+    Channel channel;
+    QSemaphore inCallback;
+    QSemaphore release;
+    channel.onBody = [&](const QByteArray& body) {
+        if (body == "hold") {
+            inCallback.release();
+            release.tryAcquire(1, 5000);
+        }
+    };
+    QVERIFY(channel.open());
+    channel.write(QByteArray::fromHex("04000000") + "hold");
+    QVERIFY(inCallback.tryAcquire(1, 5000)); // the channel's thread waits in the callback
+    channel.socket.send("one");
+    channel.socket.send("two");
+    channel.socket.disconnectFromHost();
+    release.release();
+    QVERIFY(channel.waitStopped());
+    QCOMPARE(channel.drain(100), QByteArray()); // neither body was written
+    QVERIFY(!channel.socket.isConnected());
+
+    // Queued between two meetings: a new connection starts with an empty queue.
+    channel.socket.send("stale");
+    channel.stoppedAtMs = -1;
+    QVERIFY(channel.open());
+    QVERIFY(channel.socket.isConnected());
+    channel.socket.send("fresh");
+    QCOMPARE(channel.read(9).toHex(), QByteArray("050000006672657368"));
+    QCOMPARE(channel.drain(50), QByteArray());
+    QCOMPARE(channel.recordedEvents(), (QStringList{"connected", "stopped", "connected"}));
+}
+
+void TestControlChannelSocket::failedConnectReportsFailedThenStopped()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+
+    Channel channel;
+    QVERIFY(channel.socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port));
+    QVERIFY(channel.waitStopped());
+    QCOMPARE(channel.recordedEvents(), (QStringList{"failed", "stopped"}));
+    QVERIFY(!channel.socket.isConnected());
+}
+
+QTEST_GUILESS_MAIN(TestControlChannelSocket)
+#include "tst_controlchannelsocket.moc"
