@@ -49,6 +49,12 @@ EntryDisplay entryDisplay(SearchState state, const QString& code,
                                               QLatin1Char('\n') + users;
             display.userCountVisible = true;
         }
+        if (server.type != kJoinableServerType) {
+            display.connectVisible = false;
+            display.userCountVisible = true;
+            display.userCountText =
+                QCoreApplication::translate("UiCodeWindow", "This room cannot be joined by this client.");
+        }
         display.updateButtonsVisible = updateResponse == kOptionalUpdateResponse;
         break;
     }

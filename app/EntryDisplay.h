@@ -27,11 +27,15 @@ struct EntryDisplay
     bool updateButtonsVisible = false;
 };
 
+// The kind of server that this client joins; rooms of other kinds are shown but not joined.
+constexpr int kJoinableServerType = 2;
+
 // The update check's answer that offers an optional update.
 constexpr int kOptionalUpdateResponse = 2;
 
 // The display for a state. An incomplete code (one holding "_") always shows EnterCode; the
-// first server of the list is the one shown. While searching, the user-count label keeps its
+// first server of the list is the one shown; one of another kind than kJoinableServerType shows
+// that it cannot be joined, without the connect button. While searching, the user-count label keeps its
 // current text and visibility, except a room's count: that goes with the room, so a search that
 // follows a found room (shownState) hides it. Texts are translated in the context "UiCodeWindow".
 EntryDisplay entryDisplay(SearchState state, const QString& code,

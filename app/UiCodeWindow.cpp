@@ -2,6 +2,8 @@
 
 #include "app/ApplicationVersion.h"
 #include "app/InstanceGuard.h"
+#include "meeting/UiMainWindowAdvanced.h"
+#include "platform/ProcessEnd.h"
 #include "preferences/UiConfigurationWindow.h"
 #include "ui/UiCodeTextbox.h"
 
@@ -11,9 +13,6 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QTimerEvent>
-
-#include <cstdio>
-#include <cstdlib>
 
 // What the window shows after each refresh, for following a session from its log
 // (QT_LOGGING_RULES="plivora.entrywindow.debug=true").
@@ -34,13 +33,6 @@ const char* stateName(SearchState state)
         return "NoServerFound";
     }
     return "?";
-}
-
-void endProcessNow(int status)
-{
-    // At once: no event loop return, no destruction of the windows and threads.
-    std::fflush(nullptr);
-    std::_Exit(status);
 }
 
 } // namespace
@@ -72,6 +64,7 @@ UiCodeWindow::UiCodeWindow(std::unique_ptr<ServerSearch> serverSearch)
 
 UiCodeWindow::~UiCodeWindow()
 {
+    toolbar.reset(); // ends its meeting while the configuration window still exists
     guard.reset();
     search->setCallbackOnServersListChanged({});
     search.reset(); // stops and waits for the search threads while this window still exists
@@ -254,7 +247,38 @@ void UiCodeWindow::sendKeyPress(QKeyEvent* event)
     UiFreeWindow::sendKeyPress(event);
 }
 
-void UiCodeWindow::stlButtonConnectClicked() {}
+void UiCodeWindow::stlButtonConnectClicked()
+{
+    const QList<Kov::Network::ServerItem> servers = search->getServerItems();
+    if (servers.isEmpty())
+        return;
+    const Kov::Network::ServerItem server = servers.first();
+    // A room of another kind would leave the user without any window: the entry window stays,
+    // with the code, and its display says that this room cannot be joined.
+    if (server.type != kJoinableServerType) {
+        updateServerSearchUi();
+        return;
+    }
+    if (!toolbar) {
+        toolbar =
+            toolbarFactory ? toolbarFactory() : std::make_unique<Plivora::Advanced::UiMainWindowAdvanced>();
+        toolbar->setUiConfigurationWindow(configuration);
+        toolbar->loadConfiguration();
+    }
+    configuration->setProfile(Plivora::UiConfigurationWindow::AdvancedProfile);
+    toolbar->setServerItem(server, codeBox ? codeBox->getCode() : QString());
+    toolbar->setUiBeaconsWindow(this);
+    toolbar->move(x() + width() / 2 - toolbar->width() / 2, y() + height() / 2 - toolbar->height() / 2);
+    toolbar->show();
+
+    hide();
+    search->setCode(QStringLiteral("_____")); // idle; the list stays as it was
+    noServerTimer.stop();
+    if (codeBox)
+        codeBox->reset();
+    searchState = SearchState::EnterCode;
+    updateServerSearchUi();
+}
 
 void UiCodeWindow::sltButtonNetworkConfigurationClicked()
 {

@@ -18,7 +18,10 @@ class UiCodeTextbox;
 class UiCustomButton;
 namespace Plivora {
 class UiConfigurationWindow;
+namespace Advanced {
+class UiMainWindowAdvanced;
 }
+} // namespace Plivora
 
 // The first window: a splash, the client version and the room-code field. It feeds the typed
 // code to the server search and shows what it finds (the room's name and user count, a full
@@ -47,6 +50,11 @@ public:
     InstanceGuardServer* instanceGuard() const { return guard.get(); }
     // The preferences window, a child of this one for the whole run.
     Plivora::UiConfigurationWindow* configurationWindow() const { return configuration; }
+    // The meeting toolbar, from the first join on (null before).
+    Plivora::Advanced::UiMainWindowAdvanced* meetingToolbar() const { return toolbar.get(); }
+    // Makes the toolbar at the first join; tests give it a facade of their own.
+    using ToolbarFactory = std::function<std::unique_ptr<Plivora::Advanced::UiMainWindowAdvanced>()>;
+    void setToolbarFactory(ToolbarFactory factory) { toolbarFactory = std::move(factory); }
     // How the close button ends the process; tests observe it instead.
     void setProcessEnd(std::function<void(int status)> end) { processEnd = std::move(end); }
 
@@ -68,9 +76,9 @@ public slots:
     void sltServersListChanged();
     void sltNoServerFound();
 
-    // The buttons of joining and updates: connected now, carried out with the meeting toolbar
-    // and the update manager.
+    // Joins the first room found (Return or Enter as well, while the connect button shows).
     void stlButtonConnectClicked();
+    // The update buttons: connected now, carried out with the update manager.
     void sltButtonNetworkConfigurationClicked();
     void sltButtonUpdateClicked();
     void sltDoUpdateValid();
@@ -95,6 +103,8 @@ private:
     SearchState shownState = SearchState::EnterCode; // the state the controls show now
     int updateResponse = 0;
     std::function<void(int)> processEnd;
+    ToolbarFactory toolbarFactory;
+    std::unique_ptr<Plivora::Advanced::UiMainWindowAdvanced> toolbar;
 
     QPointer<UiCodeTextbox> codeBox;
     QPointer<QLabel> labelRoom;

@@ -212,6 +212,10 @@
         <source>no server found</source>
         <translation>No room found for this code</translation>
     </message>
+    <message>
+        <source>This room cannot be joined by this client.</source>
+        <translation>This room cannot be joined by this client</translation>
+    </message>
 </context>
 <context>
     <name>UiFreeWindow</name>

@@ -212,6 +212,10 @@
         <source>no server found</source>
         <translation>Aucune salle trouvée pour ce code</translation>
     </message>
+    <message>
+        <source>This room cannot be joined by this client.</source>
+        <translation>Cette salle ne peut pas être rejointe avec ce client</translation>
+    </message>
 </context>
 <context>
     <name>UiFreeWindow</name>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "meeting/MeetingFacade.h"
 #include "meeting/MeetingPayloads.h"
 #include "meeting/MeetingStream.h"
 
@@ -9,6 +10,9 @@
 #include <QStringList>
 #include <QThread>
 #include <QVariant>
+
+#include <functional>
+#include <memory>
 
 // Stands in for the meeting toolbar: records every posted slot call, and on which thread it ran.
 // Settings are taken as the toolbar takes them, through MeetingPayloads::meetingSettings.
@@ -72,4 +76,70 @@ private:
             allOnMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
         calls.append(call);
     }
+};
+
+// The toolbar's facade without screens or sockets: records every call that changes something,
+// and streams as the test says. The state lives in a shared block, so that the test still reads
+// it once the toolbar owns the facade.
+class RecordingFacade final : public MeetingFacade
+{
+public:
+    struct State
+    {
+        QStringList calls;
+        bool streaming = false;        // what isStreaming() answers
+        bool streamsOnStreamTo = true; // streamTo() makes it stream
+        bool paused = false;
+        int screenWidth = 1920;
+        int screenHeight = 1080;
+        std::function<void()> inputReceived;
+    };
+
+    explicit RecordingFacade(std::shared_ptr<State> state) : state(std::move(state)) {}
+
+    void remoteInteractionActived(bool allowed) override
+    {
+        state->calls << QStringLiteral("remoteInteractionActived(%1)").arg(allowed ? "true" : "false");
+    }
+    void start() override { state->calls << QStringLiteral("start()"); }
+    void streamTo(const QString& address, unsigned short port, unsigned int distantId, bool) override
+    {
+        state->calls << QStringLiteral("streamTo(%1, %2, %3)").arg(address).arg(port).arg(distantId);
+        state->streaming = state->streaming || state->streamsOnStreamTo;
+    }
+    void setImageQuality(int quality) override
+    {
+        state->calls << QStringLiteral("setImageQuality(%1)").arg(quality);
+    }
+    void setInputReceivedCallback(std::function<void()> callback) override
+    {
+        state->inputReceived = std::move(callback);
+    }
+    void setStreamedScreen(int screenIndex) override
+    {
+        state->calls << QStringLiteral("setStreamedScreen(%1)").arg(screenIndex);
+    }
+    int getStreamedScreenWidth() override { return state->screenWidth; }
+    int getStreamedScreenHeight() override { return state->screenHeight; }
+    bool isStreaming() override { return state->streaming; }
+    bool isPaused() override { return state->paused; }
+    void pause() override
+    {
+        state->paused = true;
+        state->calls << QStringLiteral("pause()");
+    }
+    void restart() override
+    {
+        state->paused = false;
+        state->calls << QStringLiteral("restart()");
+    }
+    void stop() override
+    {
+        state->streaming = false;
+        state->paused = false;
+        state->calls << QStringLiteral("stop()");
+    }
+
+private:
+    std::shared_ptr<State> state;
 };

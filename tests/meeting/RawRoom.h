@@ -19,9 +19,9 @@ public:
     QHostAddress address() const { return server.serverAddress(); }
     quint16 port() const { return server.serverPort(); }
 
-    bool accept()
+    bool accept(int timeoutMs = 5000)
     {
-        if (!server.waitForNewConnection(5000))
+        if (!server.waitForNewConnection(timeoutMs))
             return false;
         peer.reset(server.nextPendingConnection());
         decoder = std::make_unique<FrameDecoder>(1024 * 1024);

@@ -23,6 +23,7 @@ const CodeText kCodeTexts[] = {
     {"UiCodeWindow", "%X% / %Y% users."},
     {"UiCodeWindow", "Meeting is full."},
     {"UiCodeWindow", "no server found"},
+    {"UiCodeWindow", "This room cannot be joined by this client."},
     {"Plivora::Advanced::UiMainWindowAdvanced", "StartStreamText"},
     {"Plivora::Advanced::UiMainWindowAdvanced", "StopStreamText"},
     {"Plivora::Advanced::UiMainWindowAdvanced", "PauseStreamText"},

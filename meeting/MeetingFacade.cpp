@@ -1,0 +1,42 @@
+#include "meeting/MeetingFacade.h"
+
+#include "streaming/Quorvi.h"
+
+namespace {
+
+class QuorviToolbarFacade final : public MeetingFacade
+{
+public:
+    QuorviToolbarFacade() : facade(createMeetingFacade()) {}
+
+    void remoteInteractionActived(bool allowed) override { facade->remoteInteractionActived(allowed); }
+    void start() override { facade->start(); }
+    void streamTo(const QString& address, unsigned short port, unsigned int distantId,
+                  bool advancedMode) override
+    {
+        facade->streamTo(address, port, distantId, advancedMode);
+    }
+    void setImageQuality(int quality) override { facade->setImageQuality(quality); }
+    void setInputReceivedCallback(std::function<void()> callback) override
+    {
+        facade->setInputReceivedCallback(std::move(callback));
+    }
+    void setStreamedScreen(int screenIndex) override { facade->setStreamedScreen(screenIndex); }
+    int getStreamedScreenWidth() override { return facade->getStreamedScreenWidth(); }
+    int getStreamedScreenHeight() override { return facade->getStreamedScreenHeight(); }
+    bool isStreaming() override { return facade->isStreaming(); }
+    bool isPaused() override { return facade->isPaused(); }
+    void pause() override { facade->pause(); }
+    void restart() override { facade->restart(); }
+    void stop() override { facade->stop(); }
+
+private:
+    std::unique_ptr<Quorvi> facade;
+};
+
+} // namespace
+
+std::unique_ptr<MeetingFacade> createToolbarFacade()
+{
+    return std::make_unique<QuorviToolbarFacade>();
+}

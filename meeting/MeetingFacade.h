@@ -1,0 +1,28 @@
+#pragma once
+
+#include "meeting/MeetingStream.h"
+
+#include <functional>
+#include <memory>
+
+// The streaming facade as the meeting toolbar drives it: the calls of a type 9 (MeetingStream)
+// and those of the toolbar's buttons and tick. GUI thread only, like the facade itself; stop()
+// waits for the facade's workers, nothing else blocks.
+class MeetingFacade : public MeetingStream
+{
+public:
+    virtual void setImageQuality(int quality) = 0;
+    // Called when remote input arrives from a room (on the facade's worker thread).
+    virtual void setInputReceivedCallback(std::function<void()> callback) = 0;
+    virtual void setStreamedScreen(int screenIndex) = 0;
+    virtual int getStreamedScreenWidth() = 0;
+    virtual int getStreamedScreenHeight() = 0;
+    virtual bool isStreaming() = 0;
+    virtual bool isPaused() = 0;
+    virtual void pause() = 0;
+    virtual void restart() = 0;
+    virtual void stop() = 0;
+};
+
+// The toolbar's facade: a Quorvi whose remote input reaches this desktop (createMeetingFacade).
+std::unique_ptr<MeetingFacade> createToolbarFacade();

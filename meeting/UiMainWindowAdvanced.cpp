@@ -1,0 +1,502 @@
+#include "meeting/UiMainWindowAdvanced.h"
+
+#include "input/AccessibilityCheck.h"
+#include "meeting/MeetingController.h"
+#include "meeting/MeetingFacade.h"
+#include "meeting/MeetingPayloads.h"
+#include "meeting/ScreenChoice.h"
+#include "meeting/StreamButtons.h"
+#include "platform/ProcessEnd.h"
+#include "preferences/UiConfigurationWindow.h"
+#include "ui/ScreenLayout.h"
+#include "ui/UiCustomButton.h"
+
+#include <QCloseEvent>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QTimerEvent>
+
+// What the toolbar shows, for following a meeting from the log
+// (QT_LOGGING_RULES="plivora.toolbar.debug=true").
+Q_LOGGING_CATEGORY(lcToolbar, "plivora.toolbar", QtInfoMsg)
+
+namespace Plivora::Advanced {
+
+namespace {
+
+const char* const kUploadButtons[] = {"ButttonUploadExplorer", "ButtonUploadCapture", "ButtonUploadWeb",
+                                      "ButtonUploadNote"};
+
+QString imageOf(const UiCustomButton& button, int image)
+{
+    switch (image) {
+    case 2:
+        return button.getImage2();
+    case 3:
+        return button.getImage3();
+    default:
+        return button.getImage1();
+    }
+}
+
+void applyLook(UiCustomButton* button, const ButtonLook& look)
+{
+    if (!button)
+        return;
+    if (look.image)
+        button->setCurrentImage(imageOf(*button, *look.image));
+    button->setVisible(look.visible);
+    button->setEnabled(look.enabled);
+}
+
+} // namespace
+
+UiMainWindowAdvanced::UiMainWindowAdvanced(Platform platform)
+    : facade(platform.facade ? std::move(platform.facade) : createToolbarFacade()),
+      processEnd(platform.processEnd ? std::move(platform.processEnd) : endProcessNow)
+{
+    setObjectName(QStringLiteral("PlivoraWidgetForm"));
+    setEnabled(true);
+    setAcceptDrops(true);
+    // The channel's callbacks go to the controller, which posts the window's work back here.
+    controller = std::make_unique<MeetingController>(this, *facade);
+    setUiName(QStringLiteral("UiMainWindowAdvanced"));
+    loadUi();
+
+    facade->setImageQuality(kImageQuality);
+    if (platform.ownTimer)
+        tickTimer.start(kTickMs, Qt::CoarseTimer, this);
+
+    connect(controller.get(), &MeetingController::sigFileRequestAccepted, this,
+            &UiMainWindowAdvanced::sigFileRequestAccepted);
+    connect(this, &UiMainWindowAdvanced::sigFileRequestAccepted, this,
+            &UiMainWindowAdvanced::sltFileRequestAccepted, Qt::QueuedConnection);
+
+    if (AccessibilityCheck::macOSVersion_10_14_OrLater()) {
+        // Runs on the facade's worker: the request is made on this window's thread.
+        facade->setInputReceivedCallback([this] {
+            QMetaObject::invokeMethod(
+                this, [this] { requestAccessibility(); }, Qt::QueuedConnection);
+        });
+    }
+}
+
+UiMainWindowAdvanced::~UiMainWindowAdvanced()
+{
+    // The channel's thread ends first, so that nothing is posted to a window being destroyed.
+    controller.reset();
+    facade->stop();
+}
+
+MeetingState& UiMainWindowAdvanced::meetingState()
+{
+    return controller->state();
+}
+
+QStringList UiMainWindowAdvanced::getAcceptedExtensions() const
+{
+    return controller->state().acceptedExtensions();
+}
+
+QWidget* UiMainWindowAdvanced::addControlCustum(const ControlInfo&, QWidget*)
+{
+    return nullptr;
+}
+
+void UiMainWindowAdvanced::onUiLoaded()
+{
+    setStyleSheet(QLatin1String(kToolTipStyle));
+
+    setControlVisible("DisableMask", false);
+    title = getControl<QLabel>(QStringLiteral("Title"));
+    if (title)
+        title->setTextFormat(Qt::PlainText); // the room's device name goes there
+
+    buttonFlux = getControl<UiCustomButton>(QStringLiteral("ButtonFlux"));
+    loaderFlux = getControlByName(QStringLiteral("LoaderFlux"));
+    buttonPause = getControl<UiCustomButton>(QStringLiteral("ButtonFluxPause"));
+    pauseAnimation = getControlByName(QStringLiteral("ButtonFluxPauseAnim"));
+    buttonMaximize = getControl<UiCustomButton>(QStringLiteral("ButtonFluxFullScreenMaximize"));
+    buttonMinimize = getControl<UiCustomButton>(QStringLiteral("ButtonFluxFullScreenMinimize"));
+    buttonUpload = getControl<UiCustomButton>(QStringLiteral("ButtonUpload"));
+    buttonCapture = getControl<UiCustomButton>(QStringLiteral("ButtonCapture"));
+
+    // Animations over buttons: never in the way of a click.
+    for (QWidget* animation : {loaderFlux.data(), pauseAnimation.data()}) {
+        if (!animation)
+            continue;
+        animation->hide();
+        animation->setFocusPolicy(Qt::NoFocus);
+        animation->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    for (UiCustomButton* button : {buttonPause.data(), buttonMaximize.data(), buttonMinimize.data()}) {
+        if (button) {
+            button->hide();
+            button->setEnabled(false);
+        }
+    }
+    for (const char* name : kUploadButtons)
+        setControlVisible(name, false);
+    setControlVisible("LoaderImage", false);
+    for (const char* name :
+         {"ButtonFlux", "ButtonUpload", "ButtonConfig", "ButtonDisconnect", "ButtonCapture"})
+        setControlVisible(name, true);
+
+    const std::pair<const char*, const char*> toolTips[] = {
+        {"ButtonFlux", QT_TR_NOOP("StartStreamText")},
+        {"ButtonFluxPause", QT_TR_NOOP("PauseStreamText")},
+        {"ButtonFluxFullScreenMaximize", QT_TR_NOOP("FullScreenMaximizeStreamText")},
+        {"ButtonFluxFullScreenMinimize", QT_TR_NOOP("FullScreenMinimizeStreamText")},
+        {"ButttonUploadExplorer", QT_TR_NOOP("SendFileText")},
+        {"ButtonUploadCapture", QT_TR_NOOP("SendCaptureText")},
+        {"ButtonUploadWeb", QT_TR_NOOP("SendWebText")},
+        {"ButtonUploadNote", QT_TR_NOOP("SendNoteText")},
+        {"ButtonConfig", QT_TR_NOOP("OpenConfigurationText")},
+        {"ButtonDisconnect", QT_TR_NOOP("DisconnectText")},
+        {"ButtonCapture", QT_TR_NOOP("GetCaptureText")},
+    };
+    for (const auto& [name, key] : toolTips) {
+        if (auto* button = getControl<UiCustomButton>(QLatin1String(name)))
+            button->setToolTipText(tr(key));
+    }
+    uploadFanOpen = false;
+}
+
+void UiMainWindowAdvanced::setControlVisible(const char* name, bool visible)
+{
+    if (QWidget* control = getControlByName(QLatin1String(name)))
+        control->setVisible(visible);
+}
+
+void UiMainWindowAdvanced::setUiConfigurationWindow(Plivora::UiConfigurationWindow* window)
+{
+    if (configuration)
+        configuration->disconnect(this);
+    configuration = window;
+    if (!configuration)
+        return;
+    configuration->setWindowModality(Qt::ApplicationModal);
+    connect(configuration, &Plivora::UiConfigurationWindow::configurationUpdated, this,
+            &UiMainWindowAdvanced::onConfigurationUpdated);
+    connect(configuration, &Plivora::UiConfigurationWindow::userNameChanged, this,
+            &UiMainWindowAdvanced::sendNewName);
+    connect(configuration, &Plivora::UiConfigurationWindow::remoteControlAuthorizationChanged, this,
+            &UiMainWindowAdvanced::sendRemoteControlSlot);
+    if (AccessibilityCheck::macOSVersion_10_14_OrLater())
+        connect(configuration, &Plivora::UiConfigurationWindow::accessibilityObtained, this,
+                &UiMainWindowAdvanced::sltOnAccessibilityObtained);
+}
+
+void UiMainWindowAdvanced::loadConfiguration()
+{
+    if (!configuration)
+        return;
+    configuration->loadConfiguration();
+    screenIndex = configuration->getScreen();
+    controller->state().setUserName(configuration->getUserName());
+    capturePath = configuration->getCapturePath();
+    windowsOnTop = configuration->getConfigIsOnTop();
+    controller->state().remoteControlAllowed = configuration->getConfigRemoteControl();
+    language = configuration->getLangage();
+    configuration->updateConfiguration();
+}
+
+void UiMainWindowAdvanced::onConfigurationUpdated()
+{
+    if (!configuration)
+        return;
+    const bool allowed = configuration->getConfigRemoteControl();
+    if (allowed != controller->state().remoteControlAllowed)
+        facade->remoteInteractionActived(allowed);
+    loadConfiguration();
+}
+
+void UiMainWindowAdvanced::setServerItem(const Kov::Network::ServerItem& item, const QString&)
+{
+    server = item;
+    // A channel of the last meeting that will not end leaves no meeting to show: back to the
+    // entry window, as after a failed connection.
+    if (!controller->join(QHostAddress(server.ipAddress), server.port))
+        QMetaObject::invokeMethod(this, "stlConnectionStopped", Qt::QueuedConnection);
+}
+
+void UiMainWindowAdvanced::setUiBeaconsWindow(UiFreeWindow* window)
+{
+    entryWindow = window;
+}
+
+int UiMainWindowAdvanced::chosenScreen() const
+{
+    return chosenScreenIndex(screenIndex, ScreenLayout::current().screenCount());
+}
+
+void UiMainWindowAdvanced::updateFluxButtonState()
+{
+    const MeetingState& state = controller->state();
+    StreamFlags flags;
+    flags.loading = state.loading;
+    flags.streaming = streaming;
+    flags.paused = facade->isPaused();
+    flags.fullscreenOffered = state.fullscreenOffered;
+    flags.fullscreenAllowedNow = state.fullscreenAllowedNow;
+    flags.shownFullscreen = state.shownFullscreen;
+    const StreamButtonsLook look = streamButtonsLook(flags);
+
+    if (loaderFlux)
+        loaderFlux->setVisible(look.loaderVisible);
+    if (buttonFlux) {
+        buttonFlux->setCurrentImage(imageOf(*buttonFlux, look.fluxImage));
+        buttonFlux->setToolTipText(tr(look.fluxToolTipKey));
+    }
+    applyLook(buttonPause, look.pause);
+    if (pauseAnimation)
+        pauseAnimation->setVisible(look.pauseAnimationVisible);
+    applyLook(buttonMaximize, look.maximize);
+    applyLook(buttonMinimize, look.minimize);
+
+    const QString shown = QLatin1String(look.loaderVisible    ? "loading"
+                                        : look.fluxImage == 2 ? "streaming"
+                                                              : "idle") +
+                          QLatin1String(look.pauseAnimationVisible ? " paused" : "") +
+                          QLatin1String(look.maximize.visible ? " maximize" : "") +
+                          QLatin1String(look.minimize.visible ? " minimize" : "");
+    if (shown != loggedButtons) {
+        loggedButtons = shown;
+        qCDebug(lcToolbar).noquote() << "stream buttons:" << shown;
+    }
+}
+
+void UiMainWindowAdvanced::sltUpdateFluxButtonState()
+{
+    updateFluxButtonState();
+}
+
+void UiMainWindowAdvanced::tick()
+{
+    MeetingState& state = controller->state();
+    bool loading = state.loading;
+    if (!loading && !streaming)
+        return;
+    const StreamStart next = afterTick({loading, streaming, loadingTicks}, facade->isStreaming());
+    // Only a change is written: stream parameters arriving meanwhile set loading on their own.
+    if (next.loading != loading)
+        state.loading.compare_exchange_strong(loading, next.loading);
+    streaming = next.streaming;
+    loadingTicks = next.loadingTicks;
+    updateFluxButtonState();
+}
+
+void UiMainWindowAdvanced::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == tickTimer.timerId())
+        tick();
+    else
+        UiFreeWindow::timerEvent(event);
+}
+
+void UiMainWindowAdvanced::stlButtonFluxClicked()
+{
+    MeetingState& state = controller->state();
+    if (state.loading)
+        return;
+    const bool wasStreaming = facade->isStreaming();
+    streaming = false;
+    state.shownFullscreen = false;
+    loadingTicks = 0;
+    if (wasStreaming) {
+        // Stopping needs no word to the room: it sees the stream connection end.
+        state.loading = false;
+        updateFluxButtonState();
+        facade->stop();
+        return;
+    }
+    state.loading = true;
+    facade->setStreamedScreen(chosenScreen());
+    updateFluxButtonState();
+    controller->sendStreamRequest(facade->getStreamedScreenWidth(), facade->getStreamedScreenHeight());
+}
+
+void UiMainWindowAdvanced::stlButtonFluxPauseClicked()
+{
+    if (!facade->isStreaming())
+        return;
+    if (facade->isPaused())
+        facade->restart();
+    else
+        facade->pause();
+    updateFluxButtonState();
+}
+
+void UiMainWindowAdvanced::stlButtonFluxFullScreenMaximizeClicked()
+{
+    MeetingState& state = controller->state();
+    if (!facade->isStreaming() || state.fullscreenRequestPending)
+        return;
+    // Shown at once; the room's full-screen state (24) confirms or corrects it.
+    state.shownFullscreen = true;
+    updateFluxButtonState();
+    controller->sendFluxMaximizeRequest();
+}
+
+void UiMainWindowAdvanced::stlButtonFluxFullScreenMinimizeClicked()
+{
+    MeetingState& state = controller->state();
+    if (!facade->isStreaming() || state.fullscreenRequestPending)
+        return;
+    state.shownFullscreen = false;
+    updateFluxButtonState();
+    controller->sendFluxMinimizeRequest();
+}
+
+void UiMainWindowAdvanced::stlButtonUploadClicked()
+{
+    showUploadFan(!uploadFanOpen);
+}
+
+void UiMainWindowAdvanced::showUploadFan(bool open)
+{
+    uploadFanOpen = open;
+    if (buttonUpload)
+        buttonUpload->setCurrentImage(open ? buttonUpload->getImage2() : buttonUpload->getImage1());
+    for (const char* name : kUploadButtons)
+        setControlVisible(name, open);
+    setControlVisible("ButtonConfig", true);
+    setControlVisible("ButtonDisconnect", true);
+}
+
+void UiMainWindowAdvanced::closeUploadFan()
+{
+    showUploadFan(false);
+}
+
+// The four upload buttons and the room screenshot open the file sending, screenshot, note and
+// link windows, which the toolbar gains with them; until then a click leaves the fan as it is.
+void UiMainWindowAdvanced::stlButtonUploadExplorerClicked() {}
+void UiMainWindowAdvanced::stlButtonUploadCaptureClicked() {}
+void UiMainWindowAdvanced::stlButtonUploadWebClicked() {}
+void UiMainWindowAdvanced::stlButtonUploadNoteClicked() {}
+void UiMainWindowAdvanced::stlButtonCaptureClicked() {}
+void UiMainWindowAdvanced::sltCaptureDone(QVariant) {}
+void UiMainWindowAdvanced::sltCaptureRefused() {}
+void UiMainWindowAdvanced::sltCaptureGenericError() {}
+void UiMainWindowAdvanced::sltFileRequestAccepted(int) {}
+
+void UiMainWindowAdvanced::stlButtonConfigurationClicked()
+{
+    if (!configuration)
+        return;
+    configuration->resetScreenList();
+    configuration->setScreen(chosenScreen());
+    configuration->setUserName(controller->state().userName());
+    configuration->setCapturePath(capturePath);
+    configuration->setConfigIsOnTop(windowsOnTop);
+    // Remote control shows as on only when this program may really drive the desktop.
+    configuration->setConfigRemoteControl(controller->state().remoteControlAllowed &&
+                                          AccessibilityCheck::checkAccessibility(false));
+    configuration->setLangage(language);
+    show();
+    configuration->setWindowFlag(Qt::WindowStaysOnTopHint, windowsOnTop);
+    configuration->show();
+}
+
+void UiMainWindowAdvanced::sendNewName(QString userName)
+{
+    controller->sendNewName(userName);
+}
+
+void UiMainWindowAdvanced::sendRemoteControlSlot(bool allowed)
+{
+    controller->sendRemoteControl(allowed);
+}
+
+void UiMainWindowAdvanced::requestAccessibility()
+{
+    if (AccessibilityCheck::checkAccessibility(false) || accessibilityAsked)
+        return;
+    AccessibilityCheck::checkAccessibility(true);
+    accessibilityAsked = true;
+}
+
+void UiMainWindowAdvanced::sltOnAccessibilityObtained()
+{
+    if ((configuration && configuration->isVisible()) || controller->state().remoteControlAllowed)
+        return;
+    controller->state().remoteControlAllowed = true;
+    controller->sendRemoteControl(true);
+    accessibilityAsked = true;
+}
+
+void UiMainWindowAdvanced::sltSettingsReceived(QJsonObject object)
+{
+    const MeetingPayloads::MeetingSettings settings = MeetingPayloads::meetingSettings(object);
+    if (title)
+        title->setText(settings.deviceName);
+    if (buttonCapture) {
+        buttonCapture->setActivated(settings.screenshotsAllowed);
+        // The second picture is the disabled look.
+        buttonCapture->setCurrentImage(settings.screenshotsAllowed ? buttonCapture->getImage1()
+                                                                   : buttonCapture->getImage2());
+    }
+    controller->state().fullscreenOffered = settings.fullscreenOffered;
+    updateFluxButtonState();
+}
+
+void UiMainWindowAdvanced::stlButtonDisconnectClicked()
+{
+    controller->leave();
+    facade->stop();
+    if (configuration)
+        configuration->setProfile(Plivora::UiConfigurationWindow::CodeWindowProfile);
+}
+
+void UiMainWindowAdvanced::stlButtonCloseClicked()
+{
+    controller->leave();
+    processEnd(0);
+}
+
+void UiMainWindowAdvanced::stlButtonMinimizeClicked()
+{
+    showMinimized();
+}
+
+void UiMainWindowAdvanced::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+}
+
+void UiMainWindowAdvanced::showEvent(QShowEvent* event)
+{
+    firstPaintPending = true;
+    UiFreeWindow::showEvent(event);
+}
+
+void UiMainWindowAdvanced::paintEvent(QPaintEvent* event)
+{
+    UiFreeWindow::paintEvent(event);
+    if (firstPaintPending) {
+        firstPaintPending = false;
+        qCDebug(lcToolbar).noquote().nospace()
+            << "toolbar shown at " << x() << ',' << y() << " size " << width() << 'x' << height();
+    }
+}
+
+void UiMainWindowAdvanced::stlConnectionReady() {}
+
+void UiMainWindowAdvanced::stlConnectionStopped()
+{
+    facade->stop();
+    if (entryWindow)
+        entryWindow->show();
+    if (configuration)
+        configuration->hide();
+    setControlVisible("LoaderImage", false);
+    transfers.clear();
+    closeUploadFan();
+    // The stream flags, the accepted extensions and the title stay for the next meeting.
+    hide();
+    qCDebug(lcToolbar) << "meeting ended";
+}
+
+} // namespace Plivora::Advanced

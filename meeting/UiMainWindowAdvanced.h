@@ -1,0 +1,162 @@
+#pragma once
+
+#include "meeting/FileTransferState.h"
+#include "network/ServerItem.h"
+#include "ui/UiFreeWindow.h"
+
+#include <QBasicTimer>
+#include <QJsonObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class MeetingController;
+class MeetingFacade;
+class MeetingState;
+class QLabel;
+class UiCustomButton;
+
+namespace Plivora {
+class UiConfigurationWindow;
+}
+
+namespace Plivora::Advanced {
+
+// The meeting toolbar: the small window that stands on the desktop while the user is joined to a
+// room. Its buttons start, stop and pause the screen stream, ask the room for full-screen display,
+// open the upload fan, the preferences, and leave. It owns the meeting (the controller with its
+// control channel) and the streaming facade; when the channel stops it hides itself and shows the
+// entry window again. Created at the first join and reused for every later meeting.
+//
+// GUI thread only. The controller's channel thread reaches it through posted slot calls; the
+// facade's input callback is handed over the same way.
+class UiMainWindowAdvanced : public UiFreeWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kTickMs = 500;
+    static constexpr int kImageQuality = 75;
+    static constexpr const char* kToolTipStyle =
+        "QToolTip{ background: #FFFFFF; border-width: 0px; color: #505050; border-radius: 2px}";
+
+    // What the toolbar runs on besides the window: by default the desktop's facade and its own
+    // 500 ms timer; tests put a facade of their own and drive the ticks by hand (tick()).
+    struct Platform
+    {
+        std::unique_ptr<MeetingFacade> facade; // none: createToolbarFacade()
+        bool ownTimer = true;
+        std::function<void(int status)> processEnd; // none: endProcessNow
+    };
+
+    explicit UiMainWindowAdvanced(Platform platform = Platform());
+    ~UiMainWindowAdvanced() override;
+
+    void setUiConfigurationWindow(Plivora::UiConfigurationWindow* window);
+    void loadConfiguration();
+    // Starts the meeting: the control channel towards the room (the code is not used).
+    void setServerItem(const Kov::Network::ServerItem& server, const QString& code);
+    // The window shown again when the meeting ends.
+    void setUiBeaconsWindow(UiFreeWindow* entryWindow);
+
+    // Renders the stream buttons from the stream's flags.
+    void updateFluxButtonState();
+    // One 500 ms tick of the stream start and stream state.
+    void tick();
+    // The screen that streams: the configured one when the system has it, else the first.
+    int chosenScreen() const;
+
+    MeetingController& meeting() { return *controller; }
+    MeetingState& meetingState();
+    FileTransferState& fileTransfers() { return transfers; }
+    bool isUploadFanOpen() const { return uploadFanOpen; }
+    bool isStreamingShown() const { return streaming; }
+    int getLoadingTicks() const { return loadingTicks; }
+    const Kov::Network::ServerItem& getServerItem() const { return server; }
+    QStringList getAcceptedExtensions() const;
+
+    QWidget* addControlCustum(const ControlInfo& info, QWidget* parent) override;
+    void onUiLoaded() override;
+
+signals:
+    void sigFileRequestAccepted(int transferId);
+
+public slots:
+    void stlButtonFluxClicked();
+    void stlButtonFluxPauseClicked();
+    void stlButtonFluxFullScreenMaximizeClicked();
+    void stlButtonFluxFullScreenMinimizeClicked();
+    void stlButtonUploadClicked();
+    void stlButtonUploadExplorerClicked();
+    void stlButtonUploadCaptureClicked();
+    void stlButtonUploadWebClicked();
+    void stlButtonUploadNoteClicked();
+    void stlButtonConfigurationClicked();
+    void stlButtonCaptureClicked();
+    void stlButtonDisconnectClicked();
+    void stlButtonCloseClicked();
+    void stlButtonMinimizeClicked();
+
+    void stlConnectionReady();
+    void stlConnectionStopped();
+    void sltSettingsReceived(QJsonObject settings);
+    void sltUpdateFluxButtonState();
+    void sltCaptureDone(QVariant data);
+    void sltCaptureRefused();
+    void sltCaptureGenericError();
+    void sltFileRequestAccepted(int transferId);
+    void onConfigurationUpdated();
+    void sendNewName(QString userName);
+    void sendRemoteControlSlot(bool allowed);
+    void sltOnAccessibilityObtained();
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void requestAccessibility();
+    void closeUploadFan();
+    void showUploadFan(bool open);
+    void setControlVisible(const char* name, bool visible);
+
+    std::unique_ptr<MeetingFacade> facade;
+    std::unique_ptr<MeetingController> controller; // after the facade: it calls the facade
+    std::function<void(int)> processEnd;
+    QPointer<Plivora::UiConfigurationWindow> configuration;
+    QPointer<UiFreeWindow> entryWindow;
+    Kov::Network::ServerItem server;
+    QBasicTimer tickTimer;
+    QTemporaryDir temporaryFolder; // link files and local screenshots of the transfers
+
+    int screenIndex = 0;
+    QString capturePath;
+    bool windowsOnTop = false;
+    QString language;
+    QString lastCaptureFolder;
+    bool uploadFanOpen = false;
+    bool streaming = false; // last value sampled from the facade
+    int loadingTicks = 0;
+    bool accessibilityAsked = false;
+    bool firstPaintPending = false; // logs the first picture after each show
+    QString loggedButtons;
+    FileTransferState transfers;
+
+    QPointer<QLabel> title;
+    QPointer<UiCustomButton> buttonFlux;
+    QPointer<QWidget> loaderFlux;
+    QPointer<UiCustomButton> buttonPause;
+    QPointer<QWidget> pauseAnimation;
+    QPointer<UiCustomButton> buttonMaximize;
+    QPointer<UiCustomButton> buttonMinimize;
+    QPointer<UiCustomButton> buttonUpload;
+    QPointer<UiCustomButton> buttonCapture;
+};
+
+} // namespace Plivora::Advanced

@@ -1,0 +1,175 @@
+// Joining from the entry window: the toolbar replaces it, centred over it, and gives it back when
+// the meeting ends; rooms of another kind are not joined.
+#include "FakeServerSearch.h"
+#include "app/UiCodeWindow.h"
+#include "meeting/MeetingFakes.h"
+#include "meeting/MeetingMessages.h"
+#include "meeting/RawRoom.h"
+#include "meeting/UiMainWindowAdvanced.h"
+#include "preferences/UiConfigurationWindow.h"
+#include "support/TemporaryHome.h"
+#include "ui/UiCodeTextbox.h"
+
+#include <QLabel>
+#include <QtTest>
+
+using Kov::Network::ServerItem;
+using Plivora::UiConfigurationWindow;
+using Plivora::Advanced::UiMainWindowAdvanced;
+
+namespace {
+
+struct Fixture
+{
+    TemporaryHome home;
+    std::shared_ptr<FakeServerSearch::State> search = std::make_shared<FakeServerSearch::State>();
+    std::shared_ptr<RecordingFacade::State> facade = std::make_shared<RecordingFacade::State>();
+    int toolbarsMade = 0;
+    std::unique_ptr<UiCodeWindow> window;
+    RawRoom room;
+
+    Fixture()
+    {
+        window = std::make_unique<UiCodeWindow>(std::make_unique<FakeServerSearch>(search));
+        window->setToolbarFactory([this] {
+            ++toolbarsMade;
+            UiMainWindowAdvanced::Platform platform;
+            platform.facade = std::make_unique<RecordingFacade>(facade);
+            platform.ownTimer = false;
+            return std::make_unique<UiMainWindowAdvanced>(std::move(platform));
+        });
+        window->move(300, 200);
+        window->show();
+    }
+    ServerItem server(quint16 type) const
+    {
+        ServerItem item;
+        item.name = QStringLiteral("Room 12");
+        item.ipAddress = room.address().toString();
+        item.port = room.port();
+        item.type = type;
+        item.id = QStringLiteral("7");
+        item.usersCount = 3;
+        item.maxUsersCount = 10;
+        return item;
+    }
+    // Types the code and lets the search find the room.
+    bool find(quint16 type)
+    {
+        for (const QChar c : QStringLiteral("AB12C")) {
+            QKeyEvent event(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
+            QApplication::sendEvent(box(), &event);
+        }
+        FakeServerSearch::publish(search, {server(type)});
+        return QTest::qWaitFor([this] { return window->getSearchState() == SearchState::ServerFound; }, 5000);
+    }
+    void pressReturn()
+    {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(box(), &event);
+    }
+    UiCodeTextbox* box() const { return window->getControl<UiCodeTextbox>("TextboxCode"); }
+    bool connectShown() const { return !window->getControlByName("ButtonConnect")->isHidden(); }
+};
+
+} // namespace
+
+class TestJoining : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void returnJoinsAndTheMeetingEndGivesTheWindowBack();
+    void roomOfAnotherKindIsNotJoined_data();
+    void roomOfAnotherKindIsNotJoined();
+    void nothingFoundNothingJoined();
+    void configurationButtonOpensThePreferences();
+};
+
+void TestJoining::returnJoinsAndTheMeetingEndGivesTheWindowBack()
+{
+    Fixture f;
+    QVERIFY(f.room.listen(QStringLiteral("127.0.0.5")));
+    QVERIFY(f.find(2));
+    QVERIFY(f.connectShown());
+    const QRect entry = f.window->geometry();
+
+    for (int meeting = 1; meeting <= 2; ++meeting) {
+        f.pressReturn();
+        UiMainWindowAdvanced* toolbar = f.window->meetingToolbar();
+        QVERIFY(toolbar);
+        QVERIFY(toolbar->isVisible());
+        QVERIFY(!f.window->isVisible());
+        QCOMPARE(toolbar->pos(), QPoint(entry.x() + entry.width() / 2 - toolbar->width() / 2,
+                                        entry.y() + entry.height() / 2 - toolbar->height() / 2));
+        QCOMPARE(f.box()->getCode(), QString("_____"));
+        QCOMPARE(f.window->getSearchState(), SearchState::EnterCode);
+        QCOMPARE(f.search->codesSet.last(), QString("_____"));
+        QCOMPARE(f.window->configurationWindow()->getCurrentProfileType(),
+                 UiConfigurationWindow::AdvancedProfile);
+        QCOMPARE(toolbar->getServerItem().ipAddress, QString("127.0.0.5"));
+        QVERIFY(f.room.accept());
+        QCOMPARE(f.room.readBody(), MeetingMessages::openingLine());
+
+        // The room ends the meeting: the entry window comes back, the toolbar goes.
+        f.room.socket().close();
+        QTRY_VERIFY(f.window->isVisible());
+        QVERIFY(!toolbar->isVisible());
+        // The finder kept its list: the same room is found again for the second meeting.
+        QVERIFY(f.find(2));
+    }
+    QCOMPARE(f.toolbarsMade, 1);
+}
+
+void TestJoining::roomOfAnotherKindIsNotJoined_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("kind 0") << 0;
+    QTest::newRow("kind 1") << 1;
+    QTest::newRow("kind 3") << 3;
+}
+
+void TestJoining::roomOfAnotherKindIsNotJoined()
+{
+    QFETCH(int, type);
+    Fixture f;
+    QVERIFY(f.room.listen(QStringLiteral("127.0.0.5")));
+    QVERIFY(f.find(quint16(type)));
+    QLabel* notice = f.window->getControl<QLabel>("LabelUserCount");
+    QCOMPARE(notice->text(), QString("This room cannot be joined by this client."));
+    QVERIFY(!notice->isHidden());
+    QVERIFY(!f.connectShown());
+
+    f.pressReturn();
+    f.window->stlButtonConnectClicked(); // even when asked directly
+    QVERIFY(!f.window->meetingToolbar());
+    QVERIFY(f.window->isVisible());
+    QCOMPARE(f.box()->getCode(), QString("AB12C"));
+    QVERIFY(f.search->codesSet.isEmpty());
+    QCOMPARE(notice->text(), QString("This room cannot be joined by this client."));
+    QCOMPARE(f.window->getControl<QLabel>("LabelRoom")->text(), QString("Room 12"));
+    QVERIFY(!f.room.accept(300));
+}
+
+void TestJoining::nothingFoundNothingJoined()
+{
+    Fixture f;
+    f.window->stlButtonConnectClicked();
+    QVERIFY(!f.window->meetingToolbar());
+    QVERIFY(f.window->isVisible());
+    QVERIFY(f.search->codesSet.isEmpty());
+}
+
+void TestJoining::configurationButtonOpensThePreferences()
+{
+    Fixture f;
+    f.window->configurationWindow()->setProfile(UiConfigurationWindow::AdvancedProfile);
+    f.window->sltButtonNetworkConfigurationClicked();
+    QCOMPARE(f.window->configurationWindow()->getCurrentProfileType(),
+             UiConfigurationWindow::CodeWindowProfile);
+    QVERIFY(f.window->configurationWindow()->isVisible());
+    QCOMPARE(f.window->configurationWindow()->getUiName(), QString("UiConfigurationWindow"));
+}
+
+QTEST_MAIN(TestJoining)
+#include "tst_joining.moc"
