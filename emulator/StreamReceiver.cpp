@@ -245,8 +245,12 @@ void StreamReceiver::handleFrame(Session& session, const QByteArray& encodedFram
         return;
     }
     const qint64 nowMs = m_clock.elapsed();
-    if (m_statistics.firstDecodeMs < 0)
+    if (m_statistics.firstDecodeMs < 0) {
         m_statistics.firstDecodeMs = nowMs;
+        // The moment a person at the room first sees the screen (start-up figures).
+        emit eventLogged(
+            QStringLiteral("stream: first picture decoded, %1x%2").arg(result.width).arg(result.height));
+    }
     m_statistics.lastDecodeMs = nowMs;
     ++m_statistics.framesDecoded;
     m_statistics.keyFrames += result.keyFrame ? 1 : 0;

@@ -52,6 +52,8 @@ void applyLook(UiCustomButton* button, const ButtonLook& look)
 
 } // namespace
 
+UiMainWindowAdvanced::UiMainWindowAdvanced() : UiMainWindowAdvanced(Platform()) {}
+
 UiMainWindowAdvanced::UiMainWindowAdvanced(Platform platform)
     : facade(platform.facade ? std::move(platform.facade) : createToolbarFacade()),
       processEnd(platform.processEnd ? std::move(platform.processEnd) : endProcessNow)

@@ -53,7 +53,8 @@ public:
         std::function<void(int status)> processEnd; // none: endProcessNow
     };
 
-    explicit UiMainWindowAdvanced(Platform platform = Platform());
+    UiMainWindowAdvanced();
+    explicit UiMainWindowAdvanced(Platform platform);
     ~UiMainWindowAdvanced() override;
 
     void setUiConfigurationWindow(Plivora::UiConfigurationWindow* window);

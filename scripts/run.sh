@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the client and runs it against a room emulator on loopback: the emulator shows a
-# random room code, the client gets a network configuration that points at the emulator only,
-# and the code to type is printed. Without an X display, a private Xvfb is started.
+# random room code and a window that plays the room display, the client gets a network
+# configuration that points at the emulator only, and the code to type is printed. Without an
+# X display, a private Xvfb is started.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
@@ -44,8 +45,12 @@ fi
 
 # A loopback address of its own keeps the emulator's discovery port clear of other rooms.
 address="127.$((RANDOM % 200 + 20)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))"
+# The room display: the stream port takes the client's screen and the window shows it; clicks and
+# keys on that window drive the client's desktop when its remote control is on.
+stream_port=$((RANDOM % 20000 + 30000))
 "$build_dir/room-emulator" --address "$address" --port 0 --name "${ROOM_NAME:-Meeting room}" \
-  --users "${ROOM_USERS:-3}" --max-users "${ROOM_MAX_USERS:-10}" >"$work/emulator.log" 2>&1 &
+  --users "${ROOM_USERS:-3}" --max-users "${ROOM_MAX_USERS:-10}" \
+  --stream-port "$stream_port" --stream-display >"$work/emulator.log" 2>&1 &
 emulator_pid=$!
 for _ in $(seq 1 100); do
   grep -q '^room code: ' "$work/emulator.log" && break
@@ -67,8 +72,10 @@ cp "$build_dir/plivora-client" "$work/client/"
 ln -s "$build_dir/languages" "$work/client/languages"
 printf '{\n    "servers": ["%s:%s"],\n    "udpUnicast": true\n}\n' "$address" "$port" >"$work/client/network.json"
 
-echo "run: room emulator on $address:$port (log: $work/emulator.log)"
-echo "run: type the room code $code in the client window"
+echo "run: room emulator on $address:$port, room display on stream port $stream_port (log: $work/emulator.log)"
+echo "run: type the room code $code in the client window and press Return; on the toolbar, the"
+echo "run: round stream button shares this screen, and the room display window shows it."
+echo "run: with remote control on (toolbar preferences), clicks and keys on the room display drive this desktop."
 "$work/client/plivora-client" &
 client_pid=$!
 echo "$client_pid $code $address:$port" >"$state_file"
