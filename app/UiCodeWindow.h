@@ -49,7 +49,7 @@ public:
     int getUpdateResponse() const { return updateResponse; }
     InstanceGuardServer* instanceGuard() const { return guard.get(); }
     // The preferences window, a child of this one for the whole run.
-    Plivora::UiConfigurationWindow* configurationWindow() const { return configuration; }
+    Plivora::UiConfigurationWindow* configurationWindow() const;
     // The meeting toolbar, from the first join on (null before).
     Plivora::Advanced::UiMainWindowAdvanced* meetingToolbar() const { return toolbar.get(); }
     // Makes the toolbar at the first join; tests give it a facade of their own.

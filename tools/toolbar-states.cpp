@@ -1,0 +1,163 @@
+// toolbar-states: renders the meeting toolbar in each of its states (idle, loading, streaming,
+// paused, full screen offered and shown, upload fan open) to PNGs, offscreen, in one language.
+// The toolbar is the real window; only the facade is a still one that answers what each state
+// needs, and no room is joined.
+//
+//   QT_QPA_PLATFORM=offscreen toolbar-states --qm build/languages/plivoraclient_fr.qm --out docs/toolbar/fr
+#include "meeting/MeetingFacade.h"
+#include "meeting/MeetingState.h"
+#include "meeting/UiMainWindowAdvanced.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QDirIterator>
+#include <QFontDatabase>
+#include <QJsonObject>
+#include <QPainter>
+#include <QTextStream>
+#include <QTranslator>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Streams and pauses only as told; starts nothing.
+class StillFacade final : public MeetingFacade
+{
+public:
+    bool streaming = false;
+    bool paused = false;
+
+    void remoteInteractionActived(bool) override {}
+    void start() override {}
+    void streamTo(const QString&, unsigned short, unsigned int, bool) override {}
+    void setImageQuality(int) override {}
+    void setInputReceivedCallback(std::function<void()>) override {}
+    void setStreamedScreen(int) override {}
+    int getStreamedScreenWidth() override { return 1920; }
+    int getStreamedScreenHeight() override { return 1080; }
+    bool isStreaming() override { return streaming; }
+    bool isPaused() override { return paused; }
+    void pause() override { paused = true; }
+    void restart() override { paused = false; }
+    void stop() override { streaming = paused = false; }
+};
+
+struct State
+{
+    const char* name;
+    std::function<void(Plivora::Advanced::UiMainWindowAdvanced&, StillFacade&)> reach;
+};
+
+void registerBundledFonts()
+{
+    QDirIterator it(QStringLiteral(":/MainWidget"), {QStringLiteral("*.ttf"), QStringLiteral("*.otf")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        QFontDatabase::addApplicationFont(it.next());
+}
+
+QJsonObject roomSettings(bool fullscreenOffered)
+{
+    return {{"version", "1"},
+            {"device_name", "Room 12"},
+            {"allowDistantScreenshot", true},
+            {"allowStreamFullscreen", fullscreenOffered}};
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QTextStream err(stderr);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Renders the meeting toolbar in each state to PNGs."));
+    parser.addHelpOption();
+    const QCommandLineOption qmOption(QStringLiteral("qm"), QStringLiteral("Translation catalogue."),
+                                      QStringLiteral("file"));
+    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Folder of the pictures."),
+                                       QStringLiteral("folder"));
+    parser.addOptions({qmOption, outOption});
+    parser.process(application);
+    if (!parser.isSet(outOption)) {
+        err << "toolbar-states: --out is required\n";
+        return 2;
+    }
+    QTranslator translator;
+    if (parser.isSet(qmOption) && !translator.load(parser.value(qmOption))) {
+        err << "toolbar-states: cannot read " << parser.value(qmOption) << '\n';
+        return 1;
+    }
+    QCoreApplication::installTranslator(&translator);
+    registerBundledFonts();
+    const QString folder = parser.value(outOption);
+    QDir().mkpath(folder);
+
+    using Toolbar = Plivora::Advanced::UiMainWindowAdvanced;
+    const State states[] = {
+        {"idle", [](Toolbar&, StillFacade&) {}},
+        {"loading", [](Toolbar& toolbar, StillFacade&) { toolbar.stlButtonFluxClicked(); }},
+        {"streaming",
+         [](Toolbar& toolbar, StillFacade& facade) {
+             toolbar.stlButtonFluxClicked();
+             facade.streaming = true;
+             toolbar.tick();
+         }},
+        {"paused",
+         [](Toolbar& toolbar, StillFacade& facade) {
+             facade.streaming = true;
+             toolbar.meetingState().loading = true;
+             toolbar.tick();
+             toolbar.stlButtonFluxPauseClicked();
+         }},
+        {"fullscreen-offered",
+         [](Toolbar& toolbar, StillFacade& facade) {
+             toolbar.sltSettingsReceived(roomSettings(true));
+             facade.streaming = true;
+             toolbar.meetingState().loading = true;
+             toolbar.tick();
+         }},
+        {"fullscreen-shown",
+         [](Toolbar& toolbar, StillFacade& facade) {
+             toolbar.sltSettingsReceived(roomSettings(true));
+             facade.streaming = true;
+             toolbar.meetingState().loading = true;
+             toolbar.tick();
+             toolbar.stlButtonFluxFullScreenMaximizeClicked();
+         }},
+        {"fullscreen-not-allowed-now",
+         [](Toolbar& toolbar, StillFacade& facade) {
+             toolbar.sltSettingsReceived(roomSettings(true));
+             toolbar.meetingState().fullscreenAllowedNow = false;
+             facade.streaming = true;
+             toolbar.meetingState().loading = true;
+             toolbar.tick();
+         }},
+        {"fan-open", [](Toolbar& toolbar, StillFacade&) { toolbar.stlButtonUploadClicked(); }},
+    };
+    for (const State& state : states) {
+        auto facade = std::make_unique<StillFacade>();
+        StillFacade& still = *facade;
+        Toolbar::Platform platform;
+        platform.facade = std::move(facade);
+        platform.ownTimer = false;
+        Toolbar toolbar(std::move(platform));
+        toolbar.sltSettingsReceived(roomSettings(false));
+        state.reach(toolbar, still);
+        toolbar.show();
+        QCoreApplication::processEvents();
+        QImage image = toolbar.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QImage backdrop(image.size(), QImage::Format_ARGB32);
+        backdrop.fill(QColor("#6B7280"));
+        QPainter(&backdrop).drawImage(0, 0, image);
+        const QString target = QDir(folder).filePath(QLatin1String(state.name) + QLatin1String(".png"));
+        if (!backdrop.save(target, "PNG")) {
+            err << "toolbar-states: cannot write " << target << '\n';
+            return 1;
+        }
+    }
+    return 0;
+}
