@@ -77,6 +77,11 @@ UiCodeWindow::~UiCodeWindow()
     search.reset(); // stops and waits for the search threads while this window still exists
 }
 
+Plivora::UiConfigurationWindow* UiCodeWindow::configurationWindow() const
+{
+    return configuration;
+}
+
 QWidget* UiCodeWindow::addControlCustum(const ControlInfo& info, QWidget* parent)
 {
     if (info.type != "UiTextboxCode")

@@ -46,7 +46,7 @@ public:
     int getUpdateResponse() const { return updateResponse; }
     InstanceGuardServer* instanceGuard() const { return guard.get(); }
     // The preferences window, a child of this one for the whole run.
-    Plivora::UiConfigurationWindow* configurationWindow() const { return configuration; }
+    Plivora::UiConfigurationWindow* configurationWindow() const;
     // How the close button ends the process; tests observe it instead.
     void setProcessEnd(std::function<void(int status)> end) { processEnd = std::move(end); }
 
