@@ -266,16 +266,17 @@ void TestConfigurationWindow::languageBackBeforeClosing()
 // again takes the warning away.
 void TestConfigurationWindow::languageWarningWaitsForTheNextStart()
 {
-    ConfigurationFixture f(englishSettings());
+    ConfigurationFixture f(englishSettings().replace("English", "Francais"));
     f.open();
-    f.window->getControl<QComboBox>("SelectLanguage")->setCurrentIndex(1);
-    f.close();
-    QCOMPARE(ConfigurationFixture::settings().value("Langage").toString(), QString("Francais"));
-
-    f.open(UiConfigurationWindow::AdvancedProfile);
-    QCOMPARE(f.window->getLangage(), QString("Francais"));
-    QVERIFY(f.shown("LanguageChangeWarningText"));
     f.window->getControl<QComboBox>("SelectLanguage")->setCurrentIndex(0);
+    f.close();
+    QCOMPARE(ConfigurationFixture::settings().value("Langage").toString(), QString("English"));
+
+    // English is the first entry of the new list: the selection does not move.
+    f.open(UiConfigurationWindow::AdvancedProfile);
+    QCOMPARE(f.window->getLangage(), QString("English"));
+    QVERIFY(f.shown("LanguageChangeWarningText"));
+    f.window->getControl<QComboBox>("SelectLanguage")->setCurrentIndex(1);
     QVERIFY(!f.shown("LanguageChangeWarningText"));
 }
 
