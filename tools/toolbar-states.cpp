@@ -4,6 +4,7 @@
 // needs, and no room is joined.
 //
 //   QT_QPA_PLATFORM=offscreen toolbar-states --qm build/languages/plivoraclient_fr.qm --out docs/toolbar/fr
+#include "PreviewRender.h"
 #include "meeting/MeetingFacade.h"
 #include "meeting/MeetingState.h"
 #include "meeting/UiMainWindowAdvanced.h"
@@ -11,10 +12,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QDirIterator>
-#include <QFontDatabase>
 #include <QJsonObject>
-#include <QPainter>
 #include <QTextStream>
 #include <QTranslator>
 
@@ -51,14 +49,6 @@ struct State
     std::function<void(Plivora::Advanced::UiMainWindowAdvanced&, StillFacade&)> reach;
 };
 
-void registerBundledFonts()
-{
-    QDirIterator it(QStringLiteral(":/MainWidget"), {QStringLiteral("*.ttf"), QStringLiteral("*.otf")},
-                    QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        QFontDatabase::addApplicationFont(it.next());
-}
-
 QJsonObject roomSettings(bool fullscreenOffered)
 {
     return {{"version", "1"},
@@ -93,6 +83,7 @@ int main(int argc, char* argv[])
     }
     QCoreApplication::installTranslator(&translator);
     registerBundledFonts();
+    ScreenLayout::setCurrent(std::make_unique<PreviewScreens>(96.0, 1)); // the description's own size
     const QString folder = parser.value(outOption);
     QDir().mkpath(folder);
 
@@ -147,14 +138,9 @@ int main(int argc, char* argv[])
         Toolbar toolbar(std::move(platform));
         toolbar.sltSettingsReceived(roomSettings(false));
         state.reach(toolbar, still);
-        toolbar.show();
-        QCoreApplication::processEvents();
-        QImage image = toolbar.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-        QImage backdrop(image.size(), QImage::Format_ARGB32);
-        backdrop.fill(QColor("#6B7280"));
-        QPainter(&backdrop).drawImage(0, 0, image);
+        const QImage image = grabShownWindow(toolbar, QColor(QStringLiteral("#6B7280")));
         const QString target = QDir(folder).filePath(QLatin1String(state.name) + QLatin1String(".png"));
-        if (!backdrop.save(target, "PNG")) {
+        if (!image.save(target, "PNG")) {
             err << "toolbar-states: cannot write " << target << '\n';
             return 1;
         }
