@@ -273,7 +273,14 @@ void UiCodeWindow::stlButtonConnectClicked()
     configuration->setProfile(Plivora::UiConfigurationWindow::AdvancedProfile);
     toolbar->setServerItem(server, codeBox ? codeBox->getCode() : QString());
     toolbar->setUiBeaconsWindow(this);
-    toolbar->move(x() + width() / 2 - toolbar->width() / 2, y() + height() / 2 - toolbar->height() / 2);
+    const auto centreOverThis = [this] {
+        toolbar->move(x() + width() / 2 - toolbar->width() / 2, y() + height() / 2 - toolbar->height() / 2);
+    };
+    // The toolbar's size follows the density of the screen it lies on: it takes that size
+    // before it is centred, not once it shows.
+    centreOverThis();
+    toolbar->updateScale();
+    centreOverThis();
     toolbar->show();
 
     hide();

@@ -58,8 +58,8 @@ QRect windowGeometry(const QString& windowId)
 // A room whose stream port lies on its own address, beside its control port.
 void addStreamPort(Room& room)
 {
-    room.extraArguments = {"--stream-port",
-                           QString::number(QRandomGenerator::global()->bounded(30000, 60000))};
+    room.extraArguments = QStringList{QStringLiteral("--stream-port"),
+                                      QString::number(QRandomGenerator::global()->bounded(30000, 60000))};
 }
 
 bool typeCode(Client& client, const QString& code)
