@@ -221,12 +221,20 @@ void UiCodeWindow::updateServerSearchUi()
         labelUserCount->setText(display.userCountText);
         labelUserCount->setVisible(display.userCountVisible);
     }
-    qCDebug(lcEntryWindow).noquote().nospace()
-        << "display " << stateName(display.state) << " room \"" << display.roomText << "\" users \""
-        << (display.userCountVisible
-                ? QString(display.userCountText).replace(QLatin1Char('\n'), QLatin1Char(' '))
-                : QString())
-        << "\" connect " << display.connectVisible;
+    if (!lcEntryWindow().isDebugEnabled())
+        return;
+    const QString shown =
+        QStringLiteral("display %1 room \"%2\" users \"%3\" connect %4")
+            .arg(QLatin1String(stateName(display.state)), display.roomText,
+                 display.userCountVisible
+                     ? QString(display.userCountText).replace(QLatin1Char('\n'), QLatin1Char(' '))
+                     : QString(),
+                 display.connectVisible ? QStringLiteral("true") : QStringLiteral("false"));
+    // The list poll refreshes every half second, also while hidden: only changes are logged.
+    if (shown != loggedDisplay) {
+        loggedDisplay = shown;
+        qCDebug(lcEntryWindow).noquote() << shown;
+    }
 }
 
 void UiCodeWindow::timerEvent(QTimerEvent* event)

@@ -102,6 +102,7 @@ private:
     SearchState searchState = SearchState::EnterCode;
     SearchState shownState = SearchState::EnterCode; // the state the controls show now
     int updateResponse = 0;
+    QString loggedDisplay; // the last display line logged
     std::function<void(int)> processEnd;
     ToolbarFactory toolbarFactory;
     std::unique_ptr<Plivora::Advanced::UiMainWindowAdvanced> toolbar;

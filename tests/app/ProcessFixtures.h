@@ -59,6 +59,8 @@ public:
         }
     }
     int lineCount() const { return lines.size(); }
+    // The last lines read, for a failure's message.
+    QString tail(int count = 12) const { return lines.mid(qMax(0, lines.size() - count)).join('\n'); }
 
 private:
     void readAvailable()

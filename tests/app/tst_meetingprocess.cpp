@@ -12,6 +12,11 @@
 
 using namespace ProcessFixtures;
 
+// Waits for a line of a process's log; the failure shows the log's last lines.
+#define EXPECT_LINE(process, pattern, timeoutMs, index)                                                      \
+    QVERIFY2(!(process).log->waitFor(QRegularExpression(pattern), timeoutMs, index).isEmpty(),               \
+             qPrintable(QStringLiteral("no line \"%1\" in:\n%2").arg(pattern, (process).log->tail())))
+
 namespace {
 
 const QRegularExpression kRoomShown(QStringLiteral("display ServerFound room \"Room 12\""));
@@ -40,8 +45,9 @@ const QRect kButtonFullScreen(124, 64, 48, 48);
 
 void clickAt(const QPoint& point)
 {
+    // Without --sync: it would wait for ever when the pointer is already there.
     run("xdotool",
-        {"mousemove", "--sync", QString::number(point.x()), QString::number(point.y()), "click", "1"});
+        {"mousemove", QString::number(point.x()), QString::number(point.y()), "sleep", "0.05", "click", "1"});
 }
 
 QRect windowGeometry(const QString& windowId)
@@ -159,26 +165,20 @@ private slots:
                      QPoint(entry.x() + entry.width() / 2 - toolbar->geometry.width() / 2,
                             entry.y() + entry.height() / 2 - toolbar->geometry.height() / 2));
 
-            QVERIFY2(streamAndSeeIt(room, *toolbar), "the room decoded no picture");
             int clientIndex = client.log->lineCount();
-            QVERIFY(!client.log->waitFor(QRegularExpression("stream buttons: streaming"), 5000, &clientIndex)
-                         .isEmpty());
+            QVERIFY2(streamAndSeeIt(room, *toolbar), "the room decoded no picture");
+            EXPECT_LINE(client, "stream buttons: streaming", 5000, &clientIndex);
 
             // Pause: the room hears of it; resume: pictures come again.
             int roomIndex = room.log->lineCount();
             clickAt(toolbar->centreOf(kButtonPause));
-            QVERIFY(!room.log->waitFor(QRegularExpression("stream paused"), 5000, &roomIndex).isEmpty());
-            QVERIFY(!client.log
-                         ->waitFor(QRegularExpression("stream buttons: streaming paused"), 5000, &clientIndex)
-                         .isEmpty());
+            EXPECT_LINE(room, "stream paused", 5000, &roomIndex);
+            EXPECT_LINE(client, "stream buttons: streaming paused", 5000, &clientIndex);
             QTest::qWait(1200); // a status line or two during the pause
             const int decodedInPause = nextDecodedCount(room, &roomIndex);
             QVERIFY(decodedInPause > 0);
             clickAt(toolbar->centreOf(kButtonPause));
-            QVERIFY(!client.log
-                         ->waitFor(QRegularExpression("stream buttons: streaming( maximize)?$"), 5000,
-                                   &clientIndex)
-                         .isEmpty());
+            EXPECT_LINE(client, "stream buttons: streaming( maximize)?$", 5000, &clientIndex);
             int more = -1;
             for (int line = 0; line < 5 && more <= decodedInPause; ++line)
                 more = nextDecodedCount(room, &roomIndex);
@@ -186,17 +186,13 @@ private slots:
 
             // Full screen: asked, answered by the room, then shown as such.
             clickAt(toolbar->centreOf(kButtonFullScreen));
-            QVERIFY(!room.log->waitFor(QRegularExpression("< 22 "), 5000, &roomIndex).isEmpty());
-            QVERIFY(!room.log->waitFor(QRegularExpression("> 24 .*\"isInFullscreen\":true"), 5000, &roomIndex)
-                         .isEmpty());
-            QVERIFY(
-                !client.log
-                     ->waitFor(QRegularExpression("stream buttons: streaming minimize"), 5000, &clientIndex)
-                     .isEmpty());
+            EXPECT_LINE(room, "< 22 ", 5000, &roomIndex);
+            EXPECT_LINE(room, "> 24 .*\"isInFullscreen\":true", 5000, &roomIndex);
+            EXPECT_LINE(client, "stream buttons: streaming minimize", 5000, &clientIndex);
 
             // The room stops: the entry window comes back; the same room runs again for the next one.
             room.stop();
-            QVERIFY(!client.log->waitFor(QRegularExpression("meeting ended"), 25000, &clientIndex).isEmpty());
+            EXPECT_LINE(client, "meeting ended", 25000, &clientIndex);
             const QString visible =
                 QString::fromLatin1(run("xdotool", {"search", "--onlyvisible", "--pid",
                                                     QString::number(client.process.processId())}));
