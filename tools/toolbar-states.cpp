@@ -8,11 +8,14 @@
 #include "meeting/MeetingFacade.h"
 #include "meeting/MeetingState.h"
 #include "meeting/UiMainWindowAdvanced.h"
+#include "ui/UiCustomButton.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPainter>
 #include <QTextStream>
 #include <QTranslator>
 
@@ -46,6 +49,7 @@ public:
 struct State
 {
     const char* name;
+    const char* toolTipOf; // the control whose tool tip the picture shows under the toolbar
     std::function<void(Plivora::Advanced::UiMainWindowAdvanced&, StillFacade&)> reach;
 };
 
@@ -55,6 +59,25 @@ QJsonObject roomSettings(bool fullscreenOffered)
             {"device_name", "Room 12"},
             {"allowDistantScreenshot", true},
             {"allowStreamFullscreen", fullscreenOffered}};
+}
+
+// The toolbar's picture with the tool tip of one of its buttons drawn under it, in the toolbar's
+// tool tip style: the texts a user reads in this state, in the chosen language.
+QImage withToolTip(const QImage& toolbar, const UiCustomButton* button)
+{
+    if (!button)
+        return toolbar;
+    QLabel tip(QCoreApplication::translate("UiFreeWindow", button->getToolTipText().toUtf8().constData()));
+    tip.setStyleSheet(
+        QStringLiteral("QLabel{ background: #FFFFFF; color: #505050; border-radius: 2px; padding: 4px}"));
+    tip.adjustSize();
+    const QImage text = tip.grab().toImage();
+    QImage picture(toolbar.width(), toolbar.height() + text.height() + 16, QImage::Format_ARGB32);
+    picture.fill(QColor(QStringLiteral("#6B7280")));
+    QPainter painter(&picture);
+    painter.drawImage(0, 0, toolbar);
+    painter.drawImage((toolbar.width() - text.width()) / 2, toolbar.height() + 8, text);
+    return picture;
 }
 
 } // namespace
@@ -89,29 +112,29 @@ int main(int argc, char* argv[])
 
     using Toolbar = Plivora::Advanced::UiMainWindowAdvanced;
     const State states[] = {
-        {"idle", [](Toolbar&, StillFacade&) {}},
-        {"loading", [](Toolbar& toolbar, StillFacade&) { toolbar.stlButtonFluxClicked(); }},
-        {"streaming",
+        {"idle", "ButtonFlux", [](Toolbar&, StillFacade&) {}},
+        {"loading", "ButtonFlux", [](Toolbar& toolbar, StillFacade&) { toolbar.stlButtonFluxClicked(); }},
+        {"streaming", "ButtonFlux",
          [](Toolbar& toolbar, StillFacade& facade) {
              toolbar.stlButtonFluxClicked();
              facade.streaming = true;
              toolbar.tick();
          }},
-        {"paused",
+        {"paused", "ButtonFluxPause",
          [](Toolbar& toolbar, StillFacade& facade) {
              facade.streaming = true;
              toolbar.meetingState().loading = true;
              toolbar.tick();
              toolbar.stlButtonFluxPauseClicked();
          }},
-        {"fullscreen-offered",
+        {"fullscreen-offered", "ButtonFluxFullScreenMaximize",
          [](Toolbar& toolbar, StillFacade& facade) {
              toolbar.sltSettingsReceived(roomSettings(true));
              facade.streaming = true;
              toolbar.meetingState().loading = true;
              toolbar.tick();
          }},
-        {"fullscreen-shown",
+        {"fullscreen-shown", "ButtonFluxFullScreenMinimize",
          [](Toolbar& toolbar, StillFacade& facade) {
              toolbar.sltSettingsReceived(roomSettings(true));
              facade.streaming = true;
@@ -119,7 +142,7 @@ int main(int argc, char* argv[])
              toolbar.tick();
              toolbar.stlButtonFluxFullScreenMaximizeClicked();
          }},
-        {"fullscreen-not-allowed-now",
+        {"fullscreen-not-allowed-now", "ButtonFluxFullScreenMaximize",
          [](Toolbar& toolbar, StillFacade& facade) {
              toolbar.sltSettingsReceived(roomSettings(true));
              toolbar.meetingState().fullscreenAllowedNow = false;
@@ -127,7 +150,8 @@ int main(int argc, char* argv[])
              toolbar.meetingState().loading = true;
              toolbar.tick();
          }},
-        {"fan-open", [](Toolbar& toolbar, StillFacade&) { toolbar.stlButtonUploadClicked(); }},
+        {"fan-open", "ButttonUploadExplorer",
+         [](Toolbar& toolbar, StillFacade&) { toolbar.stlButtonUploadClicked(); }},
     };
     for (const State& state : states) {
         auto facade = std::make_unique<StillFacade>();
@@ -138,7 +162,8 @@ int main(int argc, char* argv[])
         Toolbar toolbar(std::move(platform));
         toolbar.sltSettingsReceived(roomSettings(false));
         state.reach(toolbar, still);
-        const QImage image = grabShownWindow(toolbar, QColor(QStringLiteral("#6B7280")));
+        const QImage image = withToolTip(grabShownWindow(toolbar, QColor(QStringLiteral("#6B7280"))),
+                                         toolbar.getControl<UiCustomButton>(QLatin1String(state.toolTipOf)));
         const QString target = QDir(folder).filePath(QLatin1String(state.name) + QLatin1String(".png"));
         if (!image.save(target, "PNG")) {
             err << "toolbar-states: cannot write " << target << '\n';
