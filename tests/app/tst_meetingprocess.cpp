@@ -166,7 +166,11 @@ private slots:
                             entry.y() + entry.height() / 2 - toolbar->geometry.height() / 2));
 
             int clientIndex = client.log->lineCount();
-            QVERIFY2(streamAndSeeIt(room, *toolbar), "the room decoded no picture");
+            QVERIFY2(
+                streamAndSeeIt(room, *toolbar),
+                qPrintable(QStringLiteral("meeting %1: the room decoded no picture; room:\n%2\nclient:\n%3")
+                               .arg(meeting)
+                               .arg(room.log->tail(), client.log->tail())));
             EXPECT_LINE(client, "stream buttons: streaming", 5000, &clientIndex);
 
             // Pause: the room hears of it; resume: pictures come again.
