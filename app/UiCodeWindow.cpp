@@ -2,6 +2,7 @@
 
 #include "app/ApplicationVersion.h"
 #include "app/InstanceGuard.h"
+#include "app/ToolbarPlacement.h"
 #include "meeting/UiMainWindowAdvanced.h"
 #include "platform/ProcessEnd.h"
 #include "preferences/UiConfigurationWindow.h"
@@ -9,9 +10,11 @@
 
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QScreen>
 #include <QTimerEvent>
 
 // What the window shows after each refresh, for following a session from its log
@@ -281,14 +284,16 @@ void UiCodeWindow::stlButtonConnectClicked()
     configuration->setProfile(Plivora::UiConfigurationWindow::AdvancedProfile);
     toolbar->setServerItem(server, codeBox ? codeBox->getCode() : QString());
     toolbar->setUiBeaconsWindow(this);
-    const auto centreOverThis = [this] {
-        toolbar->move(x() + width() / 2 - toolbar->width() / 2, y() + height() / 2 - toolbar->height() / 2);
+    const auto placeOverThis = [this] {
+        const QScreen* screen = QGuiApplication::screenAt(frameGeometry().center());
+        toolbar->move(toolbarPosition(frameGeometry(), toolbar->size(),
+                                      screen ? screen->availableGeometry() : QRect()));
     };
     // The toolbar's size follows the density of the screen it lies on: it takes that size
-    // before it is centred, not once it shows.
-    centreOverThis();
+    // before it is placed, not once it shows.
+    placeOverThis();
     toolbar->updateScale();
-    centreOverThis();
+    placeOverThis();
     toolbar->show();
 
     hide();

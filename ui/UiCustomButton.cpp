@@ -154,5 +154,6 @@ void UiCustomButton::showToolTip()
     QString text = QCoreApplication::translate("UiFreeWindow", toolTipText.toUtf8().constData());
     if (Qt::mightBeRichText(text))
         text = Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap);
-    QToolTip::showText(QCursor::pos() + QPoint(0, 10), text);
+    // With the button named, the tip takes the style sheet of the button's window.
+    QToolTip::showText(QCursor::pos() + QPoint(0, 10), text, this);
 }

@@ -1,6 +1,7 @@
 // Joining from the entry window: the toolbar replaces it, centred over it, and gives it back when
 // the meeting ends; rooms of another kind are not joined.
 #include "FakeServerSearch.h"
+#include "app/ToolbarPlacement.h"
 #include "app/UiCodeWindow.h"
 #include "meeting/MeetingFakes.h"
 #include "meeting/MeetingMessages.h"
@@ -11,6 +12,7 @@
 #include "ui/UiCodeTextbox.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QtTest>
 
 using Kov::Network::ServerItem;
@@ -83,6 +85,9 @@ private slots:
     void roomOfAnotherKindIsNotJoined_data();
     void roomOfAnotherKindIsNotJoined();
     void nothingFoundNothingJoined();
+    void toolbarPlacement_data();
+    void toolbarPlacement();
+    void toolbarStaysOnTheScreen();
     void configurationButtonOpensThePreferences();
 };
 
@@ -158,6 +163,56 @@ void TestJoining::nothingFoundNothingJoined()
     QVERIFY(!f.window->meetingToolbar());
     QVERIFY(f.window->isVisible());
     QVERIFY(f.search->codesSet.isEmpty());
+}
+
+void TestJoining::toolbarPlacement_data()
+{
+    QTest::addColumn<QRect>("entry");
+    QTest::addColumn<QSize>("toolbar");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("expected");
+
+    const QRect screen(0, 0, 1280, 800);
+    QTest::newRow("centred, halves rounded down")
+        << QRect(300, 200, 501, 253) << QSize(283, 401) << screen << QPoint(300 + 250 - 141, 200 + 126 - 200);
+    QTest::newRow("entry at the top-left corner")
+        << QRect(0, 0, 500, 252) << QSize(283, 400) << screen << QPoint(109, 0);
+    QTest::newRow("entry at the bottom-right corner")
+        << QRect(780, 548, 500, 252) << QSize(283, 400) << screen << QPoint(889, 400);
+    QTest::newRow("second screen to the left")
+        << QRect(-1900, 10, 500, 252) << QSize(283, 400) << QRect(-1920, 0, 1920, 1080) << QPoint(-1791, 0);
+    QTest::newRow("toolbar larger than the screen")
+        << QRect(0, 0, 500, 252) << QSize(283, 400) << QRect(0, 0, 200, 300) << QPoint(0, 0);
+    QTest::newRow("no screen: centred")
+        << QRect(0, 0, 500, 252) << QSize(283, 400) << QRect() << QPoint(109, -74);
+}
+
+void TestJoining::toolbarPlacement()
+{
+    QFETCH(QRect, entry);
+    QFETCH(QSize, toolbar);
+    QFETCH(QRect, available);
+    QFETCH(QPoint, expected);
+    QCOMPARE(toolbarPosition(entry, toolbar, available), expected);
+}
+
+void TestJoining::toolbarStaysOnTheScreen()
+{
+    Fixture f;
+    QVERIFY(f.room.listen(QStringLiteral("127.0.0.5")));
+    f.window->move(0, 0);
+    QVERIFY(f.find(2));
+    f.pressReturn();
+    UiMainWindowAdvanced* toolbar = f.window->meetingToolbar();
+    QVERIFY(toolbar);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(available.contains(toolbar->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                          .arg(toolbar->x())
+                                                                          .arg(toolbar->y())
+                                                                          .arg(toolbar->width())
+                                                                          .arg(toolbar->height())));
+    QCOMPARE(toolbar->x(), f.window->width() / 2 - toolbar->width() / 2); // still centred across
+    QVERIFY(f.room.accept());
 }
 
 void TestJoining::configurationButtonOpensThePreferences()

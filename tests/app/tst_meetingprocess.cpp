@@ -154,8 +154,10 @@ private slots:
         QVERIFY(room.start());
         Client client;
         QVERIFY(client.start(room));
+        // Away from the screen's edges, where the toolbar would be kept on the screen.
+        run("xdotool", {"windowmove", "--sync", client.windowId, "390", "274"});
         const QRect entry = windowGeometry(client.windowId);
-        QVERIFY(entry.isValid());
+        QCOMPARE(entry.topLeft(), QPoint(390, 274));
 
         for (int meeting = 1; meeting <= 2; ++meeting) {
             QVERIFY2(typeCode(client, room.code), "the room was not found");
