@@ -20,6 +20,8 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <thread>
+
 using Plivora::UiConfigurationWindow;
 using Plivora::Advanced::UiMainWindowAdvanced;
 using Type = MeetingMessageType;
@@ -171,6 +173,10 @@ private slots:
     void preferencesShowRemoteControl_data();
     void preferencesShowRemoteControl();
     void changedPreferencesReachTheRoomAndTheFacade();
+    void remoteInputAsksForAccessibilityOnce_data();
+    void remoteInputAsksForAccessibilityOnce();
+    void accessibilityGrantSwitchesRemoteControlOn_data();
+    void accessibilityGrantSwitchesRemoteControlOn();
     void disconnectThenJoinAgain();
     void roomEndsTheMeeting();
     void closeEndsTheProcess();
@@ -561,6 +567,83 @@ void TestMeetingToolbar::changedPreferencesReachTheRoomAndTheFacade()
     f.room.sendBody(MeetingMessages::body(Type::RemoteControlQuery));
     QCOMPARE(f.room.readBody(), MeetingMessages::remoteControlState(true));
     AccessibilityCheck::setProbe({});
+}
+
+// A system that asks the user for the permission to drive the desktop, as a test sets it.
+struct PromptingSystem
+{
+    bool granted = false;
+    int prompts = 0;
+    PromptingSystem()
+    {
+        AccessibilityCheck::setVersionProbe([] { return true; });
+        AccessibilityCheck::setProbe([this](bool prompt) {
+            prompts += prompt ? 1 : 0;
+            return granted;
+        });
+    }
+    ~PromptingSystem()
+    {
+        AccessibilityCheck::setProbe({});
+        AccessibilityCheck::setVersionProbe({});
+    }
+};
+
+void TestMeetingToolbar::remoteInputAsksForAccessibilityOnce_data()
+{
+    QTest::addColumn<bool>("granted");
+    QTest::addColumn<int>("prompts");
+    QTest::newRow("not granted: one prompt for any amount of input") << false << 1;
+    QTest::newRow("granted: no prompt") << true << 0;
+}
+
+void TestMeetingToolbar::remoteInputAsksForAccessibilityOnce()
+{
+    QFETCH(bool, granted);
+    QFETCH(int, prompts);
+    PromptingSystem system;
+    system.granted = granted;
+    Fixture f;
+    QVERIFY(f.facade->inputReceived);
+    for (int input = 0; input < 3; ++input) {
+        // From the facade's worker, as remote input comes.
+        std::thread worker(f.facade->inputReceived);
+        worker.join();
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(system.prompts, prompts);
+}
+
+void TestMeetingToolbar::accessibilityGrantSwitchesRemoteControlOn_data()
+{
+    QTest::addColumn<bool>("authorized");
+    QTest::addColumn<bool>("preferencesOpen");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("off, preferences closed: switched on and told") << false << false << true;
+    QTest::newRow("off, preferences open: they show the grant") << false << true << false;
+    QTest::newRow("already on") << true << false << false;
+}
+
+void TestMeetingToolbar::accessibilityGrantSwitchesRemoteControlOn()
+{
+    QFETCH(bool, authorized);
+    QFETCH(bool, preferencesOpen);
+    QFETCH(bool, sent);
+    PromptingSystem system;
+    Fixture f(settings(0, authorized));
+    QVERIFY(f.join());
+    if (preferencesOpen)
+        f.configuration->show();
+    emit f.configuration->accessibilityObtained();
+    QCOMPARE(bool(f.window->meetingState().remoteControlAllowed), authorized || sent);
+    if (sent)
+        QCOMPARE(f.room.readBody(), MeetingMessages::remoteControlState(true));
+    QVERIFY(f.sentNothing());
+    // Once granted this way, remote input asks the system no more.
+    std::thread worker(f.facade->inputReceived);
+    worker.join();
+    QCoreApplication::processEvents();
+    QCOMPARE(system.prompts, sent ? 0 : 1);
 }
 
 void TestMeetingToolbar::disconnectThenJoinAgain()
