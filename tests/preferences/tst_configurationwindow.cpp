@@ -1,6 +1,7 @@
 // The preferences window against the settings file of a temporary home: what it shows, what
 // closing it writes and which signals tell the toolbar.
 #include "ConfigurationFixture.h"
+#include "support/UnprivilegedFileAccess.h"
 #include "ui/FakeScreenLayout.h"
 
 #include <QComboBox>
@@ -51,6 +52,7 @@ private slots:
     void profiles();
     void closingWithoutChangeWritesNothing_data();
     void closingWithoutChangeWritesNothing();
+    void unreadableSettingsStayAsTheyAre();
     void closingAfterAChange_data();
     void closingAfterAChange();
     void languageBackBeforeClosing();
@@ -172,6 +174,23 @@ void TestConfigurationWindow::closingWithoutChangeWritesNothing()
     QCOMPARE(f.signalLog, QStringList());
     QCOMPARE(ConfigurationFixture::settingsText(), settings);
     QCOMPARE(QFileInfo(SettingsFile::filePath()).lastModified(), past);
+}
+
+// A file that exists but cannot be read may hold the user's values: the window reads nothing
+// from it and, closed without a change, leaves it alone.
+void TestConfigurationWindow::unreadableSettingsStayAsTheyAre()
+{
+    ConfigurationFixture f(englishSettings());
+    QVERIFY(QFile::setPermissions(SettingsFile::filePath(), QFile::WriteOwner));
+    {
+        UnprivilegedFileAccess user(f.home.path());
+        QVERIFY(user.permissionChecksApply());
+        f.open(); // reads the file again
+        QCOMPARE(f.window->getUserName(), QString());
+        f.close();
+    }
+    QCOMPARE(f.signalLog, QStringList());
+    QCOMPARE(ConfigurationFixture::settingsText(), englishSettings());
 }
 
 void TestConfigurationWindow::closingAfterAChange_data()
