@@ -96,11 +96,6 @@ MeetingState& UiMainWindowAdvanced::meetingState()
     return controller->state();
 }
 
-QStringList UiMainWindowAdvanced::getAcceptedExtensions() const
-{
-    return controller->state().acceptedExtensions();
-}
-
 QWidget* UiMainWindowAdvanced::addControlCustum(const ControlInfo&, QWidget*)
 {
     return nullptr;
@@ -367,11 +362,6 @@ void UiMainWindowAdvanced::showUploadFan(bool open)
     setControlVisible("ButtonDisconnect", true);
 }
 
-void UiMainWindowAdvanced::closeUploadFan()
-{
-    showUploadFan(false);
-}
-
 // The four upload buttons and the room screenshot open the file sending, screenshot, note and
 // link windows, which the toolbar gains with them; until then a click leaves the fan as it is.
 void UiMainWindowAdvanced::stlButtonUploadExplorerClicked() {}
@@ -495,7 +485,7 @@ void UiMainWindowAdvanced::stlConnectionStopped()
         configuration->hide();
     setControlVisible("LoaderImage", false);
     transfers.clear();
-    closeUploadFan();
+    showUploadFan(false);
     // The stream flags, the accepted extensions and the title stay for the next meeting.
     hide();
     qCDebug(lcToolbar) << "meeting ended";

@@ -7,8 +7,6 @@
 #include <QBasicTimer>
 #include <QJsonObject>
 #include <QPointer>
-#include <QStringList>
-#include <QTemporaryDir>
 #include <QVariant>
 
 #include <functional>
@@ -76,9 +74,7 @@ public:
     FileTransferState& fileTransfers() { return transfers; }
     bool isUploadFanOpen() const { return uploadFanOpen; }
     bool isStreamingShown() const { return streaming; }
-    int getLoadingTicks() const { return loadingTicks; }
     const Kov::Network::ServerItem& getServerItem() const { return server; }
-    QStringList getAcceptedExtensions() const;
 
     QWidget* addControlCustum(const ControlInfo& info, QWidget* parent) override;
     void onUiLoaded() override;
@@ -123,7 +119,6 @@ protected:
 
 private:
     void requestAccessibility();
-    void closeUploadFan();
     void showUploadFan(bool open);
     void setControlVisible(const char* name, bool visible);
 
@@ -134,13 +129,11 @@ private:
     QPointer<UiFreeWindow> entryWindow;
     Kov::Network::ServerItem server;
     QBasicTimer tickTimer;
-    QTemporaryDir temporaryFolder; // link files and local screenshots of the transfers
 
     int screenIndex = 0;
     QString capturePath;
     bool windowsOnTop = false;
     QString language;
-    QString lastCaptureFolder;
     bool uploadFanOpen = false;
     bool streaming = false; // last value sampled from the facade
     int loadingTicks = 0;
