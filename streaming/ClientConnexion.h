@@ -64,6 +64,7 @@ public:
     QByteArray getVideoMessage();
 
     bool isConnected() const;
+    bool hasConnected() const { return m_videoSocket.hasConnected(); }
     void stop();
     int getId() const { return m_id; }
     qint64 framesSent() const { return m_framesSent; }

@@ -175,6 +175,7 @@ void ClientsManager::computeMessage(ClientConnexion* connection, const QByteArra
         }
     }
     if (tag == QLatin1String("DISCONNECT")) {
+        ++m_disconnectsAsked;
         connection->stop();
     } else if (tag == QLatin1String("PENDINGFRA")) {
         // A packet too short to hold the count is a server error and is ignored.
@@ -221,6 +222,8 @@ void ClientsManager::runPass()
             computeMessage(connection.get(), connection->getVideoMessage());
     }
     for (ClientConnexion* connection : finished) {
+        if (!connection->hasConnected())
+            ++m_connectionsNeverMade;
         m_connectionsById.remove(connection->getId());
         connection->stop();
         m_framesSentByRemoved += connection->framesSent();

@@ -54,6 +54,10 @@ public:
     int connectionCount();
     qint64 framesSent();
     qint64 videoWriteNs(); // connections that still exist
+    // How the removed connections ended: the server asked with "DISCONNECT", or the connection
+    // was never made (refused, unreachable).
+    int disconnectsAsked() const { return m_disconnectsAsked; }
+    int connectionsNeverMade() const { return m_connectionsNeverMade; }
 
 protected:
     void run() override;
@@ -75,4 +79,6 @@ private:
     ClientConnexion::CursorSource m_cursorSource;
     int m_silenceLimitMs = 0; // 0: the sockets' own limit
     qint64 m_framesSentByRemoved = 0;
+    std::atomic<int> m_disconnectsAsked{0};
+    std::atomic<int> m_connectionsNeverMade{0};
 };

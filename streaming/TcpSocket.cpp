@@ -188,6 +188,8 @@ bool TcpSocket::waitConnection()
         m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, int(m_bufferSize));
     }
     m_socketConnected = connected;
+    if (connected)
+        m_everConnected = true;
     return connected;
 }
 

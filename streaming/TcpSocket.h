@@ -53,6 +53,8 @@ public:
     QByteArray getMessage(); // only after hasPendingMessage() answered true
     bool isConnected() const;
     bool isStillConnected() const;
+    // Whether the connection was ever made: a refused or unreachable server never gives one.
+    bool hasConnected() const { return m_everConnected; }
     void stop();
 
     QString socketName() const { return m_socketName; }
@@ -98,6 +100,7 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_socketConnected{false};
+    std::atomic<bool> m_everConnected{false};
     QElapsedTimer m_clock;
     std::atomic<qint64> m_lastReceiveMs{-1}; // on m_clock; -1 = never
     qint64 m_lastSendMs = -1;                // on m_clock; worker only
