@@ -17,6 +17,11 @@ bool isFrenchLanguage(const QString& language)
     return language.toLower().contains(QLatin1String("fr"));
 }
 
+QString languageForLocale(const QString& localeName)
+{
+    return QLatin1String(isFrenchLanguage(localeName) ? kLanguageFrench : kLanguageEnglish);
+}
+
 QString catalogueSuffix(const QString& storedLanguage, const QString& systemLocaleName)
 {
     const QString language = storedLanguage.isEmpty() ? systemLocaleName : storedLanguage;

@@ -2,12 +2,21 @@
 
 #include <QString>
 
+// The two language texts that settings files hold (and older files hold already); the
+// configuration window stores these keys, never the names it shows in the current language.
+constexpr const char* kLanguageEnglish = "English";
+constexpr const char* kLanguageFrench = "Francais";
+
 // "Langage" as stored in the settings file, read before any window exists; empty when the
 // file cannot be opened, is not JSON or lacks a string under that key.
 QString getConfigLangue();
 
 // The shared language rule: any value whose lower case contains "fr" means French.
 bool isFrenchLanguage(const QString& language);
+
+// The language text written for a user who has not chosen one: French for a French locale
+// name ("fr_FR"), English for any other, so that the file keeps the language start-up used.
+QString languageForLocale(const QString& localeName);
 
 // The catalogue suffix for a stored language, falling back to the system locale's name
 // (such as "fr_FR") when nothing is stored: "/languages/plivoraclient_fr.qm" or "_en.qm".

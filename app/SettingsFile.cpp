@@ -1,8 +1,11 @@
 #include "app/SettingsFile.h"
 
+#include "app/LanguageChoice.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -83,7 +86,7 @@ UserSettings creationValues()
     settings.capturePath = QDir::cleanPath(firstLocation(QStandardPaths::PicturesLocation));
     settings.configIsOnTop = false;
     settings.configRemoteControl = true;
-    settings.langage = QStringLiteral("Francais");
+    settings.langage = languageForLocale(QLocale().name());
     return settings;
 }
 

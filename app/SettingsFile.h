@@ -16,7 +16,8 @@ QString folderPath(); // normalised "<generic data>/Plivora Client"
 QString filePath();   // normalised "<folder>/config.json"
 
 // Values of a first start: USER, else USERNAME, else "User"; the Pictures folder; remote
-// control on; French.
+// control on; the language of the default locale (the system's unless a test sets one), which
+// is the language start-up chose when there was no file.
 UserSettings creationValues();
 
 // Strict conversions: wrong JSON types read as the absent values.

@@ -2,6 +2,7 @@
 
 #include "app/ApplicationVersion.h"
 #include "app/InstanceGuard.h"
+#include "preferences/UiConfigurationWindow.h"
 #include "ui/UiCodeTextbox.h"
 
 #include <QFontDatabase>
@@ -59,6 +60,8 @@ UiCodeWindow::UiCodeWindow(std::unique_ptr<ServerSearch> serverSearch)
 
     QFontDatabase::addApplicationFont(QStringLiteral(":/MainWidget/Muli-Regular.ttf"));
     setUiName(QStringLiteral("UiCodeWindow"));
+    // Its first load reads the settings file, and writes it on a first start.
+    configuration = new Plivora::UiConfigurationWindow(this);
     loadUi();
 
     guard = std::make_unique<InstanceGuardServer>(this);
@@ -72,6 +75,11 @@ UiCodeWindow::~UiCodeWindow()
     guard.reset();
     search->setCallbackOnServersListChanged({});
     search.reset(); // stops and waits for the search threads while this window still exists
+}
+
+Plivora::UiConfigurationWindow* UiCodeWindow::configurationWindow() const
+{
+    return configuration;
 }
 
 QWidget* UiCodeWindow::addControlCustum(const ControlInfo& info, QWidget* parent)
@@ -253,7 +261,11 @@ void UiCodeWindow::sendKeyPress(QKeyEvent* event)
 
 void UiCodeWindow::stlButtonConnectClicked() {}
 
-void UiCodeWindow::sltButtonNetworkConfigurationClicked() {}
+void UiCodeWindow::sltButtonNetworkConfigurationClicked()
+{
+    configuration->setProfile(Plivora::UiConfigurationWindow::CodeWindowProfile);
+    configuration->show();
+}
 
 void UiCodeWindow::sltButtonUpdateClicked() {}
 

@@ -16,6 +16,9 @@ class QGraphicsOpacityEffect;
 class QLabel;
 class UiCodeTextbox;
 class UiCustomButton;
+namespace Plivora {
+class UiConfigurationWindow;
+}
 
 // The first window: a splash, the client version and the room-code field. It feeds the typed
 // code to the server search and shows what it finds (the room's name and user count, a full
@@ -42,6 +45,8 @@ public:
     void setUpdateResponse(int response) { updateResponse = response; }
     int getUpdateResponse() const { return updateResponse; }
     InstanceGuardServer* instanceGuard() const { return guard.get(); }
+    // The preferences window, a child of this one for the whole run.
+    Plivora::UiConfigurationWindow* configurationWindow() const;
     // How the close button ends the process; tests observe it instead.
     void setProcessEnd(std::function<void(int status)> end) { processEnd = std::move(end); }
 
@@ -63,8 +68,8 @@ public slots:
     void sltServersListChanged();
     void sltNoServerFound();
 
-    // The buttons of joining, configuration and updates: connected now, carried out with the
-    // meeting toolbar, the configuration window and the update manager.
+    // The buttons of joining and updates: connected now, carried out with the meeting toolbar
+    // and the update manager.
     void stlButtonConnectClicked();
     void sltButtonNetworkConfigurationClicked();
     void sltButtonUpdateClicked();
@@ -79,6 +84,7 @@ private:
 
     std::unique_ptr<ServerSearch> search;
     std::unique_ptr<InstanceGuardServer> guard;
+    QPointer<Plivora::UiConfigurationWindow> configuration;
     QTimer splashTimer;
     QTimer fadeTimer;
     QTimer noServerTimer;

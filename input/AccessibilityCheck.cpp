@@ -10,6 +10,12 @@ AccessibilityCheck::Probe& replacementProbe()
     return probe;
 }
 
+AccessibilityCheck::VersionProbe& replacementVersionProbe()
+{
+    static AccessibilityCheck::VersionProbe probe;
+    return probe;
+}
+
 } // namespace
 
 bool AccessibilityCheck::checkAccessibility(bool prompt)
@@ -23,10 +29,16 @@ bool AccessibilityCheck::checkAccessibility(bool prompt)
 
 bool AccessibilityCheck::macOSVersion_10_14_OrLater()
 {
-    return false;
+    const VersionProbe& probe = replacementVersionProbe();
+    return probe ? probe() : false;
 }
 
 void AccessibilityCheck::setProbe(Probe probe)
 {
     replacementProbe() = std::move(probe);
+}
+
+void AccessibilityCheck::setVersionProbe(VersionProbe probe)
+{
+    replacementVersionProbe() = std::move(probe);
 }

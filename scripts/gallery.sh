@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders each window of the shipped description in English and in French, at 96 and at
-# 72 dpi, into docs/gallery/ with the window-preview tool. Builds the tool and the
-# catalogues first (in build/, or $BUILD_DIR; GALLERY_SKIP_BUILD=1 uses a tool already
+# 72 dpi, into docs/gallery/ with the window-preview tool, and the configuration window in
+# both profiles with configuration-preview (also with two screens). Builds the tools and the
+# catalogues first (in build/, or $BUILD_DIR; GALLERY_SKIP_BUILD=1 uses tools already
 # built there). Controls that the windows' code hides at
 # start, and panels that cover the working view, are hidden so that each picture shows the
 # view a user meets first.
@@ -11,9 +12,10 @@ build_dir=${BUILD_DIR:-build}
 out_dir=docs/gallery
 backdrop="#6B7280"
 
-if [ ! -x "$build_dir/window-preview" ] || [ "${GALLERY_SKIP_BUILD:-0}" != 1 ]; then
+if [ ! -x "$build_dir/window-preview" ] || [ ! -x "$build_dir/configuration-preview" ] || [ "${GALLERY_SKIP_BUILD:-0}" != 1 ]; then
   cmake -S . -B "$build_dir" -DPLIVORA_WERROR=ON >/dev/null
-  cmake --build "$build_dir" --target window-preview plivora_translations -j "$(nproc)" >/dev/null
+  cmake --build "$build_dir" --target window-preview configuration-preview plivora_translations \
+    -j "$(nproc)" >/dev/null
 fi
 
 declare -A hidden=(
@@ -21,40 +23,38 @@ declare -A hidden=(
   [UiMainWindowAdvanced]="DisableMask,LoaderFlux,LoaderImage,ButtonFluxPauseAnim,ButtonFluxFullScreenMinimize"
   [UiNoteWindowAdvanced]="ButtonTagStar,ButtonTagExclamation,ButtonTagQuestion,ButtonTagThumbtack,ButtonTagDuplicate,ButtonTagReload,ButtonTagCheck,ButtonTagApproximate,ButtonTagForbidden"
   [UiWebWindowAdvanced]="ErrorLabel"
-  [UiConfigurationWindow]="NetworkFileImportAlertText,NetworkFileImportAdminAlertText,ButtonNetworkFileImportAdmin,ButtonNetworkFileImportAdminText"
-  [UiConfigurationWindowAdvanced]=""
 )
-windows=(UiCodeWindow UiMainWindowAdvanced UiNoteWindowAdvanced UiWebWindowAdvanced
-         UiConfigurationWindow UiConfigurationWindowAdvanced)
+windows=(UiCodeWindow UiMainWindowAdvanced UiNoteWindowAdvanced UiWebWindowAdvanced)
+# The configuration window is drawn by its own code (configuration-preview): the screen and
+# language lists filled, its texts and switch pictures set, the import results hidden.
+declare -A profiles=([UiConfigurationWindow]=1 [UiConfigurationWindowAdvanced]=2)
+declare -A stored_language=([en]=English [fr]=Francais)
 
 mkdir -p "$out_dir"
 log=$(mktemp)
-description=$(mktemp --suffix=.json)
-trap 'rm -f "$log" "$description"' EXIT
-# The configuration window gives its two switches their pictures at run time; the gallery
-# shows them as that window would, one on and one off.
-python3 - resources/MainWidget/windows.json "$description" <<'PY'
-import json, sys
-document = json.load(open(sys.argv[1], encoding="utf-8"))
-switches = {"WidgetOnTop": "Advanced/reglages_switch_2.svg",
-            "RemoteControl": "Advanced/reglages_switch_1.svg"}
-def visit(controls):
-    for control in controls:
-        if control.get("Name") in switches:
-            control["BackgroundImage"] = switches[control["Name"]]
-        visit(control.get("children", []))
-for window in document["windows"]:
-    visit(window.get("children", []))
-json.dump(document, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False, indent=1)
-PY
+trap 'rm -f "$log"' EXIT
 for window in "${windows[@]}"; do
   for language in en fr; do
     for dpi in 96 72; do
-      "$build_dir/window-preview" "$window" --file "$description" --dpi "$dpi" \
+      "$build_dir/window-preview" "$window" --dpi "$dpi" \
         --qm "$build_dir/languages/plivoraclient_$language.qm" \
         --hide "${hidden[$window]}" --backdrop "$backdrop" \
         --out "$out_dir/$window-$language-$dpi.png" 2>"$log" ||
         { cat "$log" >&2; exit 1; }
     done
   done
+done
+for window in "${!profiles[@]}"; do
+  for language in en fr; do
+    for dpi in 96 72; do
+      "$build_dir/configuration-preview" --profile "${profiles[$window]}" --dpi "$dpi" \
+        --qm "$build_dir/languages/plivoraclient_$language.qm" --language "${stored_language[$language]}" \
+        --backdrop "$backdrop" --out "$out_dir/$window-$language-$dpi.png" 2>"$log" ||
+        { cat "$log" >&2; exit 1; }
+    done
+  done
+  # Two screens, the list opened.
+  "$build_dir/configuration-preview" --profile "${profiles[$window]}" --screens 2 --open-screen-list \
+    --qm "$build_dir/languages/plivoraclient_en.qm" --backdrop "$backdrop" \
+    --out "$out_dir/$window-two-screens-en-96.png" 2>"$log" || { cat "$log" >&2; exit 1; }
 done

@@ -2,6 +2,9 @@
 #include "support/TemporaryHome.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QtTest>
 
@@ -66,6 +69,52 @@ private slots:
         QVERIFY(client.waitForFinished(5000));
         const QByteArray output = client.readAllStandardOutput() + client.readAllStandardError();
         QVERIFY2(output.isEmpty(), output.constData());
+    }
+
+    // A new account: the settings file appears at start-up with the language the locale gave,
+    // and the capture folder with it; the next start, under another locale, keeps both.
+    void firstStartWritesTheSettings_data()
+    {
+        QTest::addColumn<QString>("firstLocale");
+        QTest::addColumn<QString>("secondLocale");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English system") << "en_US.UTF-8"
+                                        << "fr_FR.UTF-8"
+                                        << "English";
+        QTest::newRow("French system") << "fr_FR.UTF-8"
+                                       << "en_US.UTF-8"
+                                       << "Francais";
+    }
+    void firstStartWritesTheSettings()
+    {
+        QFETCH(QString, firstLocale);
+        QFETCH(QString, secondLocale);
+        QFETCH(QString, language);
+        TemporaryHome home;
+        const QString settings = home.path() + "/.local/share/Plivora Client/config.json";
+        QByteArray firstFile;
+        for (const QString& locale : {firstLocale, secondLocale}) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("LC_ALL", locale);
+            environment.insert("LANG", locale);
+            QProcess client;
+            client.setProcessEnvironment(environment);
+            client.start(PLIVORA_CLIENT_PATH, QStringList());
+            QVERIFY(client.waitForStarted(5000));
+            // The guard listens once the entry window, and with it the settings, exist.
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.path() + "/runtime/AppPlivoraAccessClient"), 10000);
+            client.terminate();
+            QVERIFY(client.waitForFinished(5000));
+
+            QFile file(settings);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray content = file.readAll();
+            if (firstFile.isEmpty())
+                firstFile = content;
+            QCOMPARE(content, firstFile);
+            QCOMPARE(QJsonDocument::fromJson(content).object().value("Langage").toString(), language);
+            QVERIFY(QFileInfo(home.path() + "/Pictures").isDir());
+        }
     }
 };
 

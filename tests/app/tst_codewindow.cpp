@@ -1,7 +1,9 @@
 // The entry window against a search whose list the test sets.
 #include "FakeServerSearch.h"
 #include "app/InstanceGuard.h"
+#include "app/SettingsFile.h"
 #include "app/UiCodeWindow.h"
+#include "preferences/UiConfigurationWindow.h"
 #include "support/MarkupProbe.h"
 #include "support/TemporaryHome.h"
 #include "ui/UiCodeTextbox.h"
@@ -10,6 +12,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QtTest>
+
+#include <algorithm>
 
 using Kov::Network::ServerItem;
 
@@ -231,7 +235,11 @@ private slots:
     void everyButtonIsConnected()
     {
         Fixture f;
-        const QList<UiCustomButton*> buttons = f.window->findChildren<UiCustomButton*>();
+        QList<UiCustomButton*> buttons = f.window->findChildren<UiCustomButton*>();
+        // The configuration window, a child window, has buttons of its own.
+        buttons.erase(std::remove_if(buttons.begin(), buttons.end(),
+                                     [&f](UiCustomButton* b) { return b->window() != f.window.get(); }),
+                      buttons.end());
         QCOMPARE(buttons.size(), 8);
         for (UiCustomButton* button : buttons) {
             const ControlInfo* record = f.window->getControlInfo(button);
@@ -242,6 +250,25 @@ private slots:
             QVERIFY2(QObject::disconnect(button, SIGNAL(clicked()), f.window.get(), ("1" + slot).constData()),
                      button->objectName().toLatin1());
         }
+    }
+
+    // Created with the entry window, whose first load of the settings writes the file on a
+    // first start; the network configuration button opens it with the import.
+    void configurationWindowFromTheStart()
+    {
+        Fixture f;
+        Plivora::UiConfigurationWindow* configuration = f.window->configurationWindow();
+        QVERIFY(configuration);
+        QCOMPARE(configuration->parent(), f.window.get());
+        QVERIFY(QFile::exists(SettingsFile::filePath()));
+        QVERIFY(!configuration->isVisible());
+
+        configuration->setProfile(Plivora::UiConfigurationWindow::AdvancedProfile);
+        emit f.window->getControl<UiCustomButton>("ButtonNetworkConfiguration")->clicked();
+        QVERIFY(configuration->isVisible());
+        QCOMPARE(configuration->getCurrentProfileType(), Plivora::UiConfigurationWindow::CodeWindowProfile);
+        QCOMPARE(configuration->getUiName(), QString("UiConfigurationWindow"));
+        QVERIFY(configuration->getControlByName("ButtonNetworkFileImport"));
     }
 
     void closeButtonEndsTheProcessWithZero()

@@ -37,20 +37,37 @@ private slots:
         QTest::addColumn<QByteArray>("user");
         QTest::addColumn<QByteArray>("username");
         QTest::addColumn<QString>("expectedName");
-        QTest::newRow("USER set") << QByteArray("alice") << QByteArray("bob") << "alice";
-        QTest::newRow("only USERNAME") << QByteArray() << QByteArray("bob") << "bob";
-        QTest::newRow("both empty") << QByteArray() << QByteArray() << "User";
+        QTest::addColumn<QString>("locale");
+        // Start-up chose the language from the locale: the file keeps that choice.
+        QTest::addColumn<QString>("expectedLanguage");
+        QTest::newRow("USER set, French locale") << QByteArray("alice") << QByteArray("bob") << "alice"
+                                                 << "fr_FR"
+                                                 << "Francais";
+        QTest::newRow("only USERNAME, English locale") << QByteArray() << QByteArray("bob") << "bob"
+                                                       << "en_US"
+                                                       << "English";
+        QTest::newRow("both empty, German locale") << QByteArray() << QByteArray() << "User"
+                                                   << "de_DE"
+                                                   << "English";
+        QTest::newRow("Canadian French") << QByteArray("alice") << QByteArray() << "alice"
+                                         << "fr_CA"
+                                         << "Francais";
     }
     void firstStartWritesCreationValues()
     {
         QFETCH(QByteArray, user);
         QFETCH(QByteArray, username);
         QFETCH(QString, expectedName);
+        QFETCH(QString, locale);
+        QFETCH(QString, expectedLanguage);
         TemporaryHome home; // no settings folder at all, as on a new account
         user.isEmpty() ? qunsetenv("USER") : qputenv("USER", user);
         qputenv("USERNAME", username);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
 
         const UserSettings loaded = SettingsFile::loadConfiguration();
+        QLocale::setDefault(before);
         QCOMPARE(loaded.userName, expectedName);
 
         const QJsonObject written = QJsonDocument::fromJson(readFile()).object();
@@ -58,7 +75,7 @@ private slots:
         QCOMPARE(written.value("ScreenId").toInt(-1), 0);
         QCOMPARE(written.value("ConfigIsOnTop").toBool(true), false);
         QCOMPARE(written.value("ConfigRemoteControl").toBool(false), true);
-        QCOMPARE(written.value("Langage").toString(), QString("Francais"));
+        QCOMPARE(written.value("Langage").toString(), expectedLanguage);
         QCOMPARE(written.value("CapturePath").toString(), home.path() + "/Pictures");
         QCOMPARE(written.size(), 6);
         QVERIFY(QDir(home.path() + "/Pictures").exists());

@@ -19,6 +19,7 @@ private slots:
 void TestAccessibilityCheck::cleanup()
 {
     AccessibilityCheck::setProbe({});
+    AccessibilityCheck::setVersionProbe({});
 }
 
 void TestAccessibilityCheck::probeAnswers_data()
@@ -56,6 +57,10 @@ void TestAccessibilityCheck::platformAnswersWithoutDisplay()
 
 void TestAccessibilityCheck::noMacOSVersion()
 {
+    QVERIFY(!AccessibilityCheck::macOSVersion_10_14_OrLater());
+    AccessibilityCheck::setVersionProbe([] { return true; });
+    QVERIFY(AccessibilityCheck::macOSVersion_10_14_OrLater());
+    AccessibilityCheck::setVersionProbe({});
     QVERIFY(!AccessibilityCheck::macOSVersion_10_14_OrLater());
 }
 

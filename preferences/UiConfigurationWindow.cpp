@@ -1,0 +1,401 @@
+#include "preferences/UiConfigurationWindow.h"
+
+#include "app/LanguageChoice.h"
+#include "app/SettingsFile.h"
+#include "input/AccessibilityCheck.h"
+#include "network/NetworkConfigDeploy.h"
+#include "preferences/PreferenceDialogs.h"
+#include "ui/ScreenLayout.h"
+#include "ui/UiCustomButton.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+
+namespace Plivora {
+
+namespace {
+
+constexpr int kEnglishIndex = 0;
+constexpr int kFrenchIndex = 1;
+
+} // namespace
+
+UiConfigurationWindow::UiConfigurationWindow(QWidget* parent)
+    : UiFreeWindow(parent), accessibilityWait([this] {
+          // On the wait's thread: the window is only touched on its own thread.
+          QMetaObject::invokeMethod(
+              this, [this] { onAccessibilityGranted(); }, Qt::QueuedConnection);
+      }),
+      dialogs(std::make_unique<SystemPreferenceDialogs>())
+{
+    setObjectName(QStringLiteral("PlivoraWidgetForm"));
+    setEnabled(true);
+    setAcceptDrops(true);
+    setUiName(QStringLiteral("UiConfigurationWindow"));
+    switchOnImage = QLatin1String(kSwitchOnImage);
+    switchOffImage = QLatin1String(kSwitchOffImage);
+    // The first load records the language this run started in; later loads keep it.
+    loadUi();
+    connect(this, &UiConfigurationWindow::closed, this, &UiConfigurationWindow::onConfigurationWindowsClosed);
+}
+
+UiConfigurationWindow::~UiConfigurationWindow() = default;
+
+void UiConfigurationWindow::setDialogs(std::unique_ptr<PreferenceDialogs> replacement)
+{
+    dialogs = std::move(replacement);
+}
+
+void UiConfigurationWindow::setProfile(int profile)
+{
+    currentProfileType = static_cast<ConfigurationProfile>(profile);
+    if (currentProfileType == AdvancedProfile) {
+        setUiName(QStringLiteral("UiConfigurationWindowAdvanced"));
+        currentProfile = &advancedWindowConfiguration;
+    } else {
+        setUiName(QStringLiteral("UiConfigurationWindow"));
+        currentProfile = &codeWindowConfiguration;
+    }
+    loadUi();
+}
+
+QWidget* UiConfigurationWindow::addControlCustum(const ControlInfo&, QWidget*)
+{
+    return nullptr;
+}
+
+void UiConfigurationWindow::onUiLoaded()
+{
+    selectScreen = getControl<QComboBox>(QStringLiteral("SelectScreen"));
+    resetScreenList();
+
+    userNameEdit = getControl<QLineEdit>(QStringLiteral("UserName"));
+    captureDestination = getControl<QLineEdit>(QStringLiteral("CaptureDestination"));
+    widgetOnTop = getControl<UiCustomButton>(QStringLiteral("WidgetOnTop"));
+    remoteControl = getControl<UiCustomButton>(QStringLiteral("RemoteControl"));
+    showSwitch(widgetOnTop, storedOnTop);
+    showSwitch(remoteControl, storedRemoteControl && AccessibilityCheck::checkAccessibility(false));
+
+    selectLanguage = getControl<QComboBox>(QStringLiteral("SelectLanguage"));
+    if (selectLanguage) {
+        selectLanguage->clear();
+        // Shown in the current language, stored as the key that settings files hold.
+        selectLanguage->addItem(tr("English"), QLatin1String(kLanguageEnglish));
+        selectLanguage->addItem(tr("Francais"), QLatin1String(kLanguageFrench));
+    }
+
+    setControlText("TitleText", tr("TitleText"));
+    setControlText("SelectScreenText", tr("SelectScreenText"));
+    setControlText("UserNameText", tr("UserNameText"));
+    setControlText("CaptureDestinationText", tr("CaptureDestinationText"));
+    setControlText("WidgetOnTopText", tr("WidgetOnTopText"));
+    setControlText("RemoteControlText", tr("RemoteControlText"));
+    setControlText("SelectLanguageText", tr("SelectLanguageText"));
+    setControlText("LanguageChangeWarningText", tr("LanguageChangeWarningText"));
+    for (const char* name : {"WidgetOnTopText", "RemoteControlText"}) {
+        if (auto* label = getControl<QLabel>(QLatin1String(name)))
+            label->setWordWrap(true);
+    }
+    languageWarning = getControl<QLabel>(QStringLiteral("LanguageChangeWarningText"));
+    if (languageWarning)
+        languageWarning->hide();
+
+    if (selectLanguage)
+        connect(selectLanguage, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                &UiConfigurationWindow::stlSelectLanguageIndexChanged);
+
+    if (currentProfile)
+        currentProfile->configure(this);
+
+    loadConfiguration();
+}
+
+void UiConfigurationWindow::CodeWindowConfiguration::configure(UiConfigurationWindow* window)
+{
+    window->setControlText("NetworkFileImportText", tr("Import the network configuration file"));
+    window->setControlText("NetworkFileImportInfoText", tr("File successfully deployed"));
+    window->setControlText("NetworkFileImportAlertText", tr("File failed to deploy"));
+    window->setControlText("NetworkFileImportAdminAlertText",
+                           tr("File failed to deploy : administrator right required. Restart Plivora "
+                              "Client in administrator mode ?"));
+    for (const char* name : {"NetworkFileImportText", "NetworkFileImportInfoText",
+                             "NetworkFileImportAlertText", "NetworkFileImportAdminAlertText"}) {
+        if (auto* label = window->getControl<QLabel>(QLatin1String(name)))
+            label->setWordWrap(true);
+    }
+    if (auto* confirm =
+            window->getControl<UiCustomButton>(QStringLiteral("ButtonNetworkFileImportAdminText"))) {
+        confirm->captionLabel()->setText(tr("Confirm"));
+        confirm->captionLabel()->setAlignment(Qt::AlignCenter);
+    }
+    for (const char* name :
+         {"NetworkFileImportInfoText", "NetworkFileImportAlertText", "NetworkFileImportAdminAlertText",
+          "ButtonNetworkFileImportAdmin", "ButtonNetworkFileImportAdminText"})
+        window->setControlVisible(name, false);
+}
+
+void UiConfigurationWindow::AdvancedWindowConfiguration::configure(UiConfigurationWindow* window)
+{
+    for (const char* name : {"NetworkFileImportText", "ButtonNetworkFileImport", "NetworkFileImportInfoText",
+                             "NetworkFileImportAlertText"})
+        window->setControlVisible(name, false);
+}
+
+void UiConfigurationWindow::setControlText(const char* name, const QString& text)
+{
+    if (auto* label = getControl<QLabel>(QLatin1String(name)))
+        label->setText(text);
+}
+
+void UiConfigurationWindow::setControlVisible(const char* name, bool visible)
+{
+    if (QWidget* control = getControlByName(QLatin1String(name)))
+        control->setVisible(visible);
+}
+
+void UiConfigurationWindow::showSwitch(UiCustomButton* button, bool on) const
+{
+    if (button)
+        button->setCurrentImage(on ? switchOnImage : switchOffImage);
+}
+
+void UiConfigurationWindow::resetScreenList()
+{
+    if (!selectScreen)
+        return;
+    selectScreen->clear();
+    const int screens = ScreenLayout::current().screenCount();
+    for (int number = 1; number <= screens; ++number)
+        selectScreen->addItem(tr("Screen") + QLatin1Char(' ') + QString::number(number));
+    selectScreen->setEnabled(true);
+}
+
+void UiConfigurationWindow::loadConfiguration()
+{
+    const UserSettings settings = SettingsFile::loadConfiguration();
+    setScreen(settings.screenId);
+    setUserName(settings.userName);
+    setCapturePath(settings.capturePath);
+    setConfigIsOnTop(settings.configIsOnTop);
+    setConfigRemoteControl(settings.configRemoteControl);
+    // No choice in the file: start-up took the system's language, and so does the list.
+    setLangage(settings.langage.isEmpty() ? languageForLocale(QLocale().name()) : settings.langage);
+    // The key shown, so that closing without a change writes nothing.
+    storedLanguage = getLangage();
+}
+
+void UiConfigurationWindow::saveConfiguration()
+{
+    UserSettings settings;
+    settings.screenId = storedScreenIndex;
+    settings.userName = storedUserName;
+    settings.capturePath = storedCapturePath;
+    settings.configIsOnTop = storedOnTop;
+    settings.configRemoteControl = storedRemoteControl;
+    settings.langage = storedLanguage;
+    SettingsFile::saveConfiguration(settings); // failures are silent: the values stay in memory
+}
+
+int UiConfigurationWindow::getScreen() const
+{
+    return selectScreen ? selectScreen->currentIndex() : -1;
+}
+
+QString UiConfigurationWindow::getUserName() const
+{
+    return userNameEdit ? userNameEdit->text() : QString();
+}
+
+QString UiConfigurationWindow::getCapturePath() const
+{
+    return captureDestination ? captureDestination->text() : QString();
+}
+
+QString UiConfigurationWindow::getLangage() const
+{
+    return selectLanguage ? selectLanguage->currentData().toString() : QString();
+}
+
+void UiConfigurationWindow::setScreen(int screen)
+{
+    const int screens = selectScreen ? selectScreen->count() : 0;
+    // A screen unplugged since it was chosen: the first one, as the list then shows.
+    storedScreenIndex = screen >= 0 && screen < screens ? screen : 0;
+    if (selectScreen)
+        selectScreen->setCurrentIndex(storedScreenIndex);
+}
+
+void UiConfigurationWindow::setUserName(const QString& name)
+{
+    storedUserName = name;
+    if (userNameEdit)
+        userNameEdit->setText(name);
+}
+
+void UiConfigurationWindow::setCapturePath(const QString& path)
+{
+    storedCapturePath = path;
+    if (captureDestination)
+        captureDestination->setText(path);
+}
+
+void UiConfigurationWindow::setConfigIsOnTop(bool onTop)
+{
+    storedOnTop = onTop;
+    pendingOnTop = onTop;
+    showSwitch(widgetOnTop, onTop);
+}
+
+void UiConfigurationWindow::setConfigRemoteControl(bool authorized)
+{
+    storedRemoteControl = authorized;
+    pendingRemoteControl = authorized;
+    showSwitch(remoteControl, authorized);
+}
+
+void UiConfigurationWindow::setLangage(const QString& language)
+{
+    const int index = isFrenchLanguage(language) ? kFrenchIndex : kEnglishIndex;
+    // Recorded before the selection moves, so that the first selection warns of nothing.
+    if (initialLanguageIndex < 0)
+        initialLanguageIndex = index;
+    if (selectLanguage)
+        selectLanguage->setCurrentIndex(index);
+    // Also when the index did not move: a reloaded list still needs the warning of a change
+    // that waits for the next start.
+    stlSelectLanguageIndexChanged(index);
+}
+
+void UiConfigurationWindow::stlSelectLanguageIndexChanged(int index)
+{
+    if (languageWarning)
+        languageWarning->setVisible(index != initialLanguageIndex);
+}
+
+void UiConfigurationWindow::updateConfiguration()
+{
+    setWindowFlag(Qt::WindowStaysOnTopHint, storedOnTop);
+}
+
+bool UiConfigurationWindow::hasWriteAccess(const QString&) const
+{
+    return true;
+}
+
+void UiConfigurationWindow::stlButtonCloseClicked()
+{
+    close();
+    emit closed();
+}
+
+void UiConfigurationWindow::onConfigurationWindowsClosed()
+{
+    bool changed = false;
+    bool nameChanged = false;
+    bool remoteControlChanged = false;
+
+    const int screen = getScreen();
+    if (screen >= 0 && screen != storedScreenIndex) {
+        storedScreenIndex = screen;
+        changed = true;
+    }
+    if (getUserName() != storedUserName) {
+        storedUserName = getUserName();
+        changed = nameChanged = true;
+    }
+    if (getCapturePath() != storedCapturePath) {
+        storedCapturePath = getCapturePath();
+        changed = true;
+    }
+    if (pendingOnTop != storedOnTop) {
+        storedOnTop = pendingOnTop;
+        changed = true;
+    }
+    if (pendingRemoteControl != storedRemoteControl) {
+        storedRemoteControl = pendingRemoteControl;
+        changed = remoteControlChanged = true;
+    }
+    const QString language = getLangage();
+    if (!language.isEmpty() && language != storedLanguage)
+        storedLanguage = language;
+    else if (!changed)
+        return;
+
+    saveConfiguration();
+    updateConfiguration();
+    if (nameChanged)
+        emit userNameChanged(storedUserName);
+    if (remoteControlChanged)
+        emit remoteControlAuthorizationChanged(storedRemoteControl);
+    emit configurationUpdated();
+}
+
+void UiConfigurationWindow::stlButtonCaptureDestinationClicked()
+{
+    const QString folder = dialogs->chooseFolder(this, tr("Open Directory"));
+    if (folder.isEmpty() || !QDir(folder).exists())
+        return;
+    if (captureDestination)
+        captureDestination->setText(folder);
+}
+
+void UiConfigurationWindow::stlButtonWidgetOnTopClicked()
+{
+    pendingOnTop = !pendingOnTop;
+    showSwitch(widgetOnTop, pendingOnTop);
+}
+
+void UiConfigurationWindow::stlButtonRemoteControlClicked()
+{
+    if (AccessibilityCheck::macOSVersion_10_14_OrLater()) {
+        // Shows the system's prompt when the permission is missing.
+        const bool granted = AccessibilityCheck::checkAccessibility(true);
+        if (!storedRemoteControl && !granted) {
+            askForAccessibilityThreadAction();
+            return;
+        }
+    }
+    pendingRemoteControl = !pendingRemoteControl;
+    showSwitch(remoteControl, pendingRemoteControl);
+}
+
+void UiConfigurationWindow::askForAccessibilityThreadAction()
+{
+    accessibilityWait.start(); // a wait that runs already is the one that reports
+}
+
+void UiConfigurationWindow::onAccessibilityGranted()
+{
+    // Stored and pending together: closing the window does not count it as a change; the
+    // toolbar follows accessibilityObtained() instead.
+    setConfigRemoteControl(true);
+    accessibilityWait.finish();
+    emit accessibilityObtained();
+}
+
+void UiConfigurationWindow::stlButtonNetworkFileImportClicked()
+{
+    const QString chosen = dialogs->chooseFile(this, tr("Choose network file"), tr("JSON (*.json)"));
+    if (chosen.isEmpty() || !QFileInfo::exists(chosen))
+        return;
+    const QString folder =
+        networkFileFolder.isEmpty() ? QCoreApplication::applicationDirPath() : networkFileFolder;
+    const bool deployed = Kov::Network::deployNetworkConfigFile(chosen, folder);
+    setControlVisible("NetworkFileImportAdminAlertText", false);
+    setControlVisible("ButtonNetworkFileImportAdmin", false);
+    setControlVisible("ButtonNetworkFileImportAdminText", false);
+    setControlVisible("NetworkFileImportAlertText", !deployed);
+    setControlVisible("NetworkFileImportInfoText", deployed);
+}
+
+void UiConfigurationWindow::stlButtonNetworkFileImportAdminClicked()
+{
+    dialogs->inform(this, tr("Not supported"), tr("Elevation is not supported on this platform."));
+}
+
+} // namespace Plivora

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "preferences/AccessibilityWait.h"
+#include "ui/UiFreeWindow.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class PreferenceDialogs;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class UiCustomButton;
+
+namespace Plivora {
+
+// The preferences window: the screen to share, the name shown in the room, the screenshot
+// folder, keep-on-top, remote control and the interface language, and (from the entry window)
+// the import of a network configuration file. It keeps the stored settings that the meeting
+// toolbar reads, writes the settings file when it is closed after a change and announces the
+// change. One instance lives for the whole run; each profile change reloads its description
+// and re-reads the settings file. GUI thread only, except the background wait for the
+// accessibility permission, which hands its result over as a queued call.
+class UiConfigurationWindow : public UiFreeWindow
+{
+    Q_OBJECT
+
+public:
+    // Adjusts the controls of a freshly loaded description to the window's use.
+    class BaseConfiguration
+    {
+    public:
+        virtual ~BaseConfiguration() = default;
+        virtual void configure(UiConfigurationWindow* window) = 0;
+    };
+    // Opened from the entry window: with the network file import.
+    class CodeWindowConfiguration : public BaseConfiguration
+    {
+    public:
+        void configure(UiConfigurationWindow* window) override;
+    };
+    // Opened during a meeting: without it.
+    class AdvancedWindowConfiguration : public BaseConfiguration
+    {
+    public:
+        void configure(UiConfigurationWindow* window) override;
+    };
+
+    // Any other value is kept as given and behaves like CodeWindowProfile.
+    enum ConfigurationProfile : int
+    {
+        CodeWindowProfile = 1,
+        AdvancedProfile = 2,
+    };
+
+    static constexpr const char* kSwitchOnImage = ":/MainWidget/Advanced/reglages_switch_2.svg";
+    static constexpr const char* kSwitchOffImage = ":/MainWidget/Advanced/reglages_switch_1.svg";
+
+    explicit UiConfigurationWindow(QWidget* parent = nullptr);
+    ~UiConfigurationWindow() override;
+
+    void setProfile(int profile);
+    BaseConfiguration* getProfile() const { return currentProfile; }
+    ConfigurationProfile getCurrentProfileType() const { return currentProfileType; }
+
+    void onUiLoaded() override;
+    QWidget* addControlCustum(const ControlInfo& info, QWidget* parent) override;
+
+    void resetScreenList();
+    void loadConfiguration();
+    void saveConfiguration();
+
+    // The first four read the controls: they include edits not yet confirmed by closing.
+    int getScreen() const;
+    QString getUserName() const;
+    QString getCapturePath() const;
+    // The language key ("English" or "Francais") of the current choice, not its shown name.
+    QString getLangage() const;
+    bool getConfigIsOnTop() const { return storedOnTop; }
+    bool getConfigRemoteControl() const { return storedRemoteControl; }
+
+    // A position that is not a screen of the list selects the first screen.
+    void setScreen(int screen);
+    void setUserName(const QString& name);
+    void setCapturePath(const QString& path);
+    void setConfigIsOnTop(bool onTop);
+    void setConfigRemoteControl(bool remoteControl);
+    // Any text whose lower case contains "fr" selects French, every other English.
+    void setLangage(const QString& language);
+
+    void updateConfiguration();
+    bool hasWriteAccess(const QString& path) const;
+    // Starts the background wait for the accessibility permission unless one runs.
+    void askForAccessibilityThreadAction();
+    bool isWaitingForAccessibility() const { return accessibilityWait.isWaiting(); }
+
+    // Seams for tests: the dialogs, the folder the network file goes to (by default the
+    // application folder) and the pause of the accessibility wait.
+    void setDialogs(std::unique_ptr<PreferenceDialogs> replacement);
+    void setNetworkFileFolder(const QString& folder) { networkFileFolder = folder; }
+    void setAccessibilityPause(AccessibilityWait::Pause pause)
+    {
+        accessibilityWait.setPause(std::move(pause));
+    }
+
+signals:
+    void closed();
+    void configurationUpdated();
+    void userNameChanged(const QString& name);
+    void remoteControlAuthorizationChanged(bool authorized);
+    void accessibilityObtained();
+
+public slots:
+    void stlButtonCloseClicked();
+    void stlButtonNetworkFileImportClicked();
+    void stlButtonNetworkFileImportAdminClicked();
+    void stlButtonCaptureDestinationClicked();
+    void stlButtonWidgetOnTopClicked();
+    void stlButtonRemoteControlClicked();
+    void stlSelectLanguageIndexChanged(int index);
+    void onConfigurationWindowsClosed();
+
+private:
+    void showSwitch(UiCustomButton* button, bool on) const;
+    void setControlText(const char* name, const QString& text);
+    void setControlVisible(const char* name, bool visible);
+    void onAccessibilityGranted();
+
+    QPointer<QComboBox> selectScreen;
+    QPointer<QLineEdit> userNameEdit;
+    QPointer<QLineEdit> captureDestination;
+    QPointer<UiCustomButton> widgetOnTop;
+    QPointer<UiCustomButton> remoteControl;
+    QPointer<QComboBox> selectLanguage;
+    QPointer<QLabel> languageWarning;
+
+    QString storedUserName;
+    int initialLanguageIndex = -1; // the language this run shows its texts in
+    int storedScreenIndex = 0;
+    QString storedCapturePath;
+    QString storedLanguage; // "English" or "Francais"
+    QString switchOnImage;
+    QString switchOffImage;
+    bool storedOnTop = false;
+    bool pendingOnTop = false;
+    bool storedRemoteControl = false;
+    bool pendingRemoteControl = false;
+    AccessibilityWait accessibilityWait;
+
+    CodeWindowConfiguration codeWindowConfiguration;
+    AdvancedWindowConfiguration advancedWindowConfiguration;
+    BaseConfiguration* currentProfile = nullptr;
+    ConfigurationProfile currentProfileType = CodeWindowProfile;
+
+    std::unique_ptr<PreferenceDialogs> dialogs;
+    QString networkFileFolder;
+};
+
+} // namespace Plivora
