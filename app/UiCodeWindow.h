@@ -16,6 +16,7 @@ class QGraphicsOpacityEffect;
 class QLabel;
 class UiCodeTextbox;
 class UiCustomButton;
+class UpdatePrompts;
 
 // The first window: a splash, the client version and the room-code field. It feeds the typed
 // code to the server search and shows what it finds (the room's name and user count, a full
@@ -39,8 +40,10 @@ public:
 
     SearchState getSearchState() const { return searchState; }
     // The last update check's answer (2 offers an optional update).
-    void setUpdateResponse(int response) { updateResponse = response; }
-    int getUpdateResponse() const { return updateResponse; }
+    void setUpdateResponse(int response);
+    int getUpdateResponse() const;
+    // The update check, popups and download of this window.
+    UpdatePrompts* updatePrompts() const { return updates.get(); }
     InstanceGuardServer* instanceGuard() const { return guard.get(); }
     // How the close button ends the process; tests observe it instead.
     void setProcessEnd(std::function<void(int status)> end) { processEnd = std::move(end); }
@@ -76,6 +79,8 @@ protected:
 
 private:
     void setControlVisible(const char* name, bool visible);
+    // Focuses and empties the code box and shows EnterCode.
+    void resetCode();
 
     std::unique_ptr<ServerSearch> search;
     std::unique_ptr<InstanceGuardServer> guard;
@@ -87,8 +92,8 @@ private:
     QPointer<QGraphicsOpacityEffect> splashOpacity;
     SearchState searchState = SearchState::EnterCode;
     SearchState shownState = SearchState::EnterCode; // the state the controls show now
-    int updateResponse = 0;
     std::function<void(int)> processEnd;
+    std::unique_ptr<UpdatePrompts> updates; // after the search it reads from: destroyed first
 
     QPointer<UiCodeTextbox> codeBox;
     QPointer<QLabel> labelRoom;

@@ -14,7 +14,7 @@ class UpdateRoom
 {
 public:
     explicit UpdateRoom(const QHostAddress& address, const UpdateServiceOptions& options = {})
-        : room(settings(address))
+        : roomAddress(address), room(settings(address))
     {
         room.call([this, options] {
             service = new UpdateService(options, &room.room());
@@ -45,6 +45,7 @@ public:
         });
     }
 
+    QHostAddress address() const { return roomAddress; }
     bool isStarted() const { return room.isStarted(); }
     quint16 port() const { return room.tcpPort(); }
     QStringList actions() const
@@ -74,6 +75,7 @@ private:
         return settings;
     }
 
+    QHostAddress roomAddress;
     EmulatorThread room;
     UpdateService* service = nullptr; // owned by the room, on its thread
     mutable QMutex mutex;
