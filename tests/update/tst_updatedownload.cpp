@@ -169,6 +169,11 @@ private slots:
         QTest::newRow("closed between frames") << options << limits << 2;
 
         options = base;
+        options.image.clear();
+        options.announcedBytes = 5; // one empty data frame, then the room closes
+        QTest::newRow("empty data frame acknowledged, then closed") << options << limits << 1;
+
+        options = base;
         options.chunkBytes = 1;
         options.chunkDelayMs = 30; // 10 bytes take 300 ms
         lowered = limits;
