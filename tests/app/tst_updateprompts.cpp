@@ -186,18 +186,29 @@ private slots:
         QVERIFY(QDir::setCurrent(work.path()));
         Fixture f;
         QVERIFY(QDir::setCurrent(previous));
-        UpdateRoom room(kRoomA, verdict(0));
+        UpdateRoom room(kRoomA, verdict(2));
         QVERIFY(f.findRoom("AB12C", room));
-        const QByteArray expected = "{\n"
-                                    "   \"action\" : \"check\",\n"
-                                    "   \"applicationName\" : \"PLIVORA_CLIENT\",\n"
-                                    "   \"applicationVersion\" : \"9.9.9\",\n"
-                                    "   \"connection_protocol\" : 1,\n"
-                                    "   \"connection_type\" : \"CLIENT_UPDATE\",\n"
-                                    "   \"platformName\" : \"Linux\",\n"
-                                    "   \"protocolVersion\" : \"2.0\"\n"
-                                    "}\n";
-        QCOMPARE(room.bodies(), QByteArrayList{expected});
+        f.click("ButtonUpdateOk");
+        QTRY_COMPARE_WITH_TIMEOUT(f.endStatuses, QList<int>{0}, 10000);
+        const QByteArray check = "{\n"
+                                 "   \"action\" : \"check\",\n"
+                                 "   \"applicationName\" : \"PLIVORA_CLIENT\",\n"
+                                 "   \"applicationVersion\" : \"9.9.9\",\n"
+                                 "   \"connection_protocol\" : 1,\n"
+                                 "   \"connection_type\" : \"CLIENT_UPDATE\",\n"
+                                 "   \"platformName\" : \"Linux\",\n"
+                                 "   \"protocolVersion\" : \"2.0\"\n"
+                                 "}\n";
+        const QByteArray get = "{\n"
+                               "   \"action\" : \"get\",\n"
+                               "   \"applicationName\" : \"PLIVORA_CLIENT\",\n"
+                               "   \"applicationVersion\" : \"9.9.9\",\n"
+                               "   \"connection_protocol\" : 1,\n"
+                               "   \"connection_type\" : \"CLIENT_UPDATE\",\n"
+                               "   \"platformName\" : \"Linux\",\n"
+                               "   \"protocolVersion\" : \"2.0\"\n"
+                               "}\n";
+        QCOMPARE(room.bodies(), QByteArrayList({check, get}));
         QCOMPARE(f.window->getControl<QLabel>("LabelVersionWidget")->text(), QString("V25.12.1"));
     }
 
