@@ -19,6 +19,7 @@ class UiCustomButton;
 namespace Plivora {
 class UiConfigurationWindow;
 }
+class UpdatePrompts;
 
 // The first window: a splash, the client version and the room-code field. It feeds the typed
 // code to the server search and shows what it finds (the room's name and user count, a full
@@ -42,8 +43,10 @@ public:
 
     SearchState getSearchState() const { return searchState; }
     // The last update check's answer (2 offers an optional update).
-    void setUpdateResponse(int response) { updateResponse = response; }
-    int getUpdateResponse() const { return updateResponse; }
+    void setUpdateResponse(int response);
+    int getUpdateResponse() const;
+    // The update check, popups and download of this window.
+    UpdatePrompts* updatePrompts() const { return updates.get(); }
     InstanceGuardServer* instanceGuard() const { return guard.get(); }
     // The preferences window, a child of this one for the whole run.
     Plivora::UiConfigurationWindow* configurationWindow() const;
@@ -81,6 +84,8 @@ protected:
 
 private:
     void setControlVisible(const char* name, bool visible);
+    // Focuses and empties the code box and shows EnterCode.
+    void resetCode();
 
     std::unique_ptr<ServerSearch> search;
     std::unique_ptr<InstanceGuardServer> guard;
@@ -93,8 +98,8 @@ private:
     QPointer<QGraphicsOpacityEffect> splashOpacity;
     SearchState searchState = SearchState::EnterCode;
     SearchState shownState = SearchState::EnterCode; // the state the controls show now
-    int updateResponse = 0;
     std::function<void(int)> processEnd;
+    std::unique_ptr<UpdatePrompts> updates; // after the search it reads from: destroyed first
 
     QPointer<UiCodeTextbox> codeBox;
     QPointer<QLabel> labelRoom;

@@ -212,6 +212,10 @@
         <source>no server found</source>
         <translation>No room found for this code</translation>
     </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 of %2</translation>
+    </message>
 </context>
 <context>
     <name>UiFreeWindow</name>

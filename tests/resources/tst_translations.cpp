@@ -23,6 +23,7 @@ const CodeText kCodeTexts[] = {
     {"UiCodeWindow", "%X% / %Y% users."},
     {"UiCodeWindow", "Meeting is full."},
     {"UiCodeWindow", "no server found"},
+    {"UiCodeWindow", "%1 of %2"},
     {"Plivora::Advanced::UiMainWindowAdvanced", "StartStreamText"},
     {"Plivora::Advanced::UiMainWindowAdvanced", "StopStreamText"},
     {"Plivora::Advanced::UiMainWindowAdvanced", "PauseStreamText"},
