@@ -20,6 +20,9 @@ constexpr quint32 kDirectRequestCycles = 3; // multicast and direct UDP in cycle
 constexpr quint32 kWrapAfterCycle = 50;
 constexpr qint64 kProbeAgainMs = 500;
 constexpr qint64 kExpirySeconds = 2;
+// Replies read in one cycle: enough to empty a receive queue that a flooding host keeps full,
+// so that a room's reply is not left waiting behind it, while the cycle still ends in time.
+constexpr int kMaxDatagramsPerCycle = 256;
 
 bool isIncomplete(const QString& code)
 {
@@ -255,7 +258,9 @@ void ServerFinder::runActiveCycle(DiscoveryTransport& transport)
     if (config.broadcast || config.multicast || config.udpUnicast) {
         QByteArray datagram;
         QHostAddress sender;
-        if (transport.readDatagram(&datagram, &sender, kDiscoveryReadBytes))
+        for (int read = 0;
+             read < kMaxDatagramsPerCycle && transport.readDatagram(&datagram, &sender, kDiscoveryReadBytes);
+             ++read)
             addItemToList(sender, datagram);
     }
     if (cycleCounter % 10 == 0) {

@@ -59,8 +59,9 @@ struct ServerFinderEnvironment
 // UDP requests by multicast and directly to configured servers in cycles 0 to 3 of every 51,
 // by broadcast in cycles whose number modulo 10 is 0 or 1 (every cycle when neither multicast
 // nor configured servers exist), TCP code validations of configured servers and of items not
-// seen for 500 ms (the latter only without broadcast) every 10 cycles, at most one reply read
-// per cycle, and removal of items not seen for 2 whole seconds every 10 cycles.
+// seen for 500 ms (the latter only without broadcast) every 10 cycles, every waiting reply read
+// (up to 256 per cycle, so that a flood cannot hide a room's reply behind it), and removal of items not seen
+// for 2 whole seconds every 10 cycles.
 //
 // Threads: every public operation is for the thread that owns the object (the GUI thread);
 // the callback runs on the finder thread or on a code-validation thread and must only hand the
