@@ -314,7 +314,7 @@ void FinderListTest::destructionWaitsForValidations()
     ServerFinderEnvironment environment;
     environment.locations = {folder.path(), folder.path() + "/none"};
     environment.createTransport = [] { return std::make_unique<RecordingTransport::Silent>(); };
-    environment.validationExchange = [&](const QString&, const QString&, quint16) {
+    environment.validationExchange = [&](const QString&, const QString&, quint16, const std::atomic<bool>&) {
         started = true;
         QThread::msleep(300);
         finished = true;
