@@ -61,8 +61,8 @@ struct ServerFinderEnvironment
 // by broadcast in cycles whose number modulo 10 is 0 or 1 (every cycle when neither multicast
 // nor configured servers exist), TCP code validations of configured servers and of items not
 // seen for 500 ms (the latter only without broadcast) every 10 cycles, every waiting reply read
-// (up to 256 per cycle, so that a flood cannot hide a room's reply behind it), and removal of items not seen
-// for 2 whole seconds every 10 cycles.
+// (up to 256 per cycle, so that a flood cannot hide a room's reply behind it), and removal of
+// items not seen for 2 whole seconds every 10 cycles.
 //
 // Code validations run on at most MaxRunningValidations threads at once; the others wait in a
 // queue, in order, and run as threads free up. A validation that is already waiting for the same
