@@ -2,7 +2,9 @@
 
 #include "streaming/ClientConnexion.h"
 
+#include <QByteArray>
 #include <QHostAddress>
+#include <QList>
 #include <QMap>
 #include <QMutex>
 #include <QRect>
@@ -19,13 +21,17 @@ class RemoteInputHandler;
 // Owns the stream connections and drives them from one loop every 20 ms (run()): frames
 // paced by each server's feedback, mouse positions, dispatch of received packets, removal of
 // finished connections. The GUI thread calls addClient, pause, restart, isStreaming and the
-// setters; they take the manager lock, which the loop holds for a whole pass (pacing sleeps
-// included). Lock order: manager lock, then a socket's own locks; sockets never call back.
+// setters; they take the manager lock, which the loop holds for the connections' part of a
+// pass (pacing sleeps included) but never while it injects remote input: posting events may
+// block. A pass takes at most MaxPacketsPerPass packets from each socket; the rest wait in the
+// socket's bounded list, where input that comes meanwhile joins them (TcpSocket).
+// Lock order: manager lock, then a socket's own locks; sockets never call back.
 class ClientsManager : public QThread
 {
     Q_OBJECT
 public:
     using InputReceivedCallback = std::function<void()>;
+    static constexpr int MaxPacketsPerPass = 32;
 
     ClientsManager();
     ~ClientsManager() override;
@@ -45,6 +51,8 @@ public:
     void remoteInteractionActived(bool allowed);
     void setInputReceivedCallback(InputReceivedCallback callback);
     bool isTouchEnabled() const;
+    // Dispatches one received packet at once; the loop itself injects input outside its lock.
+    // Call without holding the manager lock.
     void computeMessage(ClientConnexion* connection, const QByteArray& packet);
 
     // For tests and tools: where the cursor position comes from, and a shorter silence limit
@@ -59,7 +67,17 @@ protected:
     void run() override;
 
 private:
+    struct InputTarget
+    {
+        RemoteInputHandler* input = nullptr;
+        InputReceivedCallback inputReceived;
+    };
+
+    static bool isRemoteInput(const QByteArray& packet);
     void runPass();
+    void takeMessage(ClientConnexion* connection, const QByteArray& packet, QList<QByteArray>* input);
+    void injectInput(const InputTarget& target, const QByteArray& packet);
+    void computeFeedback(ClientConnexion* connection, const QByteArray& packet);
 
     QMutex m_lock;
     std::vector<std::unique_ptr<ClientConnexion>> m_connections;
