@@ -58,6 +58,9 @@ bool ReceivedPacketQueue::joinNewest(const QByteArray& packet)
     if (tag != StreamWire::packetTag(newest))
         return false;
     if (tag == QLatin1String("PENDINGFRA")) {
+        // A count too short to read is ignored later on; it must not hide the one before it.
+        if (!StreamWire::pendingFrameCount(packet))
+            return false;
         newest = packet;
         return true;
     }

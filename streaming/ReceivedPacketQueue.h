@@ -11,7 +11,7 @@
 // - a pointer move after a move of the same tag: the newest absolute position wins, relative
 //   displacements add up;
 // - a wheel turn after a wheel turn of the same tag: the amounts add up;
-// - a frame count ("PENDINGFRA") after another: the newest count wins.
+// - a frame count ("PENDINGFRA") after another: the newest readable count wins.
 // Only the newest waiting packet is ever joined, so nothing is reordered: a key or button
 // event keeps its place between the moves around it. When the queue is full, a packet that
 // joins nothing is dropped and counted; a "DISCONNECT" is kept all the same, once.
