@@ -138,6 +138,7 @@ void ClientConnexion::sendNextFrame()
         // frames meanwhile (other connections take them, or it gives up on what it has), so it
         // restarts from a key frame.
         m_keyFrameNeeded = true;
+        ++m_framesSkipped;
         return;
     }
     if (m_videoSocket.getPacketToSendCount(0) > MaxQueuedFrames)

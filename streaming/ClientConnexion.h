@@ -68,7 +68,8 @@ public:
     int getId() const { return m_id; }
     qint64 framesSent() const { return m_framesSent; }
     qint64 videoWriteNs() const { return m_videoSocket.batchWriteNs(); }
-    // Frames taken from the encoder and dropped while waiting for a key frame.
+    // Turns at a ready frame passed up because the server did not read, and frames dropped
+    // while waiting for the key frame that follows.
     qint64 framesSkipped() const { return m_framesSkipped; }
     // Received packets dropped because a socket's received list was full.
     qint64 droppedReceivedPackets() const;

@@ -163,6 +163,24 @@ bool ClientsManager::isRemoteInput(const QByteArray& packet)
            tag == QLatin1String("KEYB_EVENT") || tag == QLatin1String("RPOS_EVENT");
 }
 
+qint64 ClientsManager::framesSkipped()
+{
+    QMutexLocker locker(&m_lock);
+    qint64 total = 0;
+    for (const auto& connection : m_connections)
+        total += connection->framesSkipped();
+    return total;
+}
+
+qint64 ClientsManager::droppedReceivedPackets()
+{
+    QMutexLocker locker(&m_lock);
+    qint64 total = 0;
+    for (const auto& connection : m_connections)
+        total += connection->droppedReceivedPackets();
+    return total;
+}
+
 void ClientsManager::computeMessage(ClientConnexion* connection, const QByteArray& packet)
 {
     if (isRemoteInput(packet)) {
@@ -265,6 +283,7 @@ void ClientsManager::runPass()
             break;
         injectInput(target, packet);
     }
+    ++m_passCount;
 }
 
 void ClientsManager::takeMessage(ClientConnexion* connection, const QByteArray& packet,

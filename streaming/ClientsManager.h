@@ -62,6 +62,12 @@ public:
     int connectionCount();
     qint64 framesSent();
     qint64 videoWriteNs(); // connections that still exist
+    // Frames skipped for servers that do not read, and received packets dropped because a
+    // socket's list was full (connections that still exist).
+    qint64 framesSkipped();
+    qint64 droppedReceivedPackets();
+    // Passes of the loop so far.
+    qint64 passCount() const { return m_passCount; }
 
 protected:
     void run() override;
@@ -93,4 +99,5 @@ private:
     ClientConnexion::CursorSource m_cursorSource;
     int m_silenceLimitMs = 0; // 0: the sockets' own limit
     qint64 m_framesSentByRemoved = 0;
+    std::atomic<qint64> m_passCount{0};
 };
