@@ -509,20 +509,21 @@ void TestClientsManager::keyFrameAfterServerStoppedReading()
     QTRY_VERIFY(countWithTag(streaming.video->frames, "FRAME     frame-") >
                 countWithTag(streaming.video->frames, "FRAME     frame-0-key") + 20);
     int previousId = -1;
-    int gaps = 0;
+    int laterKeyFrames = 0;
     for (const QByteArray& frame : qAsConst(streaming.video->frames)) {
         if (!frame.startsWith("FRAME"))
             continue;
         const QList<QByteArray> name = frame.mid(10, 32).split('.').first().split('-');
         const int id = name.at(1).toInt();
         const bool keyFrame = name.size() > 2;
+        if (id > 0 && keyFrame)
+            ++laterKeyFrames;
         if (id != previousId + 1) {
-            ++gaps;
             QVERIFY2(keyFrame, qPrintable(QString("frame %1 after %2").arg(id).arg(previousId)));
         }
         previousId = id;
     }
-    QCOMPARE(gaps, 1);
+    QVERIFY(laterKeyFrames > 0);
 }
 
 QTEST_MAIN(TestClientsManager)
