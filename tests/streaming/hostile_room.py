@@ -4,6 +4,7 @@
 hostile_room.py PROBE input-flood   remote input allowed, 1000 wheel turns a second for 8 s:
                                     frames arrive in every second, the memory stays under the
                                     bound, the probe ends within 1 s of SIGTERM.
+hostile_room.py PROBE move-flood    the same with 50,000 pointer moves a second.
 hostile_room.py PROBE not-reading   the room stops reading for 60 s: the memory stays under
                                     the bound, and frames flow again once it reads.
 
@@ -14,6 +15,7 @@ with 1 when a check fails.
 
 import os
 import random
+import select
 import signal
 import socket
 import struct
@@ -24,6 +26,7 @@ import time
 
 FLOOD_SECONDS = 8
 WHEEL_TURNS_PER_SECOND = 1000
+MOVES_PER_SECOND = 50000
 NOT_READING_SECONDS = 60
 # Bounds on the probe's resident memory, above what it held when the misbehaviour began.
 FLOOD_RSS_GROWTH_BOUND_KB = 32 * 1024
@@ -43,6 +46,9 @@ def framed(packet):
 KEEP_ALIVE = struct.pack("<i", 0)
 # A wheel turn of two lines, as a room's touch display sends it: 28 bytes on the wire.
 WHEEL_TURN = framed(tagged(b"MOUS_EVENT", struct.pack("<iffBB", 1, 120.0, 0.0, 3, 0)))
+EVENT_BYTES = len(WHEEL_TURN)
+# Absolute pointer moves along a diagonal of the screen, 28 bytes each.
+MOVES = [framed(tagged(b"MOUS_EVENT", struct.pack("<iffBB", 1, i / 1000, i / 1000, 0, 0))) for i in range(1000)]
 
 
 def animate():
@@ -134,6 +140,15 @@ class Connection:
             return True
         except OSError:
             return False
+
+    def send_some(self, data, timeout):
+        """Sends what the connection takes within the time-out; returns the number of bytes."""
+        if not select.select([], [self.sock], [], timeout)[1]:
+            return 0
+        try:
+            return self.sock.send(data, socket.MSG_DONTWAIT)
+        except BlockingIOError:
+            return 0
 
     def frame_times(self):
         with self.lock:
@@ -228,38 +243,54 @@ def check(failures, condition, message):
         failures.append(message)
 
 
-def input_flood(room, failures):
+def wheel_turns(first, count):
+    return WHEEL_TURN * count
+
+
+def moves(first, count):
+    return b"".join(MOVES[(first + i) % len(MOVES)] for i in range(count))
+
+
+def input_flood(room, failures, events_per_second, events, name, minimum_rate):
     pid = room.probe.pid
     time.sleep(1)
     rss_before = rss_kb(pid)
     rss_max = rss_before
     start = time.monotonic()
-    sent = 0
+    queued = sent = 0
     next_report = start + 1
-    # Ten turns every 10 ms, in one write each, as a touch display would batch them.
+    # What is due every 10 ms, in one write each, as a touch display would batch them. The
+    # video connection takes them: its receive buffer is the larger of the two. TCP may hold
+    # the room back when the probe reads more slowly than the room sends.
+    pending = b""
     while time.monotonic() - start < FLOOD_SECONDS:
-        due = int((time.monotonic() - start) * WHEEL_TURNS_PER_SECOND)
-        if due > sent:
-            if not room.controls.send(WHEEL_TURN * (due - sent)):
-                break
-            sent = due
+        due = int((time.monotonic() - start) * events_per_second)
+        if due > queued:
+            pending += events(queued, due - queued)
+            queued = due
+        if pending:
+            written = room.video.send_some(pending, 0.01)
+            pending = pending[written:]
+            sent = queued - (len(pending) + EVENT_BYTES - 1) // EVENT_BYTES
+        else:
+            time.sleep(0.01)
         if time.monotonic() >= next_report:
             rss_max = max(rss_max, rss_kb(pid))
-            print(f"{time.monotonic() - start:4.1f} s: {sent} wheel turns sent, RSS {rss_kb(pid)} kB", flush=True)
+            print(f"{time.monotonic() - start:4.1f} s: {sent} {name} sent, RSS {rss_kb(pid)} kB", flush=True)
             next_report += 1
-        time.sleep(0.01)
     end = time.monotonic()
     rss_after = rss_kb(pid)
     rss_max = max(rss_max, rss_after)
     times = room.video.frame_times()
     per_second = [sum(1 for t in times if start + s <= t < start + s + 1) for s in range(FLOOD_SECONDS)]
     exit_s = room.terminate()
-    print(f"wheel turns sent: {sent} in {end - start:.1f} s ({sent / (end - start):.0f}/s, "
+    print(f"{name} sent: {sent} in {end - start:.1f} s ({sent / (end - start):.0f}/s, "
           f"{len(WHEEL_TURN) * sent / (end - start) / 1024:.1f} KiB/s)")
     print(f"frames received per second during the flood: {per_second}")
     print(f"RSS: {rss_before} kB before, {rss_after} kB after, {rss_max} kB at most")
     print(f"exit after SIGTERM: {'none within 10 s' if exit_s is None else f'{exit_s:.3f} s'}")
-    check(failures, sent >= WHEEL_TURNS_PER_SECOND * FLOOD_SECONDS * 0.9, "the flood was sent")
+    if minimum_rate:
+        check(failures, sent >= minimum_rate * FLOOD_SECONDS, f"at least {minimum_rate} {name} a second went through")
     check(failures, min(per_second) >= 1, "frames arrived in every second of the flood")
     check(failures, rss_max - rss_before <= FLOOD_RSS_GROWTH_BOUND_KB,
           f"RSS grew by {rss_max - rss_before} kB, bound {FLOOD_RSS_GROWTH_BOUND_KB} kB")
@@ -304,7 +335,14 @@ def main():
     if len(sys.argv) == 2 and sys.argv[1] == "--animate":
         animate()
         return 0
-    if len(sys.argv) != 3 or sys.argv[2] not in ("input-flood", "not-reading"):
+    scenarios = {
+        # All the wheel turns go through; of the moves, as many as TCP lets through.
+        "input-flood": lambda room, failures: input_flood(room, failures, WHEEL_TURNS_PER_SECOND, wheel_turns,
+                                                          "wheel turns", WHEEL_TURNS_PER_SECOND * 0.9),
+        "move-flood": lambda room, failures: input_flood(room, failures, MOVES_PER_SECOND, moves, "moves", 0),
+        "not-reading": not_reading,
+    }
+    if len(sys.argv) != 3 or sys.argv[2] not in scenarios:
         print(__doc__, file=sys.stderr)
         return 2
     probe_path, scenario = sys.argv[1], sys.argv[2]
@@ -318,7 +356,7 @@ def main():
         frames, frame_bytes = len(room.video.frame_times()), room.video.frame_bytes()
         print(f"{frames} frames of {frame_bytes // max(1, frames)} bytes on average so far", flush=True)
         if not failures:
-            (input_flood if scenario == "input-flood" else not_reading)(room, failures)
+            scenarios[scenario](room, failures)
     except (OSError, RuntimeError) as error:
         failures.append(str(error))
         print(f"FAIL  {error}")
