@@ -29,8 +29,10 @@ WHEEL_TURNS_PER_SECOND = 1000
 MOVES_PER_SECOND = 50000
 NOT_READING_SECONDS = 60
 # Bounds on the probe's resident memory, above what it held when the misbehaviour began.
-FLOOD_RSS_GROWTH_BOUND_KB = 32 * 1024
-NOT_READING_RSS_GROWTH_BOUND_KB = 16 * 1024
+FLOOD_RSS_GROWTH_BOUND_KB = 8 * 1024
+NOT_READING_RSS_GROWTH_BOUND_KB = 4 * 1024
+# ... and over the second half of the 60 s: what is held for the room does not keep growing.
+NOT_READING_LATE_RSS_GROWTH_BOUND_KB = 1024
 EXIT_AFTER_SIGTERM_BOUND_S = 1.0
 MAX_FRAME_BYTES = 16 * 1024 * 1024
 
@@ -308,10 +310,13 @@ def not_reading(room, failures):
     rss_before = rss_kb(pid)
     rss_max = rss_before
     start = time.monotonic()
+    rss_half_time = None
     while time.monotonic() - start < NOT_READING_SECONDS:
         time.sleep(1)
         rss = rss_kb(pid)
         rss_max = max(rss_max, rss)
+        if rss_half_time is None and time.monotonic() - start >= NOT_READING_SECONDS / 2:
+            rss_half_time = rss
         print(f"{time.monotonic() - start:4.1f} s not reading: RSS {rss} kB", flush=True)
     rss_after = rss_kb(pid)
     for connection in room.connections:
@@ -322,12 +327,15 @@ def not_reading(room, failures):
     exit_s = room.terminate()
     print(f"frames received: {frames_before} before the room stopped reading, "
           f"{len(room.video.frame_times()) - frames_at_resume} in the {time.monotonic() - resumed:.1f} s after")
-    print(f"RSS: {rss_before} kB when the room stopped reading, {rss_after} kB after "
-          f"{NOT_READING_SECONDS} s, {rss_max} kB at most")
+    print(f"RSS: {rss_before} kB when the room stopped reading, {rss_half_time} kB after "
+          f"{NOT_READING_SECONDS // 2} s, {rss_after} kB after {NOT_READING_SECONDS} s, {rss_max} kB at most")
     print(f"exit after SIGTERM: {'none within 10 s' if exit_s is None else f'{exit_s:.3f} s'}")
     check(failures, frames_before >= 10, "frames flowed before the room stopped reading")
     check(failures, rss_max - rss_before <= NOT_READING_RSS_GROWTH_BOUND_KB,
           f"RSS grew by {rss_max - rss_before} kB, bound {NOT_READING_RSS_GROWTH_BOUND_KB} kB")
+    check(failures, rss_after - rss_half_time <= NOT_READING_LATE_RSS_GROWTH_BOUND_KB,
+          f"RSS grew by {rss_after - rss_half_time} kB over the last {NOT_READING_SECONDS // 2} s, "
+          f"bound {NOT_READING_LATE_RSS_GROWTH_BOUND_KB} kB")
     check(failures, recovered, "frames flow again once the room reads")
 
 
