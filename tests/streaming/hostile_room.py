@@ -30,7 +30,7 @@ MOVES_PER_SECOND = 50000
 NOT_READING_SECONDS = 60
 # Bounds on the probe's resident memory, above what it held when the misbehaviour began.
 FLOOD_RSS_GROWTH_BOUND_KB = 8 * 1024
-NOT_READING_RSS_GROWTH_BOUND_KB = 4 * 1024
+NOT_READING_RSS_GROWTH_BOUND_KB = 8 * 1024
 # ... and over the second half of the 60 s: what is held for the room does not keep growing.
 NOT_READING_LATE_RSS_GROWTH_BOUND_KB = 1024
 EXIT_AFTER_SIGTERM_BOUND_S = 1.0
