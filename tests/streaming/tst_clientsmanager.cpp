@@ -499,8 +499,8 @@ void TestClientsManager::keyFrameAfterServerStoppedReading()
 {
     Streaming streaming;
     streaming.encoder.setFrameBytes(256 * 1024);
-    streaming.encoder.setEndless(true);
     QVERIFY(streaming.connect());
+    streaming.encoder.setEndless(true); // from frame 0 on: nothing queued before the connection
     QTRY_VERIFY(streaming.frameCount() >= 3);
     streaming.peer.setReading(streaming.videoIndex(), false);
     QTRY_VERIFY(streaming.manager.framesSkipped() > 0);
