@@ -1,6 +1,7 @@
 #include "input/RemoteInputPackets.h"
 #include "streaming/ReceivedPacketQueue.h"
 
+#include <QtEndian>
 #include <QtTest>
 
 namespace {
@@ -37,9 +38,9 @@ QByteArray key(quint16 keyCode)
 
 QByteArray pending(qint32 count)
 {
-    QByteArray packet("PENDINGFRA");
-    packet.append(reinterpret_cast<const char*>(&count), 4); // little-endian machines only
-    return packet;
+    QByteArray number(4, '\0');
+    qToLittleEndian<qint32>(count, number.data());
+    return QByteArray("PENDINGFRA") + number;
 }
 
 const QByteArray Disconnect("DISCONNECT");
