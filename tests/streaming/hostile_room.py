@@ -34,6 +34,9 @@ NOT_READING_RSS_GROWTH_BOUND_KB = 8 * 1024
 # ... and over the second half of the 60 s: what is held for the room does not keep growing.
 NOT_READING_LATE_RSS_GROWTH_BOUND_KB = 1024
 EXIT_AFTER_SIGTERM_BOUND_S = 1.0
+# The input must not take the frames' place: every second of a flood keeps this share of the
+# frame rate of the second before it.
+FLOOD_FRAME_RATE_SHARE = 2
 MAX_FRAME_BYTES = 16 * 1024 * 1024
 
 
@@ -255,7 +258,9 @@ def moves(first, count):
 
 def input_flood(room, failures, events_per_second, events, name, minimum_rate):
     pid = room.probe.pid
+    frames_then = len(room.video.frame_times())
     time.sleep(1)
+    rate_before = len(room.video.frame_times()) - frames_then
     rss_before = rss_kb(pid)
     rss_max = rss_before
     start = time.monotonic()
@@ -288,12 +293,14 @@ def input_flood(room, failures, events_per_second, events, name, minimum_rate):
     exit_s = room.terminate()
     print(f"{name} sent: {sent} in {end - start:.1f} s ({sent / (end - start):.0f}/s, "
           f"{len(WHEEL_TURN) * sent / (end - start) / 1024:.1f} KiB/s)")
-    print(f"frames received per second during the flood: {per_second}")
+    print(f"frames received per second: {rate_before} before the flood, {per_second} during it")
     print(f"RSS: {rss_before} kB before, {rss_after} kB after, {rss_max} kB at most")
     print(f"exit after SIGTERM: {'none within 10 s' if exit_s is None else f'{exit_s:.3f} s'}")
     if minimum_rate:
         check(failures, sent >= minimum_rate * FLOOD_SECONDS, f"at least {minimum_rate} {name} a second went through")
     check(failures, min(per_second) >= 1, "frames arrived in every second of the flood")
+    check(failures, min(per_second) * FLOOD_FRAME_RATE_SHARE >= rate_before,
+          f"the frame rate stayed above 1/{FLOOD_FRAME_RATE_SHARE} of the {rate_before} frames a second before")
     check(failures, rss_max - rss_before <= FLOOD_RSS_GROWTH_BOUND_KB,
           f"RSS grew by {rss_max - rss_before} kB, bound {FLOOD_RSS_GROWTH_BOUND_KB} kB")
     check(failures, exit_s is not None and exit_s <= EXIT_AFTER_SIGTERM_BOUND_S,
