@@ -119,7 +119,11 @@ int main(int argc, char* argv[])
                    (stages.convertNs - previousStages.convertNs) / 1e6 / double(encoded),
                    (stages.encodeNs - previousStages.encodeNs) / 1e6 / double(encoded),
                    qMax<qint64>(0, writeNs - previousWriteNs) / 1e6 / double(sent))
-            << stageWaits(previousStages, stages) << Qt::endl;
+            << stageWaits(previousStages, stages)
+            << QString::asprintf("; %lld frame turns skipped for a room that does not read, %lld received "
+                                 "packets dropped",
+                                 quorvi.manager().framesSkipped(), quorvi.manager().droppedReceivedPackets())
+            << Qt::endl;
         previousFrames = frames;
         previousStages = stages;
         previousWriteNs = writeNs;
