@@ -133,6 +133,8 @@ void ClientConnexion::sendNextFrame()
 {
     if (!m_encoder || !m_encoder->hasFrameGenerated())
         return;
+    if (!m_videoSocket.isStreamOpen())
+        return; // a frame queued now would be dropped when the stream opens; it stays in the mailbox
     if (m_videoSocket.isBackedUp()) {
         // The server does not read: the frame is skipped like a held one. The server may miss
         // frames meanwhile (other connections take them, or it gives up on what it has), so it

@@ -155,6 +155,7 @@ void TcpSocket::sendThreadFunc()
         }
         if (answered && !m_stopRequested) {
             initPacketsList();
+            m_streamOpen = true;
             for (;;) {
                 sendPackets();
                 const bool broken = receiveMessages() == ReceiveResult::BrokenStream;
@@ -176,6 +177,7 @@ void TcpSocket::sendThreadFunc()
         m_socket.reset();
     }
     m_socketConnected = false;
+    m_streamOpen = false;
     m_unsentBytes = 0;
     m_stopRequested = true;
     m_running = false;

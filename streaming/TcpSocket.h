@@ -67,6 +67,9 @@ public:
     bool isStillConnected() const;
     // Whether the connection was ever made: a refused or unreachable server never gives one.
     bool hasConnected() const { return m_everConnected; }
+    // Whether packets sent now reach the server: the connection is made, the server opened the
+    // stream, and the queues were cleared for it. What is sent before is dropped at the opening.
+    bool isStreamOpen() const { return m_streamOpen; }
     void stop();
 
     QString socketName() const { return m_socketName; }
@@ -121,6 +124,7 @@ private:
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_socketConnected{false};
     std::atomic<bool> m_everConnected{false};
+    std::atomic<bool> m_streamOpen{false};
     QElapsedTimer m_clock;
     std::atomic<qint64> m_lastReceiveMs{-1}; // on m_clock; -1 = never
     qint64 m_lastSendMs = -1;                // on m_clock; worker only

@@ -181,6 +181,7 @@ private slots:
     void lockFreeWhileInjecting();
     void floodJoinedWhileInjectionWaits();
     void keyFrameAfterServerStoppedReading();
+    void firstFrameAfterSlowOpeningIsAKeyFrame();
 };
 
 void TestClientsManager::headerPackets_data()
@@ -524,6 +525,26 @@ void TestClientsManager::keyFrameAfterServerStoppedReading()
         previousId = id;
     }
     QVERIFY(laterKeyFrames > 0);
+}
+
+void TestClientsManager::firstFrameAfterSlowOpeningIsAKeyFrame()
+{
+    Streaming streaming;
+    streaming.encoder.setEndless(true); // frame 0, a key frame, waits before the server opens the stream
+    streaming.manager.startLoop();
+    streaming.manager.addClient(QHostAddress(QHostAddress::LocalHost), streaming.peer.port(), 7, true);
+    QTRY_COMPARE(streaming.peer.connectionCount(), 2);
+    QTest::qWait(300); // passes run meanwhile; nothing they queue would survive the opening
+    for (int i = 0; i < 2; ++i)
+        streaming.peer.send(i, framed("HELLO"));
+    QTRY_VERIFY(withRole(streaming.peer, VideoRole) &&
+                countWithTag(withRole(streaming.peer, VideoRole)->frames, "FRAME") >= 3);
+    for (const QByteArray& frame : qAsConst(withRole(streaming.peer, VideoRole)->frames)) {
+        if (frame.startsWith("FRAME")) {
+            QVERIFY2(frame.mid(10, 32).contains("-key"), frame.mid(10, 32).constData());
+            break;
+        }
+    }
 }
 
 QTEST_MAIN(TestClientsManager)
