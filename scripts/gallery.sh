@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Renders each window of the shipped description in English and in French, at 96 and at
-# 72 dpi, into docs/gallery/ with the window-preview tool. Builds the tool and the
+# 72 dpi, into docs/gallery/ with the window-preview tool, and the note and web link windows
+# as their classes draw them (meeting-window-preview): the note in each colour and its tag
+# view (the note shows no text of its own, so one language serves), the link window empty,
+# with an invalid and with a valid link, in both languages. Builds the tool and the
 # catalogues first (in build/, or $BUILD_DIR; GALLERY_SKIP_BUILD=1 uses a tool already
 # built there). Controls that the windows' code hides at
 # start, and panels that cover the working view, are hidden so that each picture shows the
@@ -11,9 +14,11 @@ build_dir=${BUILD_DIR:-build}
 out_dir=docs/gallery
 backdrop="#6B7280"
 
-if [ ! -x "$build_dir/window-preview" ] || [ "${GALLERY_SKIP_BUILD:-0}" != 1 ]; then
+if [ ! -x "$build_dir/window-preview" ] || [ ! -x "$build_dir/meeting-window-preview" ] ||
+   [ "${GALLERY_SKIP_BUILD:-0}" != 1 ]; then
   cmake -S . -B "$build_dir" -DPLIVORA_WERROR=ON >/dev/null
-  cmake --build "$build_dir" --target window-preview plivora_translations -j "$(nproc)" >/dev/null
+  cmake --build "$build_dir" --target window-preview meeting-window-preview plivora_translations \
+    -j "$(nproc)" >/dev/null
 fi
 
 declare -A hidden=(
@@ -57,4 +62,23 @@ for window in "${windows[@]}"; do
         { cat "$log" >&2; exit 1; }
     done
   done
+done
+
+meeting_preview() {
+  local out=$1
+  shift
+  "$build_dir/meeting-window-preview" "$@" --backdrop "$backdrop" --out "$out_dir/$out" 2>"$log" ||
+    { cat "$log" >&2; exit 1; }
+}
+note_text=$'Agenda\nBudget 2027 to review'
+for colour in yellow orange red green blue camel brown black gray; do
+  meeting_preview "UiNoteWindowAdvanced-color-$colour.png" note --color "$colour" --text "$note_text"
+done
+meeting_preview UiNoteWindowAdvanced-tags.png note --color green --tag question --text "$note_text"
+for language in en fr; do
+  qm="$build_dir/languages/plivoraclient_$language.qm"
+  meeting_preview "UiWebWindowAdvanced-empty-$language.png" web --qm "$qm"
+  meeting_preview "UiWebWindowAdvanced-invalid-$language.png" web --qm "$qm" --text "htp://www.example.org"
+  meeting_preview "UiWebWindowAdvanced-valid-$language.png" web --qm "$qm" \
+    --text "https://www.example.org/agenda"
 done
