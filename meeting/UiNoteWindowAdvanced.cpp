@@ -51,6 +51,8 @@ UiNoteWindowAdvanced::UiNoteWindowAdvanced(QWidget*)
     : UiFreeWindow(nullptr), colorName(NoteLook::defaultColour)
 {
     setObjectName(QStringLiteral("PlivoraWidgetForm"));
+    // Closing it ends a note or a link, never the client, even with no other window shown.
+    setAttribute(Qt::WA_QuitOnClose, false);
     clock = steadyMs;
     shakeTimer.setInterval(CounterShake::stepMs);
     shakeTimer.setTimerType(Qt::PreciseTimer);

@@ -39,6 +39,8 @@ bool holdsAccentedLetter(const QString& part)
 UiWebWindowAdvanced::UiWebWindowAdvanced(QWidget*) : UiFreeWindow(nullptr)
 {
     setObjectName(QStringLiteral("PlivoraWidgetForm"));
+    // Closing it ends a note or a link, never the client, even with no other window shown.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setUiName(QStringLiteral("UiWebWindowAdvanced"));
     loadUi();
 }
