@@ -73,7 +73,9 @@ void TestNoteWindow::writing_data()
 
     QTest::newRow("empty") << QStringList{} << ""
                            << "102" << false;
-    QTest::newRow("102 letters fill it, the next is swallowed, Backspace still works")
+    QTest::newRow("102 letters fill it, the next is swallowed")
+        << QStringList{"type " + letters102 + "b"} << letters102 << "0" << true;
+    QTest::newRow("Backspace still works in a full note")
         << QStringList{"type " + letters102 + "b\b"} << QString(101, 'a') << "1" << true;
     QTest::newRow("102 letters, then arrows and Delete: no shake")
         << QStringList{"type " + letters102, "press Left Up Right Down Left Delete"} << QString(101, 'a')
