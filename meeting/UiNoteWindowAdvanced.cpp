@@ -61,6 +61,16 @@ UiNoteWindowAdvanced::UiNoteWindowAdvanced(QWidget*)
     loadUi();
 }
 
+UiNoteWindowAdvanced::~UiNoteWindowAdvanced()
+{
+    // The editor outlives this part of the window: what it reports on its way out (its focus
+    // leaving as the window hides) must not reach a window that is no longer one.
+    if (editor) {
+        editor->removeEventFilter(this);
+        disconnect(editor, nullptr, this, nullptr);
+    }
+}
+
 void UiNoteWindowAdvanced::onUiLoaded()
 {
     editor = getControl<QTextEdit>(QStringLiteral("MainText"));

@@ -31,6 +31,7 @@ public:
 
     // A top-level window: the parent is not used.
     explicit UiNoteWindowAdvanced(QWidget* parent = nullptr);
+    ~UiNoteWindowAdvanced() override;
 
     // Empties the note, its tag and the editor and shows the colours; with true the colour goes
     // back to yellow as well.

@@ -45,6 +45,14 @@ UiWebWindowAdvanced::UiWebWindowAdvanced(QWidget*) : UiFreeWindow(nullptr)
     loadUi();
 }
 
+UiWebWindowAdvanced::~UiWebWindowAdvanced()
+{
+    // The field outlives this part of the window: hiding a shown window on its way out takes the
+    // focus from the field, whose report must not reach a window that is no longer one.
+    if (field)
+        disconnect(field, nullptr, this, nullptr);
+}
+
 bool UiWebWindowAdvanced::validateUrl(const QString& text)
 {
     const QString part = text.left(text.indexOf(QLatin1Char('?'))); // all of it without "?"

@@ -25,6 +25,7 @@ public:
 
     // A top-level window: the parent is not used.
     explicit UiWebWindowAdvanced(QWidget* parent = nullptr);
+    ~UiWebWindowAdvanced() override;
 
     // Empties the field and takes the focus from it.
     void reset();
