@@ -1,9 +1,6 @@
 #!/usr/bin/env bash
 # Renders each window of the shipped description in English and in French, at 96 and at
-# 72 dpi, into docs/gallery/ with the window-preview tool, and the note and web link windows
-# as their classes draw them (meeting-window-preview): the note in each colour and its tag
-# view (the note shows no text of its own, so one language serves), the link window empty,
-# with an invalid and with a valid link, in both languages. Builds the tool and the
+# 72 dpi, into docs/gallery/ with the window-preview tool. Builds the tool and the
 # catalogues first (in build/, or $BUILD_DIR; GALLERY_SKIP_BUILD=1 uses a tool already
 # built there). Controls that the windows' code hides at
 # start, and panels that cover the working view, are hidden so that each picture shows the
@@ -14,11 +11,9 @@ build_dir=${BUILD_DIR:-build}
 out_dir=docs/gallery
 backdrop="#6B7280"
 
-if [ ! -x "$build_dir/window-preview" ] || [ ! -x "$build_dir/meeting-window-preview" ] ||
-   [ "${GALLERY_SKIP_BUILD:-0}" != 1 ]; then
+if [ ! -x "$build_dir/window-preview" ] || [ "${GALLERY_SKIP_BUILD:-0}" != 1 ]; then
   cmake -S . -B "$build_dir" -DPLIVORA_WERROR=ON >/dev/null
-  cmake --build "$build_dir" --target window-preview meeting-window-preview plivora_translations \
-    -j "$(nproc)" >/dev/null
+  cmake --build "$build_dir" --target window-preview plivora_translations -j "$(nproc)" >/dev/null
 fi
 
 declare -A hidden=(
@@ -64,6 +59,12 @@ for window in "${windows[@]}"; do
   done
 done
 
+# The note and web link windows as their classes draw them (meeting-window-preview): the note
+# in each colour and its tag view (the note shows no text of its own, so one language serves),
+# and the link window empty, refusing and accepting a link, in both languages.
+if [ ! -x "$build_dir/meeting-window-preview" ] || [ "${GALLERY_SKIP_BUILD:-0}" != 1 ]; then
+  cmake --build "$build_dir" --target meeting-window-preview plivora_translations -j "$(nproc)" >/dev/null
+fi
 meeting_preview() {
   local out=$1
   shift

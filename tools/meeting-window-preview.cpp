@@ -4,7 +4,7 @@
 //   meeting-window-preview note --color GRAY --text "Hello" --out note-gray.png
 //   meeting-window-preview note --tag STAR --out note-tags.png      (the tag view, star chosen)
 //   meeting-window-preview web --text "htp://x" --qm build/languages/plivoraclient_fr.qm --out web.png
-#include "PreviewRendering.h"
+#include "PreviewRender.h"
 #include "meeting/NoteLook.h"
 #include "meeting/UiNoteWindowAdvanced.h"
 #include "meeting/UiWebWindowAdvanced.h"
@@ -122,8 +122,8 @@ int main(int argc, char* argv[])
         }
         QCoreApplication::installTranslator(&translator);
     }
-    PreviewRendering::registerBundledFonts();
-    PreviewRendering::useScreenAt(dpi);
+    registerBundledFonts();
+    ScreenLayout::setCurrent(std::make_unique<PreviewScreens>(dpi, 1));
 
     const std::unique_ptr<UiFreeWindow> window =
         positional.constFirst() == QLatin1String("note")
@@ -131,7 +131,7 @@ int main(int argc, char* argv[])
             : webWindow(parser.value(textOption));
     if (!window)
         return 2;
-    const QImage image = PreviewRendering::capture(*window, parser.value(backdropOption));
+    const QImage image = grabShownWindow(*window, QColor(parser.value(backdropOption)));
     const QString target = parser.value(outOption);
     if (!image.save(target, "PNG")) {
         err << "meeting-window-preview: cannot write " << target << '\n';

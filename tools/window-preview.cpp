@@ -4,18 +4,48 @@
 //   window-preview UiCodeWindow --dpi 72 --qm build/languages/plivoraclient_en.qm
 //       --hide SplashScreen,ApplyUpdateView --out code.png
 //   window-preview --list [--file my-windows.json]
-#include "PreviewRendering.h"
 #include "PreviewWindow.h"
 #include "ui/InterfaceConfigurator.h"
+#include "ui/ScreenLayout.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QPainter>
 #include <QTextStream>
 #include <QTranslator>
+#include <QWindow>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
+
+// One screen, large enough for any window, at the density asked for.
+class PreviewScreen : public ScreenLayout
+{
+public:
+    explicit PreviewScreen(double dpi) : dpi(dpi) {}
+    int screenCount() const override { return 1; }
+    int screenAt(const QPoint& point) const override
+    {
+        return QRect(-10000, -10000, 20000, 20000).contains(point) ? 0 : -1;
+    }
+    double logicalDpi(int) const override { return dpi; }
+
+private:
+    double dpi;
+};
+
+void registerBundledFonts()
+{
+    QDirIterator it(QStringLiteral(":/MainWidget"), {QStringLiteral("*.ttf"), QStringLiteral("*.otf")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        QFontDatabase::addApplicationFont(it.next());
+}
 
 void setVisibility(PreviewWindow& window, const QString& names, bool visible, QTextStream& err)
 {
@@ -99,8 +129,8 @@ int main(int argc, char* argv[])
         }
         QCoreApplication::installTranslator(&translator);
     }
-    PreviewRendering::registerBundledFonts();
-    PreviewRendering::useScreenAt(dpi);
+    registerBundledFonts();
+    ScreenLayout::setCurrent(std::make_unique<PreviewScreen>(dpi));
 
     PreviewWindow window(file, windowName);
     if (window.getWindowInfo().controls.empty()) {
@@ -110,7 +140,23 @@ int main(int argc, char* argv[])
     setVisibility(window, parser.value(hideOption), false, err);
     setVisibility(window, parser.value(showOption), true, err);
 
-    const QImage image = PreviewRendering::capture(window, parser.value(backdropOption));
+    window.move(0, 0);
+    window.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents();
+
+    QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    if (parser.isSet(backdropOption)) {
+        QImage backdrop(image.size(), QImage::Format_ARGB32);
+        backdrop.fill(QColor(parser.value(backdropOption)));
+        QPainter painter(&backdrop);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = backdrop;
+    }
     const QString target =
         parser.isSet(outOption) ? parser.value(outOption) : windowName + QStringLiteral(".png");
     if (!image.save(target, "PNG")) {
