@@ -3,6 +3,7 @@
 #include "app/ApplicationVersion.h"
 #include "app/InstanceGuard.h"
 #include "app/ToolbarPlacement.h"
+#include "app/UpdatePrompts.h"
 #include "meeting/UiMainWindowAdvanced.h"
 #include "platform/ProcessEnd.h"
 #include "preferences/UiConfigurationWindow.h"
@@ -58,6 +59,10 @@ UiCodeWindow::UiCodeWindow(std::unique_ptr<ServerSearch> serverSearch)
     // Its first load reads the settings file, and writes it on a first start.
     configuration = new Plivora::UiConfigurationWindow(this);
     loadUi();
+    updates = std::make_unique<UpdatePrompts>(
+        *this,
+        UpdatePrompts::Hooks{[this] { return search->getServerItems(); }, [this] { resetCode(); },
+                             [this] { updateServerSearchUi(); }, [this](int status) { processEnd(status); }});
 
     guard = std::make_unique<InstanceGuardServer>(this);
     guard->listen(); // failure: the client runs without a listener, as a later instance will
@@ -69,6 +74,7 @@ UiCodeWindow::~UiCodeWindow()
 {
     toolbar.reset(); // ends its meeting while the configuration window still exists
     guard.reset();
+    updates.reset(); // stops the update threads, which read the search's list
     search->setCallbackOnServersListChanged({});
     search.reset(); // stops and waits for the search threads while this window still exists
 }
@@ -167,6 +173,8 @@ void UiCodeWindow::stlButtonCloseClicked()
 
 void UiCodeWindow::sltCodeChanged(const QString& code)
 {
+    if (updates)
+        updates->codeChanged();
     search->setCodeToFind(code);
     if (!code.contains(QLatin1Char('_'))) {
         searchState = SearchState::Searching;
@@ -186,6 +194,8 @@ void UiCodeWindow::sltServersListChanged()
     if (!servers.isEmpty()) {
         searchState = SearchState::ServerFound;
         updateServerSearchUi();
+        if (updates)
+            updates->serversListed();
         return;
     }
     const bool complete = codeBox && !codeBox->getCode().contains(QLatin1Char('_'));
@@ -205,9 +215,9 @@ void UiCodeWindow::sltNoServerFound()
 void UiCodeWindow::updateServerSearchUi()
 {
     const QString code = codeBox ? codeBox->getCode() : QStringLiteral("_____");
-    const EntryDisplay display = entryDisplay(searchState, code, search->getServerItems(), updateResponse,
-                                              shownState, labelUserCount && !labelUserCount->isHidden(),
-                                              labelUserCount ? labelUserCount->text() : QString());
+    const EntryDisplay display = entryDisplay(
+        searchState, code, search->getServerItems(), getUpdateResponse(), shownState,
+        labelUserCount && !labelUserCount->isHidden(), labelUserCount ? labelUserCount->text() : QString());
     searchState = display.state;
     shownState = display.state;
     if (loaderImage)
@@ -311,8 +321,37 @@ void UiCodeWindow::sltButtonNetworkConfigurationClicked()
     configuration->show();
 }
 
-void UiCodeWindow::sltButtonUpdateClicked() {}
+void UiCodeWindow::setUpdateResponse(int response)
+{
+    updates->setUpdateResponse(response);
+}
 
-void UiCodeWindow::sltDoUpdateValid() {}
+int UiCodeWindow::getUpdateResponse() const
+{
+    return updates ? updates->updateResponse() : 0;
+}
 
-void UiCodeWindow::sltDoUpdateCancel() {}
+void UiCodeWindow::resetCode()
+{
+    if (!codeBox)
+        return;
+    codeBox->setFocus();
+    codeBox->reset();
+    searchState = SearchState::EnterCode;
+    updateServerSearchUi();
+}
+
+void UiCodeWindow::sltButtonUpdateClicked()
+{
+    updates->ShowUpdatePopup();
+}
+
+void UiCodeWindow::sltDoUpdateValid()
+{
+    updates->sltDoUpdateValid();
+}
+
+void UiCodeWindow::sltDoUpdateCancel()
+{
+    updates->sltDoUpdateCancel();
+}

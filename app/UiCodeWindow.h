@@ -22,6 +22,7 @@ namespace Advanced {
 class UiMainWindowAdvanced;
 }
 } // namespace Plivora
+class UpdatePrompts;
 
 // The first window: a splash, the client version and the room-code field. It feeds the typed
 // code to the server search and shows what it finds (the room's name and user count, a full
@@ -45,8 +46,10 @@ public:
 
     SearchState getSearchState() const { return searchState; }
     // The last update check's answer (2 offers an optional update).
-    void setUpdateResponse(int response) { updateResponse = response; }
-    int getUpdateResponse() const { return updateResponse; }
+    void setUpdateResponse(int response);
+    int getUpdateResponse() const;
+    // The update check, popups and download of this window.
+    UpdatePrompts* updatePrompts() const { return updates.get(); }
     InstanceGuardServer* instanceGuard() const { return guard.get(); }
     // The preferences window, a child of this one for the whole run.
     Plivora::UiConfigurationWindow* configurationWindow() const;
@@ -89,6 +92,8 @@ protected:
 
 private:
     void setControlVisible(const char* name, bool visible);
+    // Focuses and empties the code box and shows EnterCode.
+    void resetCode();
 
     std::unique_ptr<ServerSearch> search;
     std::unique_ptr<InstanceGuardServer> guard;
@@ -101,11 +106,11 @@ private:
     QPointer<QGraphicsOpacityEffect> splashOpacity;
     SearchState searchState = SearchState::EnterCode;
     SearchState shownState = SearchState::EnterCode; // the state the controls show now
-    int updateResponse = 0;
-    QString loggedDisplay; // the last display line logged
+    QString loggedDisplay;                           // the last display line logged
     std::function<void(int)> processEnd;
     ToolbarFactory toolbarFactory;
     std::unique_ptr<Plivora::Advanced::UiMainWindowAdvanced> toolbar;
+    std::unique_ptr<UpdatePrompts> updates; // after the search it reads from: destroyed first
 
     QPointer<UiCodeTextbox> codeBox;
     QPointer<QLabel> labelRoom;

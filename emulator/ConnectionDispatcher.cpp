@@ -102,7 +102,7 @@ void ConnectionDispatcher::onNewConnection()
             socket->setProperty(handledProperty, true);
             disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
             emit connectionOpened(type, peerOf(socket));
-            handler(OpenedConnection{socket, type, document.object(), reader->takeUnread()});
+            handler(OpenedConnection{socket, type, document.object(), opening, reader->takeUnread()});
         };
         connect(socket, &QTcpSocket::readyRead, this, readOpening);
 

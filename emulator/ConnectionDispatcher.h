@@ -18,6 +18,7 @@ struct OpenedConnection
     QTcpSocket* socket = nullptr;
     QString connectionType; // "connection_type" of the first frame
     QJsonObject opening;    // the first frame as a JSON object
+    QByteArray openingBody; // the first frame's bytes as received, for exchanges checked byte for byte
     QByteArray unreadBytes; // bytes that arrived after the first frame, for the handler to read first
 };
 

@@ -18,36 +18,30 @@ QByteArray encode(const QByteArray& body)
 
 } // namespace FrameCodec
 
-FrameReader::FrameReader(int maxFrameBytes) : maxFrameBytes(maxFrameBytes) {}
+FrameReader::FrameReader(int maxFrameBytes) : maxFrameBytes(maxFrameBytes), decoder(maxFrameBytes) {}
 
 void FrameReader::append(const QByteArray& bytes)
 {
-    if (error.isEmpty())
-        buffer.append(bytes);
+    decoder.append(bytes);
 }
 
 FrameReader::Status FrameReader::next(QByteArray& body)
 {
-    if (!error.isEmpty())
-        return Status::Invalid;
-    if (buffer.size() < FrameCodec::headerBytes)
+    switch (decoder.next(&body)) {
+    case FrameDecoder::Status::Frame:
+        return Status::Frame;
+    case FrameDecoder::Status::NeedMore:
         return Status::NeedMore;
-    const qint32 length = qFromLittleEndian<qint32>(buffer.constData());
-    if (length < 0 || length > maxFrameBytes) {
-        error = QStringLiteral("frame length %1 outside 0..%2").arg(length).arg(maxFrameBytes);
-        buffer.clear();
-        return Status::Invalid;
+    case FrameDecoder::Status::Error:
+        break;
     }
-    if (buffer.size() - FrameCodec::headerBytes < length)
-        return Status::NeedMore;
-    body = buffer.mid(FrameCodec::headerBytes, length);
-    buffer.remove(0, FrameCodec::headerBytes + length);
-    return Status::Frame;
+    if (error.isEmpty())
+        error =
+            QStringLiteral("frame length %1 outside 0..%2").arg(decoder.refusedLength()).arg(maxFrameBytes);
+    return Status::Invalid;
 }
 
 QByteArray FrameReader::takeUnread()
 {
-    QByteArray unread;
-    unread.swap(buffer);
-    return unread;
+    return decoder.takeUnread();
 }

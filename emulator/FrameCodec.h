@@ -1,5 +1,7 @@
 #pragma once
 
+#include "network/FrameDecoder.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -15,9 +17,11 @@ QByteArray encode(const QByteArray& body);
 
 } // namespace FrameCodec
 
-// Cuts a byte stream into frames. Lengths are checked against the bound given at construction
-// before anything is set aside for the body, so a peer cannot make the reader allocate more.
-// Negative lengths and lengths above the bound put the reader in the Invalid state for good.
+// Cuts a byte stream into frames with the client's FrameDecoder (frames taken are skipped by an
+// offset, so a stream of many small frames is read in linear time). Lengths are checked against
+// the bound given at construction before anything is set aside for the body, so a peer cannot
+// make the reader allocate more. Negative lengths and lengths above the bound put the reader in
+// the Invalid state for good.
 class FrameReader
 {
 public:
@@ -39,6 +43,6 @@ public:
 
 private:
     const int maxFrameBytes;
-    QByteArray buffer;
+    FrameDecoder decoder;
     QString error;
 };

@@ -22,9 +22,9 @@
 // of the second fails: tests that run in parallel use distinct addresses.
 //
 // TCP connections are dispatched by the "connection_type" of their first frame (see
-// ConnectionDispatcher). "CODE_TEST" is answered here. "CLIENT", "FILE_TRANSFER" and "CLIENT_UPDATE"
-// are added with setConnectionHandler() as their exchanges are written; until then, and for any
-// other type, the connection is closed without an answer. "STREAM_VIDEO" goes to a separate
+// ConnectionDispatcher). "CODE_TEST" is answered here. "CLIENT" (ClientSession), "CLIENT_UPDATE"
+// (UpdateService) and "FILE_TRANSFER" are added with setConnectionHandler(); without a handler, and
+// for any other type, the connection is closed without an answer. "STREAM_VIDEO" goes to a separate
 // stream port with its own ConnectionDispatcher.
 class RoomEmulator : public QObject
 {

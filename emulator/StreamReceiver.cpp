@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -79,6 +80,7 @@ void StreamReceiver::close()
     m_dispatcher.close();
     m_sessions.clear();
     m_lastDecoded = nullptr;
+    m_lastPictureOfClosed = QImage();
 }
 
 quint16 StreamReceiver::port() const
@@ -132,7 +134,9 @@ void StreamReceiver::resetStatistics()
 
 QImage StreamReceiver::lastPicture() const
 {
-    return m_lastDecoded && m_lastDecoded->decoder ? m_lastDecoded->decoder->lastPicture() : QImage();
+    if (!m_lastDecoded)
+        return m_lastPictureOfClosed;
+    return m_lastDecoded->decoder ? m_lastDecoded->decoder->lastPicture() : QImage();
 }
 
 StreamReceiver::Feedback StreamReceiver::feedbackFromName(const QString& name, bool* ok)
@@ -161,8 +165,24 @@ void StreamReceiver::accept(const OpenedConnection& connection)
     connect(connection.socket, &QTcpSocket::disconnected, this, [this, raw] {
         emit connectionClosed(raw->role);
         emit eventLogged(QStringLiteral("stream %1 connection closed").arg(raw->role));
+        // Closing may happen inside readFrom() of this session: let it go once that returned.
+        QTimer::singleShot(0, this, [this, raw] { removeSession(raw); });
     });
     readFrom(*raw);
+}
+
+void StreamReceiver::removeSession(const Session* session)
+{
+    const auto held =
+        std::find_if(m_sessions.begin(), m_sessions.end(),
+                     [session](const std::unique_ptr<Session>& each) { return each.get() == session; });
+    if (held == m_sessions.end())
+        return; // close() let it go already
+    if (m_lastDecoded == session) {
+        m_lastPictureOfClosed = lastPicture();
+        m_lastDecoded = nullptr;
+    }
+    m_sessions.erase(held);
 }
 
 void StreamReceiver::readFrom(Session& session)

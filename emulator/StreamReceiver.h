@@ -53,6 +53,9 @@ public:
     void sendToRole(const QString& role, const QByteArray& packet);
 
     int openConnectionCount() const;
+    // Connections the receiver still holds with their decoders: the open ones, and closed ones
+    // until the event loop has run once after their closing.
+    int heldConnectionCount() const { return static_cast<int>(m_sessions.size()); }
     StreamStatistics statistics() const { return m_statistics; }
     void resetStatistics();
     QImage lastPicture() const;
@@ -75,10 +78,12 @@ private:
     void handleFrame(Session& session, const QByteArray& encodedFrame);
     void sendPacket(Session& session, const QByteArray& packet);
     void sendKeepAlives();
+    void removeSession(const Session* session);
 
     ConnectionDispatcher m_dispatcher;
     std::vector<std::unique_ptr<Session>> m_sessions;
     Session* m_lastDecoded = nullptr;
+    QImage m_lastPictureOfClosed; // the last picture when its connection has been let go
     Feedback m_feedback = Feedback::None;
     int m_pendingFrameReport = 0;
     std::optional<QPoint> m_timestampOrigin;

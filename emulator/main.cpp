@@ -4,7 +4,9 @@
 #include "emulator/EmulatorOptions.h"
 #include "emulator/RoomEmulator.h"
 #include "emulator/StreamService.h"
+#include "emulator/UpdateService.h"
 #include "platform/DisplayCheck.h"
+#include "platform/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -44,10 +46,26 @@ int main(int argc, char* argv[])
         err << "room-emulator: " << clientOptions.error << "\nTry 'room-emulator --help'.\n";
         return 2;
     }
+    UpdateServiceOptions updateOptions = UpdateServiceOptions::extract(arguments);
+    if (!updateOptions.error.isEmpty()) {
+        err << "room-emulator: " << updateOptions.error << "\nTry 'room-emulator --help'.\n";
+        return 2;
+    }
+    if (!updateOptions.imagePath.isEmpty()) {
+        constexpr qint64 maxImageBytes = qint64(1) << 30;
+        const RegularFileContent image = readRegularFile(updateOptions.imagePath, maxImageBytes);
+        if (!image.isRead()) {
+            err << "room-emulator: --update-image " << updateOptions.imagePath << ": "
+                << regularFileStatusText(image.status) << '\n';
+            return 2;
+        }
+        updateOptions.image = image.content;
+    }
     const EmulatorOptions options = EmulatorOptions::parse(arguments);
     switch (options.outcome) {
     case EmulatorOptions::Outcome::ShowHelp:
-        out << options.text << StreamOptions::helpText() << ClientSessionOptions::helpText();
+        out << options.text << StreamOptions::helpText() << ClientSessionOptions::helpText()
+            << UpdateServiceOptions::helpText();
         return 0;
     case EmulatorOptions::Outcome::BadUsage:
         err << "room-emulator: " << options.text << "\nTry 'room-emulator --help'.\n";
@@ -64,6 +82,9 @@ int main(int argc, char* argv[])
                             [&stream] { return stream ? stream->receiver().lastPicture() : QImage(); });
     QObject::connect(&meetings, &ClientSessions::eventLogged, &emulator, &RoomEmulator::eventLogged);
     emulator.setConnectionHandler(ConnectionTypes::client, meetings.handler());
+    UpdateService updates(updateOptions);
+    QObject::connect(&updates, &UpdateService::eventLogged, &emulator, &RoomEmulator::eventLogged);
+    emulator.setConnectionHandler(ConnectionTypes::clientUpdate, updates.handler());
     QObject::connect(&emulator, &RoomEmulator::eventLogged, [&out](const QString& line) {
         out << QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz")) << ' ' << line
             << Qt::endl;

@@ -26,6 +26,15 @@ float readFloat(const QByteArray& packet, int offset)
     return value;
 }
 
+void writeFloat(QByteArray* packet, int offset, float value)
+{
+    quint32 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int i = 0; i < 4; ++i) {
+        (*packet)[offset + i] = char(quint8(bits >> (8 * i)));
+    }
+}
+
 } // namespace
 
 MouseEventPacket decodeMouseEventPacket(const QByteArray& packet)
@@ -46,4 +55,13 @@ KeyboardEventPacket decodeKeyboardEventPacket(const QByteArray& packet)
     decoded.keyCode = quint16(readLittleEndian(packet, 11, 2));
     decoded.character = char16_t(readLittleEndian(packet, 13, 2));
     return decoded;
+}
+
+void writeMouseEventPosition(QByteArray* packet, float x, float y)
+{
+    if (packet->size() < MouseEventPacketBytes) {
+        return;
+    }
+    writeFloat(packet, 14, x);
+    writeFloat(packet, 18, y);
 }

@@ -216,6 +216,10 @@
         <source>This room cannot be joined by this client.</source>
         <translation>Cette salle ne peut pas être rejointe avec ce client</translation>
     </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
 </context>
 <context>
     <name>UiFreeWindow</name>

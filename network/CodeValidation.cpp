@@ -1,5 +1,6 @@
 #include "network/CodeValidation.h"
 
+#include "network/CancellableConnect.h"
 #include "network/FrameDecoder.h"
 
 #include <QElapsedTimer>
@@ -9,11 +10,40 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <unistd.h>
+
 namespace Kov::Network {
 
 namespace {
+
 constexpr int kPollMs = 10;
+
+bool isCancelled(const std::atomic<bool>* cancelled)
+{
+    return cancelled && cancelled->load();
 }
+
+// An address is connected in steps that look at the cancel flag; a host name is looked up and
+// connected by the socket in one wait.
+bool connectSocket(QTcpSocket& socket, const QString& address, quint16 port, int timeoutMs,
+                   const std::atomic<bool>* cancelled)
+{
+    const QHostAddress hostAddress(address);
+    if (hostAddress.protocol() != QAbstractSocket::IPv4Protocol) {
+        socket.connectToHost(address, port);
+        return socket.waitForConnected(timeoutMs);
+    }
+    const int descriptor = connectCancellably(hostAddress, port, timeoutMs, cancelled);
+    if (descriptor < 0)
+        return false;
+    if (!socket.setSocketDescriptor(descriptor)) {
+        ::close(descriptor);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 QByteArray codeTestRequestFrame(const QString& code)
 {
@@ -43,14 +73,14 @@ std::optional<CodeValidationReply> parseCodeValidationReply(const QByteArray& bo
 }
 
 std::optional<QByteArray> exchangeCodeTest(const QString& code, const QString& address, quint16 port,
-                                           const CodeValidationLimits& limits)
+                                           const CodeValidationLimits& limits,
+                                           const std::atomic<bool>* cancelled)
 {
     QTcpSocket socket;
     socket.setProxy(QNetworkProxy::NoProxy);
     // Bounds what one read can bring, so a flooding server cannot fill memory within the limit.
     socket.setReadBufferSize(limits.maxReplyBytes + 4);
-    socket.connectToHost(address, port);
-    if (!socket.waitForConnected(limits.connectTimeoutMs))
+    if (!connectSocket(socket, address, port, limits.connectTimeoutMs, cancelled))
         return std::nullopt;
 
     const QByteArray request = codeTestRequestFrame(code);
@@ -77,7 +107,7 @@ std::optional<QByteArray> exchangeCodeTest(const QString& code, const QString& a
             return std::nullopt;
         if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
             return std::nullopt;
-        if (sinceSent.elapsed() >= limits.replyTimeoutMs)
+        if (sinceSent.elapsed() >= limits.replyTimeoutMs || isCancelled(cancelled))
             return std::nullopt;
     }
 }

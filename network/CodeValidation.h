@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
 #include <optional>
 
 // Code validation: one short TCP connection asking a server whether it shows a room code.
@@ -40,7 +41,11 @@ std::optional<CodeValidationReply> parseCodeValidationReply(const QByteArray& bo
 // Connects (no proxy), sends the request and returns the first non-empty reply body. Blocks
 // the calling thread for at most connectTimeoutMs + replyTimeoutMs (plus the send); nullopt on
 // every failure: no connection, no complete reply in time, a lost connection, a refused length.
+// Every wait is cut into steps of 10 ms; once *cancelled is set (from any thread) the exchange
+// gives up within one step. A host name instead of an IPv4 address is looked up and connected
+// in one wait that does not look at the flag.
 std::optional<QByteArray> exchangeCodeTest(const QString& code, const QString& address, quint16 port,
-                                           const CodeValidationLimits& limits = {});
+                                           const CodeValidationLimits& limits = {},
+                                           const std::atomic<bool>* cancelled = nullptr);
 
 } // namespace Kov::Network

@@ -26,6 +26,7 @@ FrameDecoder::Status FrameDecoder::next(QByteArray* frame)
         qFromLittleEndian<qint32>(reinterpret_cast<const uchar*>(buffer.constData()) + consumed);
     if (length < 0 || length > maxFrameBytes) {
         failed = true;
+        refused = length;
         buffer.clear();
         consumed = 0;
         return Status::Error;
@@ -35,4 +36,12 @@ FrameDecoder::Status FrameDecoder::next(QByteArray* frame)
     *frame = buffer.mid(consumed + kLengthBytes, length);
     consumed += kLengthBytes + length;
     return Status::Frame;
+}
+
+QByteArray FrameDecoder::takeUnread()
+{
+    QByteArray unread = buffer.mid(consumed);
+    buffer.clear();
+    consumed = 0;
+    return unread;
 }

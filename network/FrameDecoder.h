@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QtGlobal>
 
 // Incremental reader of length-prefixed frames: a signed 32-bit little-endian length, then
 // that many bytes. Bytes may arrive in any pieces; the length is only read once all four of
@@ -28,10 +29,17 @@ public:
 
     // Bytes received and not yet handed out: above 0, a frame has begun and is incomplete.
     int bufferedBytes() const { return buffer.size() - consumed; }
+    // After Error: the length that was refused (for the log).
+    qint32 refusedLength() const { return refused; }
+
+    // Takes the bytes received and not yet handed out (for a reader that takes over the
+    // stream); the decoder keeps nothing of them.
+    QByteArray takeUnread();
 
 private:
     int maxFrameBytes;
     QByteArray buffer;
     int consumed = 0; // bytes of buffer already handed out, dropped on the next append
     bool failed = false;
+    qint32 refused = 0;
 };

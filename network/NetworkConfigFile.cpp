@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QStandardPaths>
 
 namespace Kov::Network {
@@ -40,9 +41,17 @@ QByteArray loadConfigFileData(const NetworkConfigLocations& locations, const QBy
         }
         if (path.endsWith(QLatin1String(".json")))
             return file.content;
-        return KovAES::decrypt(file.content, networkFileKey);
+        return decipherNetworkFile(file.content, networkFileKey);
     }
     return {};
+}
+
+QByteArray decipherNetworkFile(const QByteArray& enciphered, const QByteArray& networkFileKey)
+{
+    const QByteArray plain = KovAES::decrypt(enciphered, networkFileKey);
+    if (plain.isEmpty() || !QJsonDocument::fromJson(plain).isObject())
+        return {};
+    return plain;
 }
 
 QByteArray builtNetworkFileKey()

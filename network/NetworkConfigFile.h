@@ -18,10 +18,9 @@
 //   3. <application folder>/network.json   plain JSON
 //   4. <machine-wide folder>/network.json  plain JSON
 // The form follows from the file name alone. A file that exists but cannot be read, or an
-// enciphered file that cannot be deciphered, gives empty content (so the defaults apply) and
-// still hides the files after it. So does one that is not a regular file (a FIFO, a device,
-// or a link to one) or that is larger than kMaxNetworkConfigFileBytes: it is never waited on
-// nor read beyond that bound.
+// enciphered file that cannot be deciphered into a JSON object, gives empty content (so the defaults apply)
+// and still hides the files after it. So does one that is not a regular file (a FIFO, a device, or a link to
+// one) or that is larger than kMaxNetworkConfigFileBytes: it is never waited on nor read beyond that bound.
 namespace Kov::Network {
 
 // A few thousand server entries at most; a deployed file is a few hundred bytes.
@@ -41,6 +40,10 @@ QStringList networkConfigCandidates(const NetworkConfigLocations& locations);
 
 // The content of the first existing candidate, deciphered with the key for "network".
 QByteArray loadConfigFileData(const NetworkConfigLocations& locations, const QByteArray& networkFileKey);
+
+// The plain JSON of an enciphered file; empty when it cannot be deciphered or the result is not
+// a JSON object (a wrong key passes the padding check about once in 256 tries and gives junk).
+QByteArray decipherNetworkFile(const QByteArray& enciphered, const QByteArray& networkFileKey);
 
 // The key set by the build (PLIVORA_NETWORK_FILE_KEY); empty when the deployer set none.
 QByteArray builtNetworkFileKey();

@@ -83,6 +83,12 @@ int main(int argc, char* argv[])
         output = KovAES::encrypt(input, key);
     } else if (command == QLatin1String("decrypt")) {
         output = KovAES::decrypt(input, key);
+        // A wrong key passes the padding check about once in 256 tries and yields junk.
+        if (!output.isEmpty() && !QJsonDocument::fromJson(output).isObject()) {
+            std::fprintf(stderr, "network-file-tool: the deciphered text is not a JSON object (wrong key or "
+                                 "damaged file); nothing written\n");
+            return 1;
+        }
     } else {
         return usage();
     }

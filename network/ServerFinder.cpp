@@ -20,6 +20,9 @@ constexpr quint32 kDirectRequestCycles = 3; // multicast and direct UDP in cycle
 constexpr quint32 kWrapAfterCycle = 50;
 constexpr qint64 kProbeAgainMs = 500;
 constexpr qint64 kExpirySeconds = 2;
+// Replies read in one cycle: enough to empty a receive queue that a flooding host keeps full,
+// so that a room's reply is not left waiting behind it, while the cycle still ends in time.
+constexpr int kMaxDatagramsPerCycle = 256;
 
 bool isIncomplete(const QString& code)
 {
@@ -38,8 +41,9 @@ void fillDefaults(ServerFinderEnvironment& environment)
         };
     }
     if (!environment.validationExchange) {
-        environment.validationExchange = [](const QString& code, const QString& address, quint16 port) {
-            return exchangeCodeTest(code, address, port);
+        environment.validationExchange = [](const QString& code, const QString& address, quint16 port,
+                                            const std::atomic<bool>& cancelled) {
+            return exchangeCodeTest(code, address, port, CodeValidationLimits{}, &cancelled);
         };
     }
 }
@@ -56,12 +60,12 @@ ServerFinder::ServerFinder(ServerFinderEnvironment environment) : environment(st
 
 ServerFinder::~ServerFinder()
 {
-    stopFlag = true;
+    stop();
     wait();
-    // Validation threads use this object until they have counted themselves out; each is
-    // bounded by the connect and reply limits, so this wait ends.
+    // Validation threads use this object until they have counted themselves out; the running
+    // exchanges see the stop flag and give up, so this wait is short.
     std::unique_lock<std::mutex> lock(validationMutex);
-    while (pendingValidations.load() > 0)
+    while (validationThreads > 0)
         validationsFinished.wait_for(lock, std::chrono::milliseconds(100));
 }
 
@@ -105,6 +109,8 @@ void ServerFinder::init()
 void ServerFinder::stop()
 {
     stopFlag = true;
+    std::lock_guard<std::mutex> lock(validationMutex);
+    dropQueuedValidations();
 }
 
 void ServerFinder::setCallbackOnServersListChanged(Callback newCallback)
@@ -139,6 +145,8 @@ void ServerFinder::setCodeToFind(const QString& newCode)
     const QDateTime dayAgo = environment.clock->now().addDays(-1);
     for (UnicastServer& server : unicastServers)
         server.lastProbe = dayAgo;
+    std::lock_guard<std::mutex> validationLock(validationMutex);
+    dropQueuedValidations();
 }
 
 void ServerFinder::setCode(const QString& newCode)
@@ -255,7 +263,9 @@ void ServerFinder::runActiveCycle(DiscoveryTransport& transport)
     if (config.broadcast || config.multicast || config.udpUnicast) {
         QByteArray datagram;
         QHostAddress sender;
-        if (transport.readDatagram(&datagram, &sender, kDiscoveryReadBytes))
+        for (int read = 0;
+             read < kMaxDatagramsPerCycle && transport.readDatagram(&datagram, &sender, kDiscoveryReadBytes);
+             ++read)
             addItemToList(sender, datagram);
     }
     if (cycleCounter % 10 == 0) {
@@ -343,19 +353,51 @@ QString ServerFinder::getIpAddressAsString(const QHostAddress& address)
 
 void ServerFinder::startCodeValidation(const QString& codeToTest, const QString& address, quint16 port)
 {
-    ++pendingValidations;
-    try {
-        std::thread([this, codeToTest, address, port] {
-            tcpCodeValidationThread(codeToTest, address, port);
-        }).detach();
-    } catch (const std::system_error&) {
-        finishCodeValidation();
+    const Validation validation{codeToTest, address, port};
+    std::lock_guard<std::mutex> lock(validationMutex);
+    if (validationThreads < MaxRunningValidations) {
+        try {
+            std::thread([this, validation] { runValidations(validation); }).detach();
+            ++validationThreads;
+            ++pendingValidations;
+        } catch (const std::system_error&) {
+            // No thread now: the server is asked again in a later cycle.
+        }
+        return;
     }
+    if (queuedValidations.contains(validation))
+        return;
+    queuedValidations.append(validation);
+    ++pendingValidations;
+}
+
+void ServerFinder::runValidations(Validation validation)
+{
+    for (;;) {
+        tcpCodeValidationThread(validation.code, validation.address, validation.port);
+        std::lock_guard<std::mutex> lock(validationMutex);
+        --pendingValidations;
+        if (stopFlag)
+            dropQueuedValidations();
+        if (queuedValidations.isEmpty()) {
+            --validationThreads;
+            validationsFinished.notify_all();
+            return; // this object is not touched after the lock is released
+        }
+        validation = queuedValidations.takeFirst();
+    }
+}
+
+void ServerFinder::dropQueuedValidations()
+{
+    pendingValidations -= queuedValidations.size();
+    queuedValidations.clear();
 }
 
 void ServerFinder::tcpCodeValidationThread(const QString& codeToTest, const QString& address, quint16 port)
 {
-    const std::optional<QByteArray> body = environment.validationExchange(codeToTest, address, port);
+    const std::optional<QByteArray> body =
+        environment.validationExchange(codeToTest, address, port, stopFlag);
     const std::optional<CodeValidationReply> reply = body ? parseCodeValidationReply(*body) : std::nullopt;
     if (reply) {
         {
@@ -383,14 +425,6 @@ void ServerFinder::tcpCodeValidationThread(const QString& codeToTest, const QStr
         }
         notifyListChanged();
     }
-    finishCodeValidation();
-}
-
-void ServerFinder::finishCodeValidation()
-{
-    std::lock_guard<std::mutex> lock(validationMutex);
-    --pendingValidations;
-    validationsFinished.notify_all();
 }
 
 } // namespace Kov::Network

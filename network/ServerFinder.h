@@ -42,8 +42,9 @@ struct ServerFinderEnvironment
     // Starts an asynchronous lookup whose QHostInfo goes to the given slot of the receiver.
     using HostLookup = std::function<void(const QString& hostName, QObject* receiver, const char* member)>;
     // Blocking code-validation exchange, run on a validation thread: the reply body or nullopt.
-    using ValidationExchange =
-        std::function<std::optional<QByteArray>(const QString& code, const QString& address, quint16 port)>;
+    // It gives up soon after `cancelled` is set (the finder is stopping).
+    using ValidationExchange = std::function<std::optional<QByteArray>(
+        const QString& code, const QString& address, quint16 port, const std::atomic<bool>& cancelled)>;
 
     NetworkConfigLocations locations = NetworkConfigLocations::standard();
     QByteArray networkFileKey = builtNetworkFileKey();
@@ -59,21 +60,31 @@ struct ServerFinderEnvironment
 // UDP requests by multicast and directly to configured servers in cycles 0 to 3 of every 51,
 // by broadcast in cycles whose number modulo 10 is 0 or 1 (every cycle when neither multicast
 // nor configured servers exist), TCP code validations of configured servers and of items not
-// seen for 500 ms (the latter only without broadcast) every 10 cycles, at most one reply read
-// per cycle, and removal of items not seen for 2 whole seconds every 10 cycles.
+// seen for 500 ms (the latter only without broadcast) every 10 cycles, every waiting reply read
+// (up to 256 per cycle, so that a flood cannot hide a room's reply behind it), and removal of
+// items not seen for 2 whole seconds every 10 cycles.
+//
+// Code validations run on at most MaxRunningValidations threads at once; the others wait in a
+// queue, in order, and run as threads free up. A validation that is already waiting for the same
+// code, address and port is not queued twice, so the queue never holds more than one per server,
+// and a new code empties it.
 //
 // Threads: every public operation is for the thread that owns the object (the GUI thread);
 // the callback runs on the finder thread or on a code-validation thread and must only hand the
-// notification over (a queued signal). Lock order: listMutex before configMutex. The finder
-// thread holds configMutex for a whole cycle and calls the callback with listMutex released.
-// Destruction stops the thread and waits for it and for running code validations (each ends
-// within the connect and reply limits of code validation).
+// notification over (a queued signal). Lock order: listMutex, configMutex, validationMutex. The
+// finder thread holds configMutex for a whole cycle and calls the callback with listMutex
+// released. stop() also drops the waiting validations and makes the running ones give up
+// (within 10 ms for the real exchange); destruction stops the thread and waits for both.
 class ServerFinder : public QThread
 {
     Q_OBJECT
 
 public:
     using Callback = std::function<void(ServerFinder*)>;
+
+    // A server that never answers holds its validation thread for up to 4 s (connect and reply
+    // limits): 32 threads still ask 8 such servers a second.
+    static constexpr int MaxRunningValidations = 32;
 
     // Reads the network configuration file of the installation.
     ServerFinder();
@@ -105,6 +116,7 @@ public:
     NetworkConfig getNetworkConfig() const;
     QList<UnicastServer> getUnicastServers() const;
     QMap<QString, int> getHostPorts() const;
+    // Validations running or waiting to run.
     int pendingValidationCount() const { return pendingValidations.load(); }
 
 public slots:
@@ -120,9 +132,21 @@ private:
     void removeDeadItems();
     int getServerIndex(const QString& ipAddress, unsigned short port, const QString& id) const;
     static QString getIpAddressAsString(const QHostAddress& address);
+    struct Validation
+    {
+        QString code;
+        QString address;
+        quint16 port;
+        bool operator==(const Validation& other) const
+        {
+            return code == other.code && address == other.address && port == other.port;
+        }
+    };
     void startCodeValidation(const QString& code, const QString& address, quint16 port);
+    // Body of a validation thread: runs the given validation, then queued ones until none waits.
+    void runValidations(Validation validation);
     void tcpCodeValidationThread(const QString& code, const QString& address, quint16 port);
-    void finishCodeValidation();
+    void dropQueuedValidations(); // with validationMutex held
     void notifyListChanged();
 
     ServerFinderEnvironment environment;
@@ -146,8 +170,10 @@ private:
     std::atomic<bool> stopFlag{false};
     std::atomic<bool> pauseFlag{false};
 
-    std::atomic<int> pendingValidations{0};
-    std::mutex validationMutex;
+    std::atomic<int> pendingValidations{0}; // running and queued
+    std::mutex validationMutex;             // the queue and the count of validation threads
+    QList<Validation> queuedValidations;
+    int validationThreads = 0;
     std::condition_variable validationsFinished;
 };
 

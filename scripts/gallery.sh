@@ -58,3 +58,28 @@ for window in "${!profiles[@]}"; do
     --qm "$build_dir/languages/plivoraclient_en.qm" --backdrop "$backdrop" \
     --out "$out_dir/$window-two-screens-en-96.png" 2>"$log" || { cat "$log" >&2; exit 1; }
 done
+
+# The note and web link windows as their classes draw them (meeting-window-preview): the note
+# in each colour and its tag view (the note shows no text of its own, so one language serves),
+# and the link window empty, refusing and accepting a link, in both languages.
+if [ ! -x "$build_dir/meeting-window-preview" ] || [ "${GALLERY_SKIP_BUILD:-0}" != 1 ]; then
+  cmake --build "$build_dir" --target meeting-window-preview plivora_translations -j "$(nproc)" >/dev/null
+fi
+meeting_preview() {
+  local out=$1
+  shift
+  "$build_dir/meeting-window-preview" "$@" --backdrop "$backdrop" --out "$out_dir/$out" 2>"$log" ||
+    { cat "$log" >&2; exit 1; }
+}
+note_text=$'Agenda\nBudget 2027 to review'
+for colour in yellow orange red green blue camel brown black gray; do
+  meeting_preview "UiNoteWindowAdvanced-color-$colour.png" note --color "$colour" --text "$note_text"
+done
+meeting_preview UiNoteWindowAdvanced-tags.png note --color green --tag question --text "$note_text"
+for language in en fr; do
+  qm="$build_dir/languages/plivoraclient_$language.qm"
+  meeting_preview "UiWebWindowAdvanced-empty-$language.png" web --qm "$qm"
+  meeting_preview "UiWebWindowAdvanced-invalid-$language.png" web --qm "$qm" --text "htp://www.example.org"
+  meeting_preview "UiWebWindowAdvanced-valid-$language.png" web --qm "$qm" \
+    --text "https://www.example.org/agenda"
+done

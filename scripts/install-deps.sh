@@ -12,7 +12,7 @@ packages=(
   libx11-dev libxtst-dev libxext-dev libxrandr-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool
   imagemagick librsvg2-bin fontforge-nox ffmpeg
-  iproute2 procps
+  iproute2 procps python3 python3-tk
 )
 
 missing=()

@@ -133,6 +133,16 @@ void ClientConnexion::sendNextFrame()
 {
     if (!m_encoder || !m_encoder->hasFrameGenerated())
         return;
+    if (!m_videoSocket.isStreamOpen())
+        return; // a frame queued now would be dropped when the stream opens; it stays in the mailbox
+    if (m_videoSocket.isBackedUp()) {
+        // The server does not read: the frame is skipped like a held one. The server may miss
+        // frames meanwhile (other connections take them, or it gives up on what it has), so it
+        // restarts from a key frame.
+        m_keyFrameNeeded = true;
+        ++m_framesSkipped;
+        return;
+    }
     if (m_videoSocket.getPacketToSendCount(0) > MaxQueuedFrames)
         return;
     const std::optional<int> delayMs =
@@ -149,10 +159,22 @@ void ClientConnexion::sendNextFrame()
             return; // another connection took it meanwhile
         m_lastSentKeyframeId = frame.id;
         m_lastSentFrameId = frame.id;
+        if (m_keyFrameNeeded && !frame.keyFrame) {
+            // Useless to a server that missed frames: dropped, and a key frame asked for.
+            m_encoder->requestKeyFrame();
+            ++m_framesSkipped;
+            return;
+        }
+        m_keyFrameNeeded = false;
         sendNextFramePacket(frame);
     } else if (m_encoder->getLastFrameId() != m_lastSentFrameId) {
         const ImageInfo frame = m_encoder->getFrameGenerated();
         m_lastSentFrameId = frame.id;
+        if (m_keyFrameNeeded) {
+            m_encoder->requestKeyFrame();
+            ++m_framesSkipped;
+            return;
+        }
         sendNextFramePacket(frame);
     }
 }
@@ -235,4 +257,9 @@ void ClientConnexion::stop()
 {
     m_videoSocket.stop();
     m_controlsSocket.stop();
+}
+
+qint64 ClientConnexion::droppedReceivedPackets() const
+{
+    return m_videoSocket.droppedReceivedPackets() + m_controlsSocket.droppedReceivedPackets();
 }

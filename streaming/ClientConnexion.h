@@ -64,10 +64,16 @@ public:
     QByteArray getVideoMessage();
 
     bool isConnected() const;
+    bool hasConnected() const { return m_videoSocket.hasConnected(); }
     void stop();
     int getId() const { return m_id; }
     qint64 framesSent() const { return m_framesSent; }
     qint64 videoWriteNs() const { return m_videoSocket.batchWriteNs(); }
+    // Turns at a ready frame passed up because the server did not read, and frames dropped
+    // while waiting for the key frame that follows.
+    qint64 framesSkipped() const { return m_framesSkipped; }
+    // Received packets dropped because a socket's received list was full.
+    qint64 droppedReceivedPackets() const;
 
 private:
     int m_id = 0;
@@ -91,4 +97,8 @@ private:
     int m_framesInFlight = 0;
     CursorSource m_cursorSource;
     std::atomic<qint64> m_framesSent{0};
+    // Set when a frame was skipped because the server did not read; the next frame sent is
+    // then a key frame.
+    bool m_keyFrameNeeded = false;
+    std::atomic<qint64> m_framesSkipped{0};
 };

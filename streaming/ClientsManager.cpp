@@ -31,7 +31,7 @@ void ClientsManager::setImageCompressor(ImageCompressor* encoder)
 
 void ClientsManager::setMouseKeyboard(RemoteInputHandler* input)
 {
-    QMutexLocker locker(&m_lock);
+    QMutexLocker inputLocker(&m_inputLock);
     m_input = input;
 }
 
@@ -156,25 +156,69 @@ qint64 ClientsManager::videoWriteNs()
     return total;
 }
 
-void ClientsManager::computeMessage(ClientConnexion* connection, const QByteArray& packet)
+bool ClientsManager::isRemoteInput(const QByteArray& packet)
 {
     const QString tag = StreamWire::packetTag(packet);
-    if (m_remoteInteractionAllowed && m_input) {
-        if (tag == QLatin1String("MOUS_EVENT")) {
-            if (m_inputReceivedCallback)
-                m_inputReceivedCallback();
-            m_input->handleMouseEvent(packet, false);
-        } else if (tag == QLatin1String("TACT_EVENT")) {
-            if (m_inputReceivedCallback)
-                m_inputReceivedCallback();
-            m_input->handleTouchEvent(packet);
-        } else if (tag == QLatin1String("KEYB_EVENT")) {
-            m_input->handleKeyboardEvent(packet);
-        } else if (tag == QLatin1String("RPOS_EVENT")) {
-            m_input->handleMouseEvent(packet, true);
-        }
+    return tag == QLatin1String("MOUS_EVENT") || tag == QLatin1String("TACT_EVENT") ||
+           tag == QLatin1String("KEYB_EVENT") || tag == QLatin1String("RPOS_EVENT");
+}
+
+qint64 ClientsManager::framesSkipped()
+{
+    QMutexLocker locker(&m_lock);
+    qint64 total = 0;
+    for (const auto& connection : m_connections)
+        total += connection->framesSkipped();
+    return total;
+}
+
+qint64 ClientsManager::droppedReceivedPackets()
+{
+    QMutexLocker locker(&m_lock);
+    qint64 total = 0;
+    for (const auto& connection : m_connections)
+        total += connection->droppedReceivedPackets();
+    return total;
+}
+
+void ClientsManager::computeMessage(ClientConnexion* connection, const QByteArray& packet)
+{
+    if (isRemoteInput(packet)) {
+        QMutexLocker locker(&m_lock);
+        const InputReceivedCallback inputReceived = m_inputReceivedCallback;
+        locker.unlock();
+        QMutexLocker inputLocker(&m_inputLock);
+        injectInput(InputTarget{m_input, inputReceived}, packet);
+        return;
     }
+    computeFeedback(connection, packet);
+}
+
+void ClientsManager::injectInput(const InputTarget& target, const QByteArray& packet)
+{
+    if (!m_remoteInteractionAllowed || !target.input)
+        return;
+    const QString tag = StreamWire::packetTag(packet);
+    if (tag == QLatin1String("MOUS_EVENT")) {
+        if (target.inputReceived)
+            target.inputReceived();
+        target.input->handleMouseEvent(packet, false);
+    } else if (tag == QLatin1String("TACT_EVENT")) {
+        if (target.inputReceived)
+            target.inputReceived();
+        target.input->handleTouchEvent(packet);
+    } else if (tag == QLatin1String("KEYB_EVENT")) {
+        target.input->handleKeyboardEvent(packet);
+    } else if (tag == QLatin1String("RPOS_EVENT")) {
+        target.input->handleMouseEvent(packet, true);
+    }
+}
+
+void ClientsManager::computeFeedback(ClientConnexion* connection, const QByteArray& packet)
+{
+    const QString tag = StreamWire::packetTag(packet);
     if (tag == QLatin1String("DISCONNECT")) {
+        ++m_disconnectsAsked;
         connection->stop();
     } else if (tag == QLatin1String("PENDINGFRA")) {
         // A packet too short to hold the count is a server error and is ignored.
@@ -206,26 +250,55 @@ void ClientsManager::run()
 
 void ClientsManager::runPass()
 {
-    QMutexLocker locker(&m_lock);
-    std::vector<ClientConnexion*> finished;
-    for (const auto& connection : m_connections) {
-        if (!connection->isConnected()) {
-            finished.push_back(connection.get());
-            continue;
+    QList<QByteArray> input;
+    InputReceivedCallback inputReceived;
+    {
+        QMutexLocker locker(&m_lock);
+        inputReceived = m_inputReceivedCallback;
+        std::vector<ClientConnexion*> finished;
+        for (const auto& connection : m_connections) {
+            if (!connection->isConnected()) {
+                finished.push_back(connection.get());
+                continue;
+            }
+            connection->sendNextFrame();
+            connection->sendMousePosition();
+            // What is left waits for the next pass, joined with what comes meanwhile.
+            for (int taken = 0; taken < MaxPacketsPerPass && connection->hasPendingControlMessage(); ++taken)
+                takeMessage(connection.get(), connection->getControlMessage(), &input);
+            for (int taken = 0; taken < MaxPacketsPerPass && connection->hasPendingVideoMessage(); ++taken)
+                takeMessage(connection.get(), connection->getVideoMessage(), &input);
         }
-        connection->sendNextFrame();
-        connection->sendMousePosition();
-        while (connection->hasPendingControlMessage())
-            computeMessage(connection.get(), connection->getControlMessage());
-        while (connection->hasPendingVideoMessage())
-            computeMessage(connection.get(), connection->getVideoMessage());
+        for (ClientConnexion* connection : finished) {
+            if (!connection->hasConnected())
+                ++m_connectionsNeverMade;
+            m_connectionsById.remove(connection->getId());
+            connection->stop();
+            m_framesSentByRemoved += connection->framesSent();
+            m_connections.erase(
+                std::find_if(m_connections.begin(), m_connections.end(),
+                             [connection](const auto& owned) { return owned.get() == connection; }));
+        }
     }
-    for (ClientConnexion* connection : finished) {
-        m_connectionsById.remove(connection->getId());
-        connection->stop();
-        m_framesSentByRemoved += connection->framesSent();
-        m_connections.erase(
-            std::find_if(m_connections.begin(), m_connections.end(),
-                         [connection](const auto& owned) { return owned.get() == connection; }));
+    // Posting events may block (a busy display server): never while holding the lock that the
+    // GUI thread needs.
+    if (!input.isEmpty()) {
+        QMutexLocker inputLocker(&m_inputLock);
+        const InputTarget target{m_input, inputReceived};
+        for (const QByteArray& packet : qAsConst(input)) {
+            if (m_stopRequested)
+                break;
+            injectInput(target, packet);
+        }
     }
+    ++m_passCount;
+}
+
+void ClientsManager::takeMessage(ClientConnexion* connection, const QByteArray& packet,
+                                 QList<QByteArray>* input)
+{
+    if (isRemoteInput(packet))
+        input->append(packet);
+    else
+        computeFeedback(connection, packet);
 }

@@ -2,7 +2,9 @@
 
 #include "streaming/ClientConnexion.h"
 
+#include <QByteArray>
 #include <QHostAddress>
+#include <QList>
 #include <QMap>
 #include <QMutex>
 #include <QRect>
@@ -19,13 +21,17 @@ class RemoteInputHandler;
 // Owns the stream connections and drives them from one loop every 20 ms (run()): frames
 // paced by each server's feedback, mouse positions, dispatch of received packets, removal of
 // finished connections. The GUI thread calls addClient, pause, restart, isStreaming and the
-// setters; they take the manager lock, which the loop holds for a whole pass (pacing sleeps
-// included). Lock order: manager lock, then a socket's own locks; sockets never call back.
+// setters; they take the manager lock, which the loop holds for the connections' part of a
+// pass (pacing sleeps included) but never while it injects remote input: posting events may
+// block. A pass takes at most MaxPacketsPerPass packets from each socket; the rest wait in the
+// socket's bounded list, where input that comes meanwhile joins them (TcpSocket).
+// Lock order: manager lock, then a socket's own locks; sockets never call back.
 class ClientsManager : public QThread
 {
     Q_OBJECT
 public:
     using InputReceivedCallback = std::function<void()>;
+    static constexpr int MaxPacketsPerPass = 32;
 
     ClientsManager();
     ~ClientsManager() override;
@@ -45,6 +51,8 @@ public:
     void remoteInteractionActived(bool allowed);
     void setInputReceivedCallback(InputReceivedCallback callback);
     bool isTouchEnabled() const;
+    // Dispatches one received packet at once; the loop itself injects input outside its lock.
+    // Call without holding the manager lock.
     void computeMessage(ClientConnexion* connection, const QByteArray& packet);
 
     // For tests and tools: where the cursor position comes from, and a shorter silence limit
@@ -54,19 +62,42 @@ public:
     int connectionCount();
     qint64 framesSent();
     qint64 videoWriteNs(); // connections that still exist
+    // How the removed connections ended: the server asked with "DISCONNECT", or the connection
+    // was never made (refused, unreachable).
+    int disconnectsAsked() const { return m_disconnectsAsked; }
+    int connectionsNeverMade() const { return m_connectionsNeverMade; }
+    // Frames skipped for servers that do not read, and received packets dropped because a
+    // socket's list was full (connections that still exist).
+    qint64 framesSkipped();
+    qint64 droppedReceivedPackets();
+    // Passes of the loop so far.
+    qint64 passCount() const { return m_passCount; }
 
 protected:
     void run() override;
 
 private:
+    struct InputTarget
+    {
+        RemoteInputHandler* input = nullptr;
+        InputReceivedCallback inputReceived;
+    };
+
+    static bool isRemoteInput(const QByteArray& packet);
     void runPass();
+    void takeMessage(ClientConnexion* connection, const QByteArray& packet, QList<QByteArray>* input);
+    void injectInput(const InputTarget& target, const QByteArray& packet);
+    void computeFeedback(ClientConnexion* connection, const QByteArray& packet);
 
     QMutex m_lock;
     std::vector<std::unique_ptr<ClientConnexion>> m_connections;
     QMap<int, ClientConnexion*> m_connectionsById;
     int m_nextId = 0;
     ImageCompressor* m_encoder = nullptr;
-    RemoteInputHandler* m_input = nullptr;
+    // Held while events are posted, so that the handler is not replaced under an injection; the
+    // manager lock is never held with it.
+    QMutex m_inputLock;
+    RemoteInputHandler* m_input = nullptr; // guarded by m_inputLock
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_remoteInteractionAllowed{false};
     QString m_capturedScreenName;
@@ -75,4 +106,7 @@ private:
     ClientConnexion::CursorSource m_cursorSource;
     int m_silenceLimitMs = 0; // 0: the sockets' own limit
     qint64 m_framesSentByRemoved = 0;
+    std::atomic<int> m_disconnectsAsked{0};
+    std::atomic<int> m_connectionsNeverMade{0};
+    std::atomic<qint64> m_passCount{0};
 };

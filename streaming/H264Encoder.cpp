@@ -19,6 +19,8 @@ struct H264Encoder::State
     SwsContext* converter = nullptr;
     int width = 0;
     int height = 0;
+    bool keyFrameRequested = false;
+    bool lastPacketIsKeyFrame = false;
 };
 
 H264Encoder::H264Encoder() : m_state(std::make_unique<State>())
@@ -126,12 +128,26 @@ QByteArray H264Encoder::encode(const char* bgr, qint64 presentationTime, Timing*
     timer.restart();
 
     s.picture->pts = presentationTime;
+    s.picture->pict_type = s.keyFrameRequested ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    s.keyFrameRequested = false;
+    s.lastPacketIsKeyFrame = false;
     QByteArray frame;
     if (avcodec_send_frame(s.context, s.picture) >= 0 && avcodec_receive_packet(s.context, s.packet) == 0) {
         frame = QByteArray(reinterpret_cast<const char*>(s.packet->data), s.packet->size);
+        s.lastPacketIsKeyFrame = (s.packet->flags & AV_PKT_FLAG_KEY) != 0;
         av_packet_unref(s.packet);
     }
     if (timing)
         timing->encodeNs = timer.nsecsElapsed();
     return frame;
+}
+
+void H264Encoder::requestKeyFrame()
+{
+    m_state->keyFrameRequested = true;
+}
+
+bool H264Encoder::lastPacketIsKeyFrame() const
+{
+    return m_state->lastPacketIsKeyFrame;
 }

@@ -31,6 +31,10 @@ public:
     // bgr holds height rows of 3 * width bytes. Returns the encoded packet, or an empty
     // array when the encoder gave none for this picture.
     QByteArray encode(const char* bgr, qint64 presentationTime, Timing* timing = nullptr);
+    // The next picture given to encode() becomes a key frame, whatever the key-frame interval.
+    void requestKeyFrame();
+    // Whether the packet that the last encode() returned starts a key frame.
+    bool lastPacketIsKeyFrame() const;
 
 private:
     struct State;

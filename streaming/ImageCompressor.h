@@ -26,6 +26,9 @@ public:
     virtual void setTargetSize(QSize size) = 0;
     virtual void stop() = 0;
     virtual Codec GetCodec() = 0;
+    // Asks for a key frame soon, for a connection whose room missed frames. Any thread.
+    // Without a way to force one, the encoder's own key-frame interval brings it.
+    virtual void requestKeyFrame() {}
     // Waits at most timeoutMs for a frame; without a way to be woken, simply sleeps.
     virtual bool waitForFrameGenerated(int timeoutMs)
     {

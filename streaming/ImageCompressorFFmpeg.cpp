@@ -91,6 +91,11 @@ bool ImageCompressorFFmpeg::waitForFrameGenerated(int timeoutMs)
     return m_keyframeSlot.waitUntilFull(timeoutMs);
 }
 
+void ImageCompressorFFmpeg::requestKeyFrame()
+{
+    m_keyFrameRequested = true;
+}
+
 ImageCompressorFFmpeg::StageTimes ImageCompressorFFmpeg::stageTimes() const
 {
     QMutexLocker locker(&m_takenTimesLock);
@@ -140,6 +145,8 @@ void ImageCompressorFFmpeg::run()
             initFFmepg();
         }
 
+        if (m_keyFrameRequested.exchange(false))
+            m_encoder.requestKeyFrame();
         H264Encoder::Timing timing;
         const QByteArray packet = m_encoder.encode(picture.data.constData(), picture.id, &timing);
         m_convertNs += timing.convertNs;
@@ -152,6 +159,7 @@ void ImageCompressorFFmpeg::run()
         frame.width = m_encoderWidth;
         frame.height = m_encoderHeight;
         frame.data = packet;
+        frame.keyFrame = m_encoder.lastPacketIsKeyFrame();
         frame.captureTime = picture.captureTime;
         frame.grabStartNs = picture.grabStartNs;
         frame.pictureReadyNs = picture.pictureReadyNs;

@@ -30,6 +30,7 @@ public:
     void stop() override;
     Codec GetCodec() override;
     bool waitForFrameGenerated(int timeoutMs) override;
+    void requestKeyFrame() override;
 
     struct StageTimes
     {
@@ -59,6 +60,7 @@ private:
     OneSlotMailbox<ImageInfo> m_keyframeSlot;
     ImageInfo m_frameSlot; // never filled by this encoder
     std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_keyFrameRequested{false};
     std::atomic<int> m_lastKeyframeId{-1};
     std::atomic<int> m_lastFrameId{-1};
     H264Encoder m_encoder;

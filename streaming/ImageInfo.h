@@ -14,6 +14,7 @@ struct ImageInfo
     qint32 height = 0;       // pixels
     qint32 bytesPerLine = 0; // width * 3 for pictures; not meaningful for frames
     QByteArray data;         // blue-green-red rows without padding, or one encoder packet
+    bool keyFrame = false;   // an encoded frame that a decoder can start from
     QDateTime captureTime;
     // Monotonic times (StageClock) of the way through the stages, for the stream statistics:
     // capture started, picture in the grabber's mailbox, taken by the encoder, frame ready.

@@ -100,7 +100,13 @@ bool TcpSocket::hasPendingMessage() const
 QByteArray TcpSocket::getMessage()
 {
     QMutexLocker locker(&m_receiveLock);
-    return m_receivedPackets.isEmpty() ? QByteArray() : m_receivedPackets.takeFirst();
+    return m_receivedPackets.takeFirst();
+}
+
+qint64 TcpSocket::droppedReceivedPackets() const
+{
+    QMutexLocker locker(&m_receiveLock);
+    return m_receivedPackets.droppedCount();
 }
 
 bool TcpSocket::isConnected() const
@@ -149,6 +155,7 @@ void TcpSocket::sendThreadFunc()
         }
         if (answered && !m_stopRequested) {
             initPacketsList();
+            m_streamOpen = true;
             for (;;) {
                 sendPackets();
                 const bool broken = receiveMessages() == ReceiveResult::BrokenStream;
@@ -170,6 +177,8 @@ void TcpSocket::sendThreadFunc()
         m_socket.reset();
     }
     m_socketConnected = false;
+    m_streamOpen = false;
+    m_unsentBytes = 0;
     m_stopRequested = true;
     m_running = false;
 }
@@ -188,6 +197,8 @@ bool TcpSocket::waitConnection()
         m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, int(m_bufferSize));
     }
     m_socketConnected = connected;
+    if (connected)
+        m_everConnected = true;
     return connected;
 }
 
@@ -195,8 +206,12 @@ TcpSocket::ReceiveResult TcpSocket::receiveMessages()
 {
     if (m_socket->bytesAvailable() == 0)
         m_socket->waitForReadyRead(ReadWaitMs);
-    while (m_socket->bytesAvailable() > 0) {
-        m_reader.append(m_socket->readAll());
+    // A server that sends without pause would otherwise keep this loop, and the sending, waiting.
+    qint64 readBytes = 0;
+    while (m_socket->bytesAvailable() > 0 && readBytes < MaxReadBytesPerPass) {
+        const QByteArray bytes = m_socket->read(MaxReadBytesPerPass - readBytes);
+        readBytes += bytes.size();
+        m_reader.append(bytes);
         QList<QByteArray> packets;
         int frameCount = 0;
         QByteArray frame;
@@ -210,7 +225,8 @@ TcpSocket::ReceiveResult TcpSocket::receiveMessages()
             return ReceiveResult::BrokenStream;
         if (!packets.isEmpty()) {
             QMutexLocker locker(&m_receiveLock);
-            m_receivedPackets.append(packets);
+            for (const QByteArray& packet : qAsConst(packets))
+                m_receivedPackets.push(packet);
         }
         if (frameCount > 0)
             m_lastReceiveMs = m_clock.elapsed();
@@ -228,6 +244,12 @@ void TcpSocket::initPacketsList()
 
 void TcpSocket::sendPackets()
 {
+    if (m_socket->bytesToWrite() >= MaxUnsentBytes) {
+        // The server does not read: nothing joins what waits, which leaves as it can.
+        m_socket->waitForBytesWritten(IdleSendSleepMs);
+        noteUnsentBytes();
+        return;
+    }
     QList<QByteArray> batch;
     {
         QMutexLocker locker(&m_queueLock);
@@ -244,6 +266,12 @@ void TcpSocket::sendPackets()
         waitForWrittenBytes();
         m_batchWriteNs += writing.nsecsElapsed();
         m_lastSendMs = m_clock.elapsed();
+        return;
+    }
+    if (m_socket->bytesToWrite() > 0) {
+        // Bytes still on their way keep the link alive; a keep-alive would only join them.
+        m_socket->waitForBytesWritten(IdleSendSleepMs);
+        noteUnsentBytes();
         return;
     }
     if (m_lastSendMs < 0 || m_clock.elapsed() - m_lastSendMs > KeepAliveAfterMs) {
@@ -290,6 +318,12 @@ void TcpSocket::waitForWrittenBytes()
         if (!m_socket->waitForBytesWritten(int(WriteTimeoutMs - waited.elapsed())))
             break;
     }
+    noteUnsentBytes();
+}
+
+void TcpSocket::noteUnsentBytes()
+{
+    m_unsentBytes = m_socket->bytesToWrite();
 }
 
 qint64 TcpSocket::msSinceLastReceive() const

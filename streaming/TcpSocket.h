@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/FrameDecoder.h"
+#include "streaming/ReceivedPacketQueue.h"
 #include "streaming/StreamWire.h"
 
 #include <QByteArray>
@@ -24,6 +25,13 @@ class QTcpSocket;
 // keeps the link alive with empty frames after 200 ms of idleness and gives up after 20 s
 // without any frame from the server.
 //
+// Bounds, whatever the server does: at most MaxReceivedPackets received packets wait (moves,
+// wheel turns and frame counts are joined, see ReceivedPacketQueue), at most
+// MaxReadBytesPerPass bytes are read per pass so that sending goes on under a flood, and no
+// batch is written while MaxUnsentBytes or more of the earlier ones are still unsent: the
+// packets then stay in the queues, where their producers see them (a server that stops
+// reading costs a bounded amount of memory).
+//
 // Threads: the setters and addHeaderPacket() are called before start() only. send(),
 // getPacketToSendCount(), hasPendingMessage() and getMessage() may be called from any thread;
 // the worker alone touches the network. The queue lock and the receive lock are never held
@@ -33,6 +41,10 @@ class TcpSocket : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int MaxReceivedPackets = 256;
+    static constexpr qint64 MaxReadBytesPerPass = 256 * 1024;
+    static constexpr qint64 MaxUnsentBytes = 512 * 1024;
+
     // priorityQueueCount: the number of queues used by send(); queue 0 holds header packets.
     explicit TcpSocket(unsigned int priorityQueueCount);
     ~TcpSocket() override;
@@ -53,12 +65,24 @@ public:
     QByteArray getMessage(); // only after hasPendingMessage() answered true
     bool isConnected() const;
     bool isStillConnected() const;
+    // Whether the connection was ever made: a refused or unreachable server never gives one.
+    bool hasConnected() const { return m_everConnected; }
+    // Whether packets sent now reach the server: the connection is made, the server opened the
+    // stream, and the queues were cleared for it. What is sent before is dropped at the opening.
+    bool isStreamOpen() const { return m_streamOpen; }
     void stop();
 
     QString socketName() const { return m_socketName; }
     // Time spent writing batches (keep-alives excluded), for the stream statistics.
     qint64 batchWriteNs() const { return m_batchWriteNs; }
     unsigned short bufferSize() const { return m_bufferSize; }
+    // Bytes written to the connection that the server has not taken yet (the kernel's own
+    // buffer excluded), as the worker last saw them.
+    qint64 unsentBytes() const { return m_unsentBytes; }
+    // True while no further batch is written: the server does not take what it was sent.
+    bool isBackedUp() const { return m_unsentBytes >= MaxUnsentBytes; }
+    // Received packets dropped because the received list was full.
+    qint64 droppedReceivedPackets() const;
 
 public slots:
     void sendThreadFunc();
@@ -79,6 +103,7 @@ private:
     void waitForQueuedPacket(int timeoutMs);
     void writeFrame(const QByteArray& packet);
     void waitForWrittenBytes();
+    void noteUnsentBytes();
     qint64 msSinceLastReceive() const;
     bool isSilentTooLong() const;
 
@@ -93,11 +118,13 @@ private:
     const unsigned int m_queueCount;
     mutable QMutex m_queueLock;
     QWaitCondition m_packetQueued; // with m_queueLock
-    QList<QByteArray> m_receivedPackets;
+    ReceivedPacketQueue m_receivedPackets{MaxReceivedPackets};
     mutable QMutex m_receiveLock;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_socketConnected{false};
+    std::atomic<bool> m_everConnected{false};
+    std::atomic<bool> m_streamOpen{false};
     QElapsedTimer m_clock;
     std::atomic<qint64> m_lastReceiveMs{-1}; // on m_clock; -1 = never
     qint64 m_lastSendMs = -1;                // on m_clock; worker only
@@ -106,4 +133,5 @@ private:
     std::atomic<int> m_silenceLimitMs{19999};
     FrameDecoder m_reader{StreamWire::MaxFrameBytes};
     std::atomic<qint64> m_batchWriteNs{0};
+    std::atomic<qint64> m_unsentBytes{0};
 };

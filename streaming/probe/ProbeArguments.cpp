@@ -63,5 +63,8 @@ QString ProbeArguments::helpText()
         "  SCREEN  index of the screen to stream, 0 (the first) by default\n"
         "  --allow-remote-input  the room's mouse and keyboard events drive this desktop\n"
         "\n"
+        "Exit status: 0 when interrupted or when the room ends the stream, 1 when the connection\n"
+        "cannot be made or is lost, 2 for a usage error.\n"
+        "\n"
         "Needs an X11 display (DISPLAY).\n");
 }

@@ -1,7 +1,7 @@
 // stream-probe [--allow-remote-input] HOST PORT ID [SCREEN]: streams a screen to a room's
 // stream port, as the client does when a room asks for it, and prints one line per second until
-// SIGINT or SIGTERM. With --allow-remote-input the room's mouse and keyboard events drive this
-// desktop, as when the user allows remote control.
+// SIGINT, SIGTERM or the room ends the stream. With --allow-remote-input the room's mouse and
+// keyboard events drive this desktop, as when the user allows remote control.
 #include "input/MouseKeyboard.h"
 #include "platform/DisplayCheck.h"
 #include "streaming/ClientsManager.h"
@@ -34,6 +34,23 @@ QString stageWaits(const ImageCompressorFFmpeg::StageTimes& before,
     return QString::asprintf("; capture to taken %.1f ms = grab+pack %.1f, mailbox wait %.1f, encode %.1f, "
                              "slot wait %.1f",
                              grab + mailbox + encode + slot, grab, mailbox, encode, slot);
+}
+
+// Says why the stream ended and gives the exit status: 0 when the room asked for the end.
+int reportStreamEnd(const ClientsManager& manager, const ProbeArguments& arguments, QTextStream& out,
+                    QTextStream& err)
+{
+    if (manager.disconnectsAsked() > 0) {
+        out << "stream-probe: the room ended the stream" << Qt::endl;
+        return 0;
+    }
+    if (manager.connectionsNeverMade() > 0) {
+        err << "stream-probe: could not connect to " << arguments.host << ':' << arguments.port
+            << " (refused or unreachable)" << Qt::endl;
+        return 1;
+    }
+    err << "stream-probe: the connection to the room was lost" << Qt::endl;
+    return 1;
 }
 
 } // namespace
@@ -102,13 +119,16 @@ int main(int argc, char* argv[])
                    (stages.convertNs - previousStages.convertNs) / 1e6 / double(encoded),
                    (stages.encodeNs - previousStages.encodeNs) / 1e6 / double(encoded),
                    qMax<qint64>(0, writeNs - previousWriteNs) / 1e6 / double(sent))
-            << stageWaits(previousStages, stages) << Qt::endl;
+            << stageWaits(previousStages, stages)
+            << QString::asprintf("; %lld frame turns skipped for a room that does not read, %lld received "
+                                 "packets dropped",
+                                 quorvi.manager().framesSkipped(), quorvi.manager().droppedReceivedPackets())
+            << Qt::endl;
         previousFrames = frames;
         previousStages = stages;
         previousWriteNs = writeNs;
         if (!streaming) {
-            out << "stream-probe: the stream has ended" << Qt::endl;
-            exitCode = 1;
+            exitCode = reportStreamEnd(quorvi.manager(), arguments, out, err);
             app.quit();
         }
     });

@@ -3,6 +3,7 @@
 #include "app/InstanceGuard.h"
 #include "app/SettingsFile.h"
 #include "app/UiCodeWindow.h"
+#include "app/UpdatePrompts.h"
 #include "preferences/UiConfigurationWindow.h"
 #include "support/MarkupProbe.h"
 #include "support/TemporaryHome.h"
@@ -130,9 +131,14 @@ private slots:
         QFETCH(bool, updateShown);
         Fixture f;
         f.window->setUpdateResponse(updateResponse);
+        QSignalSpy checked(f.window->updatePrompts(), &UpdatePrompts::updateChecked);
         f.type(typed);
         FakeServerSearch::publish(f.state, {room(users, maxUsers)});
         QTRY_COMPARE(f.label("LabelRoom")->text(), roomText);
+        // The found room is asked about updates; nothing answers there, and the answer known
+        // before stays.
+        if (!typed.contains('_') && typed.size() == 5)
+            QTRY_COMPARE(checked.count(), 1);
         QCOMPARE(f.shown("LabelUserCount"), userCountShown);
         QCOMPARE(f.label("LabelUserCount")->text(), userCountText);
         QCOMPARE(f.shown("ButtonConnect"), connectShown);

@@ -1,5 +1,6 @@
 #include "emulator/FrameCodec.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 class TestFrameCodec : public QObject
@@ -79,6 +80,26 @@ private slots:
         QCOMPARE(int(status), finalStatus);
         QCOMPARE(reader.errorString().isEmpty(), finalStatus != invalidStatus());
         QCOMPARE(reader.takeUnread().toHex(), expectedUnread.toHex());
+    }
+
+    // 4 MiB of keep-alives arrive at once before a frame: each frame taken must not move the rest
+    // of the buffer (that took seconds and stalled the emulator's event loop).
+    void readsManyKeepAlivesInLinearTime()
+    {
+        const int keepAlives = 1024 * 1024;
+        FrameReader reader(16);
+        reader.append(QByteArray(4 * keepAlives, '\0') + QByteArray::fromHex("03000000") + "end");
+        QElapsedTimer timer;
+        timer.start();
+        int empty = 0;
+        QByteArray body;
+        while (reader.next(body) == FrameReader::Status::Frame && body.isEmpty())
+            ++empty;
+        const qint64 elapsedMs = timer.elapsed();
+        QCOMPARE(empty, keepAlives);
+        QCOMPARE(body, QByteArray("end"));
+        qInfo("%d keep-alives read in %lld ms", keepAlives, elapsedMs);
+        QVERIFY2(elapsedMs < 1000, qPrintable(QString::number(elapsedMs)));
     }
 
 private:

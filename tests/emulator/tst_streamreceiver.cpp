@@ -94,6 +94,7 @@ private slots:
     void disconnectOnDemand();
     void closesOnBadLength();
     void sendsKeepAlives();
+    void letsClosedConnectionsGo();
 };
 
 void TestStreamReceiver::answersOpeningAndReadsHeaders()
@@ -215,6 +216,35 @@ void TestStreamReceiver::sendsKeepAlives()
     RawClient video;
     QVERIFY(video.open(receiver.port(), "VIDEO"));
     QTRY_VERIFY_WITH_TIMEOUT(video.frames.contains(QByteArray()), 3000);
+}
+
+// Closed connections are let go with their decoders; the last picture stays.
+void TestStreamReceiver::letsClosedConnectionsGo()
+{
+    StreamReceiver receiver;
+    QVERIFY(receiver.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    {
+        RawClient video;
+        QVERIFY(video.open(receiver.port(), "VIDEO"));
+        for (const QByteArray& frame : encodedFrames(2))
+            video.send(tagged("FRAME", frame));
+        QTRY_COMPARE(receiver.statistics().framesDecoded, qint64(2));
+        video.socket.disconnectFromHost();
+        QTRY_COMPARE(receiver.heldConnectionCount(), 0);
+    }
+    QCOMPARE(receiver.lastPicture().size(), QSize(64, 48));
+    for (int i = 0; i < 20; ++i) {
+        RawClient client;
+        QVERIFY(client.open(receiver.port(), i % 2 ? "VIDEO" : "CONTROLS"));
+        QTRY_COMPARE(receiver.heldConnectionCount(), 1);
+        if (i % 3 == 0)
+            client.socket.write(QByteArray::fromHex("ffffff7f")); // the receiver closes it
+        else
+            client.socket.disconnectFromHost();
+        QTRY_COMPARE(receiver.heldConnectionCount(), 0);
+    }
+    QCOMPARE(receiver.openConnectionCount(), 0);
+    QCOMPARE(receiver.lastPicture().size(), QSize(64, 48));
 }
 
 QTEST_GUILESS_MAIN(TestStreamReceiver)

@@ -6,6 +6,7 @@
 #include "meeting/MeetingController.h"
 #include "meeting/MeetingStream.h"
 #include "streaming/Quorvi.h"
+#include "streaming/StreamWire.h"
 
 #include "MeetingFakes.h"
 
@@ -102,9 +103,10 @@ void TestMeetingEndToEnd::meetingStreamsAndTakesRemoteInput()
          {mouseEvent(Move, LeftButton, 0.5f, 0.5f), mouseEvent(Press, LeftButton, 0.5f, 0.5f),
           mouseEvent(Release, LeftButton, 0.5f, 0.5f)})
         roomStream.sendToRole(QStringLiteral("CONTROLS"), packet);
-    roomStream.disconnectAll();
-    // "DISCONNECT" comes after the input on the same connection: once the stream has ended, the
-    // click has been handled one way or the other.
+    // "DISCONNECT" goes after the input on the same connection, so once the stream has ended the
+    // click has been handled one way or the other. (On the video connection it could overtake
+    // the input, which travels on the other one.)
+    roomStream.sendToRole(QStringLiteral("CONTROLS"), StreamWire::disconnectPacket());
     QTRY_VERIFY_WITH_TIMEOUT(!facade->isStreaming(), 10000);
     QTRY_COMPARE(target.buttonEvents, expectedButtons);
     facade->stop();

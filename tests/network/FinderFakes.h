@@ -22,12 +22,21 @@
 
 // Virtual time that only moves when the finder sleeps. Each 100 ms sleep ends one cycle of the
 // finder; before it ends, the clock lets the code validations of that cycle finish so that
-// what they do is counted in the cycle that started them. After `cycleLimit` cycles it stops
-// the finder.
+// what they do is counted in the cycle that started them (unless told not to wait, for
+// validations that block). After `cycleLimit` cycles it stops the finder.
 class SteppingClock final : public Kov::Network::FinderClock
 {
 public:
-    explicit SteppingClock(int cycleLimit) : cycleLimit(cycleLimit) {}
+    enum class Validations
+    {
+        FinishInTheirCycle,
+        RunOn
+    };
+
+    explicit SteppingClock(int cycleLimit, Validations validations = Validations::FinishInTheirCycle)
+        : cycleLimit(cycleLimit), validations(validations)
+    {
+    }
 
     void attach(Kov::Network::ServerFinder* observed) { finder = observed; }
     // Runs on the finder thread at the end of every cycle (no finder lock held).
@@ -40,7 +49,8 @@ public:
         if (milliseconds == 100 && finder) {
             QElapsedTimer waited;
             waited.start();
-            while (finder->pendingValidationCount() > 0 && waited.elapsed() < 5000)
+            while (validations == Validations::FinishInTheirCycle && finder->pendingValidationCount() > 0 &&
+                   waited.elapsed() < 5000)
                 QThread::msleep(1);
             if (onCycleEnd)
                 onCycleEnd(cycles.load());
@@ -56,6 +66,7 @@ public:
 private:
     const QDateTime start = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
     const int cycleLimit;
+    const Validations validations;
     std::atomic<qint64> elapsedMs{0};
     std::atomic<int> cycles{0};
     Kov::Network::ServerFinder* finder = nullptr;

@@ -30,7 +30,8 @@ public:
         environment.createTransport = [this, replies] {
             return std::make_unique<RecordingTransport>(log, *clock, replies);
         };
-        environment.validationExchange = [this](const QString& code, const QString& address, quint16 port) {
+        environment.validationExchange = [this](const QString& code, const QString& address, quint16 port,
+                                                const std::atomic<bool>&) {
             log.add(clock->cycle(), QStringLiteral("tcp %1 %2:%3").arg(code, address).arg(port));
             QMutexLocker lock(&validationMutex);
             const QByteArray body = validationBodies.isEmpty() ? QByteArray() : validationBodies.dequeue();

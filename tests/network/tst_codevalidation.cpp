@@ -8,6 +8,13 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+#include <thread>
+
 using namespace Kov::Network;
 
 Q_DECLARE_METATYPE(Misbehaviour)
@@ -45,6 +52,40 @@ QByteArray frame(const QByteArray& body)
     return header + body;
 }
 
+// A listening socket whose queue of one connection is taken: further connection attempts get
+// no answer, so they wait until their time-out.
+class FullListenQueue
+{
+public:
+    FullListenQueue()
+    {
+        descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(kRoomAddress.toIPv4Address());
+        socklen_t length = sizeof address;
+        if (descriptor < 0 || ::bind(descriptor, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(descriptor, 0) != 0 ||
+            ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port = ntohs(address.sin_port);
+        filler.connectToHost(kRoomAddress, port);
+        filled = filler.waitForConnected(2000);
+    }
+    ~FullListenQueue()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+
+    bool filled = false;
+    quint16 port = 0;
+
+private:
+    int descriptor = -1;
+    QTcpSocket filler;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Piece>)
@@ -63,6 +104,8 @@ private slots:
     void readsRepliesInPieces_data();
     void readsRepliesInPieces();
     void failsWithoutServer();
+    void givesUpWhenCancelled_data();
+    void givesUpWhenCancelled();
 };
 
 void CodeValidationTest::buildsTheRequest()
@@ -230,6 +273,40 @@ void CodeValidationTest::failsWithoutServer()
     timer.start();
     QVERIFY(!exchangeCodeTest("AB12C", kRoomAddress.toString(), freePort).has_value());
     QVERIFY(timer.elapsed() < 1500);
+}
+
+// Cancelled 200 ms in, the exchange ends within a wait step instead of at its 2 s limit.
+void CodeValidationTest::givesUpWhenCancelled_data()
+{
+    QTest::addColumn<bool>("connects");
+    QTest::newRow("connection never completes") << false;
+    QTest::newRow("reply never comes") << true;
+}
+
+void CodeValidationTest::givesUpWhenCancelled()
+{
+    QFETCH(bool, connects);
+    FullListenQueue fullQueue;
+    Misbehaviour silent;
+    silent.codeTestTiming = CodeTestTiming::Never;
+    EmulatorThread emulator(room());
+    QVERIFY(emulator.isStarted());
+    emulator.call([&] { emulator.room().setMisbehaviour(silent); });
+    QVERIFY(fullQueue.filled);
+    const quint16 port = connects ? emulator.tcpPort() : fullQueue.port;
+
+    std::atomic<bool> cancelled{false};
+    QElapsedTimer timer;
+    timer.start();
+    auto exchange = std::async(std::launch::async, [&] {
+        return exchangeCodeTest("AB12C", kRoomAddress.toString(), port, CodeValidationLimits{}, &cancelled);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cancelled = true;
+    QCOMPARE(exchange.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    const qint64 elapsedMs = timer.elapsed();
+    QVERIFY(!exchange.get().has_value());
+    QVERIFY2(elapsedMs < 1000, qPrintable(QString::number(elapsedMs)));
 }
 
 QTEST_GUILESS_MAIN(CodeValidationTest)

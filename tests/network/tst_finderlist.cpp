@@ -59,6 +59,8 @@ private slots:
     void validationsUpdateTheList();
     void expiresSilentServers_data();
     void expiresSilentServers();
+    void findsARoomBehindAFlood_data();
+    void findsARoomBehindAFlood();
     void codeChangesClearTheList_data();
     void codeChangesClearTheList();
     void destructionWaitsForValidations();
@@ -219,6 +221,53 @@ void FinderListTest::expiresSilentServers()
     QCOMPARE(tcpEvents, validations);
 }
 
+// One host floods the finder with junk; the room's reply is queued behind the junk of its cycle.
+// Every waiting datagram is read in a cycle, up to 256, and the requests keep their schedule.
+void FinderListTest::findsARoomBehindAFlood_data()
+{
+    QTest::addColumn<int>("junkPerCycle");
+    QTest::addColumn<int>("junkAtOnce");
+    QTest::addColumn<int>("foundInCycle");
+    QTest::newRow("no flood") << 0 << 0 << 5;
+    QTest::newRow("40 junk datagrams every cycle") << 40 << 0 << 5;
+    QTest::newRow("255 junk datagrams every cycle") << 255 << 0 << 5;
+    // 256 read in each of cycles 0, 1 and 2; the reply is the 1001st datagram.
+    QTest::newRow("1000 junk datagrams at once") << 0 << 1000 << 3;
+}
+
+void FinderListTest::findsARoomBehindAFlood()
+{
+    QFETCH(int, junkPerCycle);
+    QFETCH(int, junkAtOnce);
+    const int cycles = 12;
+    const int roomCycle = junkAtOnce > 0 ? 0 : 5;
+    const QHostAddress flooder("127.6.1.9");
+    const QByteArray junk(100, 'x');
+    Replies replies;
+    for (int i = 0; i < junkAtOnce; ++i)
+        replies.append({0, flooder, junk});
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        for (int i = 0; i < junkPerCycle; ++i)
+            replies.append({cycle, flooder, junk});
+        if (cycle == roomCycle)
+            replies.append({cycle, kRoom, reply("17", "Room", "AB12C", "ed470200030000000a000000")});
+    }
+    const QByteArray networkJson(R"({"broadcast": true, "multicast": true})");
+    FinderRun run(networkJson, cycles, replies);
+    QList<int> itemCounts;
+    run.clock->onCycleEnd = [&](int) { itemCounts.append(run.finder->getServerItems().size()); };
+    run.finder->setCodeToFind("AB12C");
+    QVERIFY(run.run());
+    QTEST(static_cast<int>(itemCounts.indexOf(1)), "foundInCycle");
+    QCOMPARE(run.finder->getServerItems().size(), 1);
+
+    FinderRun quiet(networkJson, cycles);
+    quiet.finder->setCodeToFind("AB12C");
+    QVERIFY(quiet.run());
+    QCOMPARE(run.events().filter("udp") + run.events().filter("broadcast"),
+             quiet.events().filter("udp") + quiet.events().filter("broadcast"));
+}
+
 void FinderListTest::codeChangesClearTheList_data()
 {
     QTest::addColumn<QString>("newCode");
@@ -265,7 +314,7 @@ void FinderListTest::destructionWaitsForValidations()
     ServerFinderEnvironment environment;
     environment.locations = {folder.path(), folder.path() + "/none"};
     environment.createTransport = [] { return std::make_unique<RecordingTransport::Silent>(); };
-    environment.validationExchange = [&](const QString&, const QString&, quint16) {
+    environment.validationExchange = [&](const QString&, const QString&, quint16, const std::atomic<bool>&) {
         started = true;
         QThread::msleep(300);
         finished = true;

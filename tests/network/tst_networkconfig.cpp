@@ -1,4 +1,5 @@
 #include "FinderFakes.h"
+#include "PaddingOnlyKey.h"
 #include "network/KovAES.h"
 #include "network/NetworkConfig.h"
 #include "network/NetworkConfigFile.h"
@@ -147,7 +148,8 @@ void NetworkConfigTest::recognisesIPv4()
 }
 
 // Files are named "<folder>/<name>" with folder "app" or "machine"; a suffix changes the file:
-// "!unreadable" makes it a folder, "!otherkey" enciphers with another key, "!truncated" cuts
+// "!unreadable" makes it a folder, "!otherkey" enciphers with another key, "!paddingonly" with
+// another key whose junk passes the padding check with the right one, "!truncated" cuts
 // the enciphered file, "!fifo", "!devzero" and "!oversized" put the odd files of
 // support/OddFiles.h there (the oversized one holds the plain content, padded). Each file holds {"tcpPort":
 // n} with n its place in the search order.
@@ -174,6 +176,8 @@ void NetworkConfigTest::picksTheFirstExistingFile_data()
         << QStringList{"app/network.json!unreadable", "machine/network.json"} << kTestKey << QByteArray();
     QTest::newRow("enciphered with another key")
         << QStringList{"app/network!otherkey", "app/network.json"} << kTestKey << QByteArray();
+    QTest::newRow("another key that passes the padding check")
+        << QStringList{"app/network!paddingonly", "app/network.json"} << kTestKey << QByteArray();
     QTest::newRow("truncated enciphered file")
         << QStringList{"app/network!truncated", "app/network.json"} << kTestKey << QByteArray();
     QTest::newRow("FIFO is not waited on and hides the others")
@@ -216,8 +220,11 @@ void NetworkConfigTest::picksTheFirstExistingFile()
             continue;
         }
         QByteArray content = plain;
-        if (!path.endsWith(".json"))
+        if (variant == "paddingonly")
+            content = encipherSoThatPaddingPassesWith(plain, kTestKey);
+        else if (!path.endsWith(".json"))
             content = KovAES::encrypt(plain, variant == "otherkey" ? QByteArray(32, 'x') : kTestKey);
+        QVERIFY(!content.isEmpty());
         if (variant == "truncated")
             content.chop(5);
         QFile out(path);

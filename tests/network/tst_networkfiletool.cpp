@@ -1,3 +1,5 @@
+#include "PaddingOnlyKey.h"
+#include "network/KovAES.h"
 #include "network/NetworkConfig.h"
 #include "network/NetworkConfigFile.h"
 
@@ -22,12 +24,14 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-int runTool(const QStringList& arguments)
+int runTool(const QStringList& arguments, QByteArray* errorText = nullptr)
 {
     QProcess tool;
     tool.start(PLIVORA_NETWORK_FILE_TOOL, arguments);
     if (!tool.waitForFinished(10000))
         return -1;
+    if (errorText)
+        *errorText = tool.readAllStandardError();
     return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
 }
 
@@ -44,6 +48,8 @@ private slots:
     void enciphersForTheClient();
     void refusesBadInput_data();
     void refusesBadInput();
+    void refusesDecipheredTextThatIsNotAnObject_data();
+    void refusesDecipheredTextThatIsNotAnObject();
 };
 
 void NetworkFileToolTest::enciphersForTheClient()
@@ -95,6 +101,33 @@ void NetworkFileToolTest::refusesBadInput()
         {command, folder.filePath("in"), folder.filePath("out"), "--key-file", folder.filePath("key")});
     QVERIFY(status > 0);
     QVERIFY(!QFile::exists(folder.filePath("out")));
+}
+
+// Deciphering succeeds (the padding is right) but what comes out is not the JSON object a
+// network file holds: nothing is written and the message says why.
+void NetworkFileToolTest::refusesDecipheredTextThatIsNotAnObject_data()
+{
+    QTest::addColumn<QByteArray>("enciphered");
+    const QByteArray key("deploy-key-0123456789-abcdefghij");
+    QTest::newRow("wrong key, padding passes") << encipherSoThatPaddingPassesWith(kNetworkJson, key);
+    QTest::newRow("text that is not JSON") << KovAES::encrypt("servers=127.0.0.2", key);
+    QTest::newRow("JSON array") << KovAES::encrypt(R"(["127.0.0.2"])", key);
+}
+
+void NetworkFileToolTest::refusesDecipheredTextThatIsNotAnObject()
+{
+    QFETCH(QByteArray, enciphered);
+    QVERIFY(!enciphered.isEmpty());
+    QTemporaryDir folder;
+    QVERIFY(writeFile(folder.filePath("key"), "deploy-key-0123456789-abcdefghij"));
+    QVERIFY(writeFile(folder.filePath("network"), enciphered));
+    QByteArray errorText;
+    const int status = runTool({"decrypt", folder.filePath("network"), folder.filePath("out.json"),
+                                "--key-file", folder.filePath("key")},
+                               &errorText);
+    QCOMPARE(status, 1);
+    QVERIFY2(errorText.contains("not a JSON object"), errorText.constData());
+    QVERIFY(!QFile::exists(folder.filePath("out.json")));
 }
 
 QTEST_GUILESS_MAIN(NetworkFileToolTest)

@@ -24,6 +24,7 @@ const CodeText kCodeTexts[] = {
     {"UiCodeWindow", "Meeting is full."},
     {"UiCodeWindow", "no server found"},
     {"UiCodeWindow", "This room cannot be joined by this client."},
+    {"UiCodeWindow", "%1 of %2"},
     {"Plivora::Advanced::UiMainWindowAdvanced", "StartStreamText"},
     {"Plivora::Advanced::UiMainWindowAdvanced", "StopStreamText"},
     {"Plivora::Advanced::UiMainWindowAdvanced", "PauseStreamText"},

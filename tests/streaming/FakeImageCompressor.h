@@ -8,8 +8,11 @@
 
 #include <atomic>
 
-// An encoder whose frames are "frame-<id>". In endless mode a new frame is ready as soon as
-// the previous one was taken. Records when each frame was taken.
+// An encoder whose frames are "frame-<id>", "frame-<id>-key" for key frames, padded to a
+// size that the test may set. The first frame and the one after a key-frame request are key
+// frames. In endless mode a new frame is ready as soon as the previous one was taken (made
+// when the next reader looks, so that a request made meanwhile applies to it). Records when
+// each frame was taken.
 class FakeImageCompressor : public ImageCompressor
 {
 public:
@@ -21,7 +24,9 @@ public:
         if (endless && !m_slot.isFull())
             publishNext();
     }
+    void setFrameBytes(int frameBytes) { m_frameBytes = frameBytes; }
     int taken() const { return m_taken; }
+    int keyFrameRequests() const { return m_keyFrameRequests; }
     QList<qint64> takenAtMs() const
     {
         QMutexLocker locker(&m_lock);
@@ -30,7 +35,17 @@ public:
 
     void init() override {}
     void setImageGrabber(ImageGrabber*) override {}
-    bool hasFrameGenerated() override { return m_slot.isFull(); }
+    bool hasFrameGenerated() override
+    {
+        if (m_endless && !m_slot.isFull())
+            publishNext();
+        return m_slot.isFull();
+    }
+    void requestKeyFrame() override
+    {
+        ++m_keyFrameRequests;
+        m_keyFrameRequested = true;
+    }
     ImageInfo getFrameGenerated() override { return ImageInfo(); }
     ImageInfo getKeyframeGenerated() override
     {
@@ -40,8 +55,6 @@ public:
             QMutexLocker locker(&m_lock);
             m_takenAtMs.append(m_clock.elapsed());
         }
-        if (m_endless)
-            publishNext();
         return frame;
     }
     int getLastKeyframeId() override { return m_lastId; }
@@ -53,9 +66,15 @@ public:
 private:
     void publishNext()
     {
+        QMutexLocker locker(&m_publishLock); // the test's thread and the reader's may both publish
+        if (m_slot.isFull())
+            return;
         ImageInfo frame;
         frame.id = m_nextId++;
-        frame.data = "frame-" + QByteArray::number(frame.id);
+        frame.keyFrame = frame.id == 0 || m_keyFrameRequested.exchange(false);
+        frame.data = "frame-" + QByteArray::number(frame.id) + (frame.keyFrame ? "-key" : "");
+        if (frame.data.size() < m_frameBytes)
+            frame.data.append(QByteArray(m_frameBytes - frame.data.size(), '.'));
         m_lastId = frame.id;
         m_slot.tryPut(frame);
     }
@@ -65,7 +84,11 @@ private:
     std::atomic<int> m_nextId{0};
     std::atomic<int> m_lastId{-1};
     std::atomic<int> m_taken{0};
+    std::atomic<int> m_frameBytes{0};
+    std::atomic<bool> m_keyFrameRequested{false};
+    std::atomic<int> m_keyFrameRequests{0};
     mutable QMutex m_lock;
+    QMutex m_publishLock;
     QList<qint64> m_takenAtMs;
     QElapsedTimer m_clock;
 };

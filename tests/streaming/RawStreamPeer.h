@@ -24,6 +24,7 @@ public:
         QList<QByteArray> frames; // packets; keep-alives as empty arrays
         QList<qint64> frameTimesMs;
         bool closed = false;
+        bool paused = false;
     };
 
     RawStreamPeer()
@@ -49,6 +50,20 @@ public:
         connection(index).socket->flush();
     }
     void close() { m_server.close(); }
+    // A peer that stops reading: the bytes stay in the kernel, whose receive buffer is made
+    // small so that the sender soon sees its writes pile up. Reading again takes them all.
+    void setReading(int index, bool reading)
+    {
+        Connection& record = connection(index);
+        record.paused = !reading;
+        if (!reading) {
+            record.socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
+            record.socket->setReadBufferSize(1);
+        } else {
+            record.socket->setReadBufferSize(0);
+            read(record);
+        }
+    }
 
 private:
     void accept()
@@ -66,6 +81,8 @@ private:
 
     void read(Connection& connection)
     {
+        if (connection.paused)
+            return;
         const QByteArray bytes = connection.socket->readAll();
         connection.bytes += bytes;
         // Keep-alives must show up as frames too, so split the raw bytes here.

@@ -1,12 +1,18 @@
 #include "FakeImageCompressor.h"
 #include "RawStreamPeer.h"
 #include "RecordingRemoteInput.h"
+#include "input/RemoteInputPacket.h"
+#include "input/RemoteInputPackets.h"
 #include "streaming/ClientsManager.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSemaphore>
 #include <QtEndian>
 #include <QtTest>
+
+#include <atomic>
+#include <functional>
 
 namespace {
 
@@ -38,6 +44,69 @@ QByteArray framed(const QByteArray& packet)
     QByteArray length(4, '\0');
     qToLittleEndian<qint32>(packet.size(), length.data());
     return length + packet;
+}
+
+// Records the input packets with the manager's pass that injected them. Can hold the next
+// keyboard event, as a display server that does not answer, until the test lets it go (5 s
+// at most).
+class PassRecordingInput : public RemoteInputHandler
+{
+public:
+    std::function<qint64()> pass;
+
+    void handleMouseEvent(const QByteArray& packet, bool) override { record(packet); }
+    void handleKeyboardEvent(const QByteArray& packet) override
+    {
+        record(packet);
+        if (m_holdNext.exchange(false)) {
+            m_holding = true;
+            m_release.tryAcquire(1, 5000);
+            m_holding = false;
+        }
+    }
+    void handleTouchEvent(const QByteArray& packet) override { record(packet); }
+    void setCapturedScreenName(const QString&) override {}
+
+    void holdNextKey() { m_holdNext = true; }
+    bool isHolding() const { return m_holding; }
+    void release() { m_release.release(); }
+    QList<QByteArray> packets() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_packets;
+    }
+    QList<qint64> passes() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_passes;
+    }
+
+private:
+    void record(const QByteArray& packet)
+    {
+        QMutexLocker locker(&m_lock);
+        m_packets.append(packet);
+        m_passes.append(pass ? pass() : -1);
+    }
+    mutable QMutex m_lock;
+    QList<QByteArray> m_packets;
+    QList<qint64> m_passes;
+    std::atomic<bool> m_holdNext{false};
+    std::atomic<bool> m_holding{false};
+    QSemaphore m_release;
+};
+
+QByteArray framedAll(const QList<QByteArray>& packets)
+{
+    QByteArray bytes;
+    for (const QByteArray& packet : packets)
+        bytes += framed(packet);
+    return bytes;
+}
+
+QByteArray key(quint16 keyCode)
+{
+    return RemoteInputPackets::keyboard(0, keyCode, keyCode);
 }
 
 struct Streaming
@@ -78,6 +147,15 @@ struct Streaming
         return true;
     }
     int frameCount() const { return countWithTag(video->frames, "FRAME"); }
+    int controlsIndex() { return peer.connection(0).frames.contains(ControlsRole) ? 0 : 1; }
+    int videoIndex() { return 1 - controlsIndex(); }
+    // Input goes to `recording`, with remote control allowed.
+    void allowInput(PassRecordingInput* recording)
+    {
+        recording->pass = [this] { return manager.passCount(); };
+        manager.setMouseKeyboard(recording);
+        manager.remoteInteractionActived(true);
+    }
 };
 
 } // namespace
@@ -99,6 +177,11 @@ private slots:
     void serverDisconnectEndsConnection();
     void framesGoToOneConnectionEach();
     void closedPortDisappears();
+    void boundedInputPerPass();
+    void lockFreeWhileInjecting();
+    void floodJoinedWhileInjectionWaits();
+    void keyFrameAfterServerStoppedReading();
+    void firstFrameAfterSlowOpeningIsAKeyFrame();
 };
 
 void TestClientsManager::headerPackets_data()
@@ -278,8 +361,7 @@ void TestClientsManager::serverDisconnectEndsConnection()
     streaming.manager.remoteInteractionActived(false); // honoured all the same
     QVERIFY(streaming.connect());
     QVERIFY(streaming.manager.isStreaming());
-    const int controlsIndex = streaming.peer.connection(0).frames.contains(ControlsRole) ? 0 : 1;
-    streaming.peer.send(controlsIndex, framed(Disconnect));
+    streaming.peer.send(streaming.controlsIndex(), framed(Disconnect));
     QTRY_VERIFY(streaming.video->closed && streaming.controls->closed);
     QCOMPARE(streaming.video->frames.last(), Disconnect);
     QCOMPARE(streaming.controls->frames.last(), Disconnect);
@@ -332,6 +414,137 @@ void TestClientsManager::closedPortDisappears()
     QTRY_VERIFY_WITH_TIMEOUT(!manager.isStreaming(), 5000);
     manager.stop();
     manager.wait();
+}
+
+void TestClientsManager::boundedInputPerPass()
+{
+    PassRecordingInput input;
+    Streaming streaming;
+    streaming.allowInput(&input);
+    QVERIFY(streaming.connect());
+    QList<QByteArray> keys;
+    for (int i = 0; i < 200; ++i)
+        keys.append(key(quint16(65 + i % 26)));
+    streaming.peer.send(streaming.controlsIndex(), framedAll(keys));
+    QTRY_COMPARE(input.packets().size(), keys.size());
+    QCOMPARE(input.packets(), keys); // none lost, none reordered
+    QMap<qint64, int> perPass;
+    for (qint64 pass : input.passes())
+        ++perPass[pass];
+    for (int count : qAsConst(perPass))
+        QVERIFY2(count <= ClientsManager::MaxPacketsPerPass, qPrintable(QString::number(count)));
+}
+
+void TestClientsManager::lockFreeWhileInjecting()
+{
+    PassRecordingInput input;
+    Streaming streaming;
+    streaming.allowInput(&input);
+    QVERIFY(streaming.connect());
+    input.holdNextKey();
+    streaming.peer.send(streaming.controlsIndex(), framed(key(65)));
+    QTRY_VERIFY(input.isHolding());
+    // What the GUI thread calls must not wait for the display server.
+    QElapsedTimer waited;
+    waited.start();
+    QCOMPARE(streaming.manager.connectionCount(), 1);
+    QVERIFY(streaming.manager.isStreaming());
+    const qint64 waitedMs = waited.elapsed();
+    input.release();
+    QVERIFY2(waitedMs < 1000, qPrintable(QString::number(waitedMs)));
+}
+
+void TestClientsManager::floodJoinedWhileInjectionWaits()
+{
+    PassRecordingInput input;
+    Streaming streaming;
+    streaming.allowInput(&input);
+    QVERIFY(streaming.connect());
+    input.holdNextKey();
+    streaming.peer.send(streaming.controlsIndex(), framed(key(65)));
+    QTRY_VERIFY(input.isHolding());
+    // While the first key is being injected: 1000 wheel turns of a tenth of a line, 500 moves
+    // and a key.
+    QList<QByteArray> flood;
+    for (int i = 0; i < 1000; ++i)
+        flood.append(RemoteInputPackets::mouse("MOUS_EVENT", 3, 0, 6.0f, 0));
+    for (int i = 1; i <= 500; ++i)
+        flood.append(RemoteInputPackets::mouse("MOUS_EVENT", 0, 0, float(i) / 500, 0.25f));
+    flood.append(key(66));
+    streaming.peer.send(streaming.controlsIndex(), framedAll(flood));
+    // Most or all of it comes in while the first key waits, and joins what waits.
+    QTest::qWait(500);
+    input.release();
+    QTRY_VERIFY(!input.packets().isEmpty() && input.packets().last() == key(66));
+    const QList<QByteArray> injected = input.packets();
+    QCOMPARE(injected.first(), key(65));
+    QVERIFY2(injected.size() < 100, qPrintable(QString::number(injected.size())));
+    float wheelAmount = 0;
+    int lastWheel = -1;
+    int firstMove = injected.size();
+    for (int i = 1; i < injected.size() - 1; ++i) {
+        const MouseEventPacket event = decodeMouseEventPacket(injected.at(i));
+        if (event.eventType == 3) {
+            wheelAmount += event.x;
+            lastWheel = i;
+        } else {
+            firstMove = std::min(firstMove, i);
+        }
+    }
+    QCOMPARE(wheelAmount, 6000.0f);                             // the amounts add up
+    QVERIFY(lastWheel < firstMove);                             // nothing reordered
+    QCOMPARE(injected.at(injected.size() - 2), flood.at(1499)); // the newest position wins
+}
+
+void TestClientsManager::keyFrameAfterServerStoppedReading()
+{
+    Streaming streaming;
+    streaming.encoder.setFrameBytes(256 * 1024);
+    QVERIFY(streaming.connect());
+    streaming.encoder.setEndless(true); // from frame 0 on: nothing queued before the connection
+    QTRY_VERIFY(streaming.frameCount() >= 3);
+    streaming.peer.setReading(streaming.videoIndex(), false);
+    QTRY_VERIFY(streaming.manager.framesSkipped() > 0);
+    streaming.peer.setReading(streaming.videoIndex(), true);
+    // Frames flow again: the first one after the gap is a key frame.
+    QTRY_VERIFY(countWithTag(streaming.video->frames, "FRAME     frame-") >
+                countWithTag(streaming.video->frames, "FRAME     frame-0-key") + 20);
+    int previousId = -1;
+    int laterKeyFrames = 0;
+    for (const QByteArray& frame : qAsConst(streaming.video->frames)) {
+        if (!frame.startsWith("FRAME"))
+            continue;
+        const QList<QByteArray> name = frame.mid(10, 32).split('.').first().split('-');
+        const int id = name.at(1).toInt();
+        const bool keyFrame = name.size() > 2;
+        if (id > 0 && keyFrame)
+            ++laterKeyFrames;
+        if (id != previousId + 1) {
+            QVERIFY2(keyFrame, qPrintable(QString("frame %1 after %2").arg(id).arg(previousId)));
+        }
+        previousId = id;
+    }
+    QVERIFY(laterKeyFrames > 0);
+}
+
+void TestClientsManager::firstFrameAfterSlowOpeningIsAKeyFrame()
+{
+    Streaming streaming;
+    streaming.encoder.setEndless(true); // frame 0, a key frame, waits before the server opens the stream
+    streaming.manager.startLoop();
+    streaming.manager.addClient(QHostAddress(QHostAddress::LocalHost), streaming.peer.port(), 7, true);
+    QTRY_COMPARE(streaming.peer.connectionCount(), 2);
+    QTest::qWait(300); // passes run meanwhile; nothing they queue would survive the opening
+    for (int i = 0; i < 2; ++i)
+        streaming.peer.send(i, framed("HELLO"));
+    QTRY_VERIFY(withRole(streaming.peer, VideoRole) &&
+                countWithTag(withRole(streaming.peer, VideoRole)->frames, "FRAME") >= 3);
+    for (const QByteArray& frame : qAsConst(withRole(streaming.peer, VideoRole)->frames)) {
+        if (frame.startsWith("FRAME")) {
+            QVERIFY2(frame.mid(10, 32).contains("-key"), frame.mid(10, 32).constData());
+            break;
+        }
+    }
 }
 
 QTEST_MAIN(TestClientsManager)

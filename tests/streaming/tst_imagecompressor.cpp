@@ -27,18 +27,24 @@ ImageInfo TestImageCompressor::takeFrame(ImageCompressorFFmpeg& encoder)
 void TestImageCompressor::framesFollowPictures_data()
 {
     QTest::addColumn<QList<QSize>>("sizes");
+    QTest::addColumn<QList<bool>>("requested"); // a key frame asked for before the picture
     QTest::addColumn<QList<bool>>("keyFrames");
 
     QTest::newRow("1364 x 768: key frame, then predicted frames")
-        << QList<QSize>{{1364, 768}, {1364, 768}, {1364, 768}} << QList<bool>{true, false, false};
+        << QList<QSize>{{1364, 768}, {1364, 768}, {1364, 768}} << QList<bool>{false, false, false}
+        << QList<bool>{true, false, false};
     QTest::newRow("size change: key frame of the new size")
         << QList<QSize>{{320, 240}, {320, 240}, {640, 360}, {640, 360}}
-        << QList<bool>{true, false, true, false};
+        << QList<bool>{false, false, false, false} << QList<bool>{true, false, true, false};
+    QTest::newRow("key frame on request, once")
+        << QList<QSize>{{320, 240}, {320, 240}, {320, 240}, {320, 240}}
+        << QList<bool>{false, false, true, false} << QList<bool>{true, false, true, false};
 }
 
 void TestImageCompressor::framesFollowPictures()
 {
     QFETCH(QList<QSize>, sizes);
+    QFETCH(QList<bool>, requested);
     QFETCH(QList<bool>, keyFrames);
     FakeImageGrabber grabber;
     ImageCompressorFFmpeg encoder;
@@ -48,6 +54,8 @@ void TestImageCompressor::framesFollowPictures()
     encoder.init();
     for (int i = 0; i < sizes.size(); ++i) {
         const int id = 7 + i;
+        if (requested.at(i))
+            encoder.requestKeyFrame();
         grabber.queuePicture(
             FakeImageGrabber::gradientPicture(id, sizes.at(i).width(), sizes.at(i).height()));
         const ImageInfo frame = takeFrame(encoder);
@@ -58,6 +66,7 @@ void TestImageCompressor::framesFollowPictures()
         const QList<int> nals = nalUnitTypes(frame.data);
         QCOMPARE(nals.contains(NalIdrSlice), keyFrames.at(i));
         QCOMPARE(nals.contains(NalSequenceParameterSet), keyFrames.at(i));
+        QCOMPARE(frame.keyFrame, keyFrames.at(i));
         if (!keyFrames.at(i))
             QVERIFY(nals.contains(NalSlice));
     }

@@ -14,6 +14,8 @@ private slots:
     void arguments();
     void streamsUntilTerminated_data();
     void streamsUntilTerminated();
+    void saysHowTheStreamEnded_data();
+    void saysHowTheStreamEnded();
 };
 
 void TestStreamProbe::arguments_data()
@@ -73,6 +75,40 @@ void TestStreamProbe::streamsUntilTerminated()
     QCOMPARE(probe.exitCode(), 0);
     QVERIFY((output + probe.readAll()).contains("stream-probe: stopped after"));
     QTRY_COMPARE(room.statistics().disconnectsReceived, qint64(2));
+}
+
+void TestStreamProbe::saysHowTheStreamEnded_data()
+{
+    QTest::addColumn<bool>("roomListens");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the room asks for the end") << true << 0 << "the room ended the stream";
+    QTest::newRow("nobody listens on the port") << false << 1 << "could not connect to 127.0.0.1:";
+}
+
+void TestStreamProbe::saysHowTheStreamEnded()
+{
+    QFETCH(bool, roomListens);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    StreamReceiver room;
+    QVERIFY(room.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    const quint16 port = room.port();
+    if (!roomListens)
+        room.close(); // the port now refuses connections
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start(STREAM_PROBE_PATH, {"127.0.0.1", QString::number(port), "42"});
+    QVERIFY(probe.waitForStarted(5000));
+    if (roomListens) {
+        QTRY_VERIFY_WITH_TIMEOUT(room.statistics().framesDecoded >= 1, 20000);
+        room.disconnectAll();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(probe.state(), QProcess::NotRunning, 10000);
+    const QByteArray output = probe.readAll();
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(probe.exitCode(), exitCode);
+    QVERIFY2(output.contains(message.toUtf8()), output.constData());
 }
 
 QTEST_GUILESS_MAIN(TestStreamProbe)

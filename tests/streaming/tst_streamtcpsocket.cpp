@@ -37,6 +37,7 @@ private slots:
     void closedPortFinishes();
     void peerClosingDuringOpeningWait();
     void stopWithoutStart();
+    void holdsBatchesWhileServerDoesNotRead();
 };
 
 void TestStreamTcpSocket::queueForPriority_data()
@@ -246,6 +247,50 @@ void TestStreamTcpSocket::stopWithoutStart()
     socket.stop();
     QVERIFY(timer.elapsed() < 100);
     QVERIFY(!socket.isConnected());
+}
+
+void TestStreamTcpSocket::holdsBatchesWhileServerDoesNotRead()
+{
+    RawStreamPeer peer;
+    TcpSocket socket(2);
+    configure(socket, peer, false);
+    socket.start();
+    QTRY_COMPARE(peer.connectionCount(), 1);
+    peer.setReading(0, false);
+    constexpr int PacketBytes = 1024 * 1024;
+    auto packet = [](int number) {
+        return QByteArray("FRAME     ") + QByteArray::number(number).rightJustified(4, '0') +
+               QByteArray(PacketBytes, 'x');
+    };
+    // One packet at a time, as a stream connection queues its frames, until the socket holds
+    // back: the kernel's buffers are soon full.
+    int queued = 0;
+    while (!socket.isBackedUp() && queued < 64) {
+        socket.send(packet(queued++), 0);
+        QTRY_VERIFY(socket.getPacketToSendCount(0) == 0 || socket.isBackedUp());
+    }
+    QVERIFY(socket.isBackedUp());
+    const int alreadyWaiting = socket.getPacketToSendCount(0);
+    // Packets queued now wait in the queue; what waits unsent stays below the bound plus the
+    // batch that crossed it.
+    for (int i = 0; i < 8; ++i)
+        socket.send(packet(queued++), 0);
+    // Longer than a batch's write wait (1 s): a socket without the bound takes them meanwhile.
+    QTest::qWait(2500);
+    QCOMPARE(socket.getPacketToSendCount(0), alreadyWaiting + 8);
+    QVERIFY2(socket.unsentBytes() < TcpSocket::MaxUnsentBytes + PacketBytes + 100,
+             qPrintable(QString::number(socket.unsentBytes())));
+    // Read again: everything arrives, in order, and the socket takes batches again.
+    peer.setReading(0, true);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        peer.connection(0).frames.count() - peer.connection(0).frames.count(QByteArray()), queued, 10000);
+    int number = 0;
+    for (const QByteArray& frame : qAsConst(peer.connection(0).frames)) {
+        if (!frame.isEmpty())
+            QCOMPARE(frame.mid(10, 4).toInt(), number++);
+    }
+    QTRY_VERIFY(!socket.isBackedUp());
+    socket.stop();
 }
 
 QTEST_GUILESS_MAIN(TestStreamTcpSocket)

@@ -55,6 +55,7 @@ inline const QVector<CatalogueWindow>& catalogueWindows()
              {1, "DownloadUpdateView", "QLabel", {0, 0, 500, 252}, ""},
              {2, "DownloadingUpdateLabel", "QLabel", {0, 70, 500, 50}, ""},
              {2, "DownloadImage", "QLabel", {218, 120, 64, 64}, ""},
+             {2, "DownloadProgressLabel", "QLabel", {0, 190, 500, 30}, ""},
              {1, "UpdateErrorView", "QLabel", {0, 0, 500, 252}, ""},
              {2, "UpdateErrorClientToRecentLabel", "QLabel", {0, 70, 500, 50}, ""},
              {2, "UpdateErrorNoUpdateLabel", "QLabel", {0, 70, 500, 50}, ""},

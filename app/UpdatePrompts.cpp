@@ -1,0 +1,188 @@
+#include "app/UpdatePrompts.h"
+
+#include "app/UpdateVersions.h"
+#include "ui/UiFreeWindow.h"
+#include "update/FinderHelper.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QThread>
+
+UpdatePrompts::UpdatePrompts(UiFreeWindow& window, Hooks hooks, const QString& versionFile)
+    : window(window), hooks(std::move(hooks))
+{
+    const UpdateVersions versions = readUpdateVersions(versionFile);
+    manager.setApplicationInformation(QLatin1String(applicationName), versions.application,
+                                      versions.protocol);
+    manager.init();
+    downloadThread.setUpdateManager(&manager);
+    connect(&downloadThread, &ThreadDownloadUpdate::sigDownloadUpdateEnded, this,
+            &UpdatePrompts::sltDownloadUpdateEnded);
+    connect(&downloadThread, &ThreadDownloadUpdate::sigDownloadProgress, this,
+            &UpdatePrompts::sltDownloadProgress);
+    // Sizes are shown as text that the user reads, never as markup.
+    if (auto* progress = window.getControl<QLabel>(QStringLiteral("DownloadProgressLabel"))) {
+        progress->setTextFormat(Qt::PlainText);
+        progress->clear();
+    }
+}
+
+UpdatePrompts::~UpdatePrompts()
+{
+    manager.requestStop();
+    if (checkWorker) {
+        checkWorker->wait(); // the stop ends the check within a poll
+        delete checkWorker;
+    }
+    downloadThread.wait();
+}
+
+void UpdatePrompts::serversListed()
+{
+    if (checkedForCode)
+        return;
+    checkedForCode = true;
+    checkWaiting = true;
+    startWaitingWork();
+}
+
+void UpdatePrompts::startWaitingWork()
+{
+    if (checkWorker || downloadThread.isRunning())
+        return;
+    if (downloadWaiting) {
+        downloadWaiting = false;
+        downloadThread.start();
+    } else if (checkWaiting) {
+        checkWaiting = false;
+        startCheck();
+    }
+}
+
+void UpdatePrompts::startCheck()
+{
+    checkWorker = new QThread;
+    connect(checkWorker, &QThread::started, this, &UpdatePrompts::sltCheckUpdate, Qt::DirectConnection);
+    connect(checkWorker, &QThread::finished, this, &UpdatePrompts::sltUpdateChecked, Qt::AutoConnection);
+    checkWorker->start();
+}
+
+void UpdatePrompts::sltCheckUpdate()
+{
+    const QList<Kov::Network::ServerItem> servers = hooks.servers();
+    if (!servers.isEmpty()) {
+        manager.setHost(QHostAddress(servers.first().ipAddress), servers.first().port);
+        manager.checkUpdate();
+    }
+    QThread::currentThread()->exit(0);
+}
+
+void UpdatePrompts::sltUpdateChecked()
+{
+    if (!checkWorker)
+        return;
+    checkWorker->wait();
+    delete checkWorker;
+    checkWorker = nullptr;
+    if (checkWaiting) {
+        // A newer code is waiting for its check: this answer was about an older room.
+        startWaitingWork();
+        return;
+    }
+    response = manager.getUpdateResponse();
+    switch (response) {
+    case UpdateProtocol::UpdateRequired:
+        ShowUpdatePopup();
+        break;
+    case UpdateProtocol::ClientTooRecent:
+        ShowUpdateImpossiblePopup();
+        break;
+    case UpdateProtocol::NoUpdateAvailable:
+        ShowUpdateImpossibleNoUpdatePopup();
+        break;
+    default:
+        hooks.refresh();
+        break;
+    }
+    emit updateChecked(response);
+    startWaitingWork();
+}
+
+void UpdatePrompts::setVisible(const char* name, bool visible)
+{
+    if (QWidget* control = window.getControlByName(QLatin1String(name)))
+        control->setVisible(visible);
+}
+
+void UpdatePrompts::showAndFocus(const char* name)
+{
+    if (QWidget* control = window.getControlByName(QLatin1String(name))) {
+        control->setFocus();
+        control->show();
+    }
+}
+
+void UpdatePrompts::ShowUpdatePopup()
+{
+    setVisible("LabelUpdateNeeded", false);
+    setVisible("LabelUpdateExist", false);
+    showAndFocus(response == UpdateProtocol::UpdateRequired ? "LabelUpdateNeeded" : "LabelUpdateExist");
+    setVisible("ApplyUpdateView", true);
+}
+
+void UpdatePrompts::ShowUpdateImpossiblePopup()
+{
+    setVisible("UpdateErrorClientToRecentLabel", true);
+    setVisible("UpdateErrorNoUpdateLabel", false);
+    showAndFocus("UpdateErrorView");
+}
+
+void UpdatePrompts::ShowUpdateImpossibleNoUpdatePopup()
+{
+    setVisible("UpdateErrorClientToRecentLabel", false);
+    setVisible("UpdateErrorNoUpdateLabel", true);
+    showAndFocus("UpdateErrorView");
+}
+
+void UpdatePrompts::sltDoUpdateValid()
+{
+    if (downloadThread.isRunning() || downloadWaiting)
+        return; // one download at a time
+    if (auto* progress = window.getControl<QLabel>(QStringLiteral("DownloadProgressLabel")))
+        progress->clear();
+    setVisible("DownloadUpdateView", true);
+    downloadWaiting = true;
+    startWaitingWork();
+}
+
+void UpdatePrompts::sltDoUpdateCancel()
+{
+    setVisible("ApplyUpdateView", false);
+    setVisible("UpdateErrorView", false);
+    if (response == UpdateProtocol::UpdateRequired || response == UpdateProtocol::ClientTooRecent ||
+        response == UpdateProtocol::NoUpdateAvailable)
+        hooks.resetCode();
+}
+
+void UpdatePrompts::sltDownloadProgress(qint64 receivedBytes, qint64 totalBytes)
+{
+    auto* progress = window.getControl<QLabel>(QStringLiteral("DownloadProgressLabel"));
+    if (!progress)
+        return;
+    const QLocale locale;
+    progress->setText(
+        QCoreApplication::translate("UiCodeWindow", "%1 of %2")
+            .arg(locale.formattedDataSize(receivedBytes), locale.formattedDataSize(totalBytes)));
+}
+
+void UpdatePrompts::sltDownloadUpdateEnded(const QString& path)
+{
+    if (path.isEmpty()) {
+        setVisible("DownloadUpdateView", false);
+        startWaitingWork();
+        return;
+    }
+    FinderHelper::executeFinder(path.toStdString());
+    hooks.endProcess(0);
+}
