@@ -11,6 +11,7 @@
 #include "support/TemporaryHome.h"
 #include "ui/UiCodeTextbox.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QtTest>
@@ -70,6 +71,20 @@ struct Fixture
         QKeyEvent event(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(box(), &event);
     }
+    // The next connection that opens a meeting; the update check's connections to the same room
+    // are let go.
+    bool acceptMeeting(int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired()) {
+            if (!room.accept(int(qMax<qint64>(1, deadline.remainingTime()))))
+                return false;
+            if (room.readBody(int(qMax<qint64>(1, deadline.remainingTime()))) ==
+                MeetingMessages::openingLine())
+                return true;
+        }
+        return false;
+    }
     UiCodeTextbox* box() const { return window->getControl<UiCodeTextbox>("TextboxCode"); }
     bool connectShown() const { return !window->getControlByName("ButtonConnect")->isHidden(); }
 };
@@ -113,8 +128,7 @@ void TestJoining::returnJoinsAndTheMeetingEndGivesTheWindowBack()
         QCOMPARE(f.window->configurationWindow()->getCurrentProfileType(),
                  UiConfigurationWindow::AdvancedProfile);
         QCOMPARE(toolbar->getServerItem().ipAddress, QString("127.0.0.5"));
-        QVERIFY(f.room.accept());
-        QCOMPARE(f.room.readBody(), MeetingMessages::openingLine());
+        QVERIFY(f.acceptMeeting(5000));
 
         // The room ends the meeting: the entry window comes back, the toolbar goes.
         f.room.socket().close();
@@ -153,7 +167,7 @@ void TestJoining::roomOfAnotherKindIsNotJoined()
     QVERIFY(f.search->codesSet.isEmpty());
     QCOMPARE(notice->text(), QString("This room cannot be joined by this client."));
     QCOMPARE(f.window->getControl<QLabel>("LabelRoom")->text(), QString("Room 12"));
-    QVERIFY(!f.room.accept(300));
+    QVERIFY(!f.acceptMeeting(500));
 }
 
 void TestJoining::nothingFoundNothingJoined()
@@ -212,7 +226,7 @@ void TestJoining::toolbarStaysOnTheScreen()
                                                                           .arg(toolbar->width())
                                                                           .arg(toolbar->height())));
     QCOMPARE(toolbar->x(), f.window->width() / 2 - toolbar->width() / 2); // still centred across
-    QVERIFY(f.room.accept());
+    QVERIFY(f.acceptMeeting(5000));
 }
 
 void TestJoining::configurationButtonOpensThePreferences()

@@ -1,6 +1,6 @@
 // The main job with the real client process and the room emulator: type the code, Return, the
 // toolbar over the entry window, stream, pause, full screen, the room's end of the meeting and a
-// second meeting. Keys and clicks come from xdotool on an X server of the test's own.
+// second meeting. Keys and clicks come from xdotool on the X server that the test runs on alone.
 #include "ProcessFixtures.h"
 #include "support/TemporaryHome.h"
 
@@ -135,17 +135,7 @@ class TestMeetingProcess : public QObject
 {
     Q_OBJECT
 
-private:
-    std::unique_ptr<PrivateXServer> xServer;
-
 private slots:
-    void initTestCase()
-    {
-        xServer = std::make_unique<PrivateXServer>();
-        QVERIFY(xServer->start());
-    }
-    void cleanupTestCase() { xServer.reset(); }
-
     void mainJobFromCodeToTheRoomsEnd()
     {
         TemporaryHome home;

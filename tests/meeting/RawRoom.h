@@ -21,7 +21,8 @@ public:
 
     bool accept(int timeoutMs = 5000)
     {
-        if (!server.waitForNewConnection(timeoutMs))
+        // A connection already taken in while waiting for an earlier one is not waited for again.
+        if (!server.hasPendingConnections() && !server.waitForNewConnection(timeoutMs))
             return false;
         peer.reset(server.nextPendingConnection());
         decoder = std::make_unique<FrameDecoder>(1024 * 1024);
