@@ -6,6 +6,9 @@
 #include "meeting/MeetingPayloads.h"
 #include "meeting/ScreenChoice.h"
 #include "meeting/StreamButtons.h"
+#include "meeting/ToolWindowOpening.h"
+#include "meeting/UiNoteWindowAdvanced.h"
+#include "meeting/UiWebWindowAdvanced.h"
 #include "platform/ProcessEnd.h"
 #include "preferences/UiConfigurationWindow.h"
 #include "ui/ScreenLayout.h"
@@ -69,6 +72,12 @@ UiMainWindowAdvanced::UiMainWindowAdvanced(Platform platform)
     facade->setImageQuality(kImageQuality);
     if (platform.ownTimer)
         tickTimer.start(kTickMs, Qt::CoarseTimer, this);
+
+    // Top-level windows of their own (they take no parent), shown application-modal from the fan.
+    note = std::make_unique<UiNoteWindowAdvanced>();
+    webLink = std::make_unique<UiWebWindowAdvanced>();
+    connect(note.get(), &UiNoteWindowAdvanced::closed, this, &UiMainWindowAdvanced::onNoteWindowsClosed);
+    connect(webLink.get(), &UiWebWindowAdvanced::closed, this, &UiMainWindowAdvanced::onWebWindowsClosed);
 
     connect(controller.get(), &MeetingController::sigFileRequestAccepted, this,
             &UiMainWindowAdvanced::sigFileRequestAccepted);
@@ -362,12 +371,35 @@ void UiMainWindowAdvanced::showUploadFan(bool open)
     setControlVisible("ButtonDisconnect", true);
 }
 
-// The four upload buttons and the room screenshot open the file sending, screenshot, note and
-// link windows, which the toolbar gains with them; until then a click leaves the fan as it is.
+void UiMainWindowAdvanced::stlButtonUploadWebClicked()
+{
+    webLink->reset();
+    openToolWindow(*webLink, windowsOnTop ? KeepOnTop::Yes : KeepOnTop::No);
+}
+
+void UiMainWindowAdvanced::onWebWindowsClosed()
+{
+    if (!webLink->getUrl().isEmpty())
+        controller->sendWebLink(webLink->getUrl());
+}
+
+void UiMainWindowAdvanced::stlButtonUploadNoteClicked()
+{
+    note->reset(false);
+    openToolWindow(*note, windowsOnTop ? KeepOnTop::Yes : KeepOnTop::No);
+    note->reset(false);
+}
+
+void UiMainWindowAdvanced::onNoteWindowsClosed()
+{
+    if (note->noteHasBeenWritten())
+        controller->sendNote(note->getNote());
+}
+
+// The file and screenshot buttons open the file sending and screenshot windows, which the toolbar
+// gains with them; until then a click leaves the fan as it is.
 void UiMainWindowAdvanced::stlButtonUploadExplorerClicked() {}
 void UiMainWindowAdvanced::stlButtonUploadCaptureClicked() {}
-void UiMainWindowAdvanced::stlButtonUploadWebClicked() {}
-void UiMainWindowAdvanced::stlButtonUploadNoteClicked() {}
 void UiMainWindowAdvanced::stlButtonCaptureClicked() {}
 void UiMainWindowAdvanced::sltCaptureDone(QVariant) {}
 void UiMainWindowAdvanced::sltCaptureRefused() {}
@@ -486,6 +518,9 @@ void UiMainWindowAdvanced::stlConnectionStopped()
     setControlVisible("LoaderImage", false);
     transfers.clear();
     showUploadFan(false);
+    note->reset(true);
+    note->hide();
+    webLink->hide();
     // The stream flags, the accepted extensions and the title stay for the next meeting.
     hide();
     qCDebug(lcToolbar) << "meeting ended";

@@ -32,6 +32,9 @@ namespace Plivora::Advanced {
 //
 // GUI thread only. The controller's channel thread reaches it through posted slot calls; the
 // facade's input callback is handed over the same way.
+class UiNoteWindowAdvanced;
+class UiWebWindowAdvanced;
+
 class UiMainWindowAdvanced : public UiFreeWindow
 {
     Q_OBJECT
@@ -73,6 +76,9 @@ public:
     MeetingState& meetingState();
     FileTransferState& fileTransfers() { return transfers; }
     bool isUploadFanOpen() const { return uploadFanOpen; }
+    // The note and web link windows opened from the upload fan (top-level, created once).
+    UiNoteWindowAdvanced* noteWindow() const { return note.get(); }
+    UiWebWindowAdvanced* webWindow() const { return webLink.get(); }
     bool isStreamingShown() const { return streaming; }
     const Kov::Network::ServerItem& getServerItem() const { return server; }
 
@@ -110,6 +116,8 @@ public slots:
     void sendNewName(QString userName);
     void sendRemoteControlSlot(bool allowed);
     void sltOnAccessibilityObtained();
+    void onNoteWindowsClosed();
+    void onWebWindowsClosed();
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -151,6 +159,8 @@ private:
     QPointer<UiCustomButton> buttonMinimize;
     QPointer<UiCustomButton> buttonUpload;
     QPointer<UiCustomButton> buttonCapture;
+    std::unique_ptr<UiNoteWindowAdvanced> note;
+    std::unique_ptr<UiWebWindowAdvanced> webLink;
 };
 
 } // namespace Plivora::Advanced

@@ -7,8 +7,11 @@
 #include "meeting/ScreenChoice.h"
 #include "meeting/StreamButtons.h"
 #include "meeting/UiMainWindowAdvanced.h"
+#include "meeting/UiNoteWindowAdvanced.h"
+#include "meeting/UiWebWindowAdvanced.h"
 #include "preferences/UiConfigurationWindow.h"
 #include "ui/UiCustomButton.h"
+#include "ui/UiCustomLineEdit.h"
 
 #include "MeetingFakes.h"
 #include "RawRoom.h"
@@ -17,6 +20,7 @@
 
 #include <QJsonDocument>
 #include <QLabel>
+#include <QTextEdit>
 #include <QTranslator>
 #include <QtTest>
 
@@ -181,6 +185,8 @@ private slots:
     void roomEndsTheMeeting();
     void closeEndsTheProcess();
     void uploadFanOpensAndCloses();
+    void noteAndLinkFromTheFan_data();
+    void noteAndLinkFromTheFan();
 };
 
 void TestMeetingToolbar::controlsAfterConstruction()
@@ -724,6 +730,70 @@ void TestMeetingToolbar::uploadFanOpensAndCloses()
          {"ButttonUploadExplorer", "ButtonUploadCapture", "ButtonUploadWeb", "ButtonUploadNote"})
         QVERIFY2(!f.shown(name), name);
     QVERIFY(f.shown("ButtonConfig"));
+}
+
+void TestMeetingToolbar::noteAndLinkFromTheFan_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::addColumn<bool>("validated");
+    QTest::addColumn<bool>("onTop");
+    QTest::newRow("note validated, windows on top") << false << true << true;
+    QTest::newRow("note closed") << false << false << false;
+    QTest::newRow("link validated") << true << true << false;
+    QTest::newRow("link closed, windows on top") << true << false << true;
+}
+
+void TestMeetingToolbar::noteAndLinkFromTheFan()
+{
+    QFETCH(bool, link);
+    QFETCH(bool, validated);
+    QFETCH(bool, onTop);
+    UserSettings values = settings();
+    values.configIsOnTop = onTop;
+    Fixture f(values);
+    QVERIFY(f.join());
+    f.window->stlButtonUploadClicked();
+    UiFreeWindow* opened = link ? static_cast<UiFreeWindow*>(f.window->webWindow())
+                                : static_cast<UiFreeWindow*>(f.window->noteWindow());
+    if (link)
+        f.window->stlButtonUploadWebClicked();
+    else
+        f.window->stlButtonUploadNoteClicked();
+    QVERIFY(opened->isVisible());
+    QCOMPARE(opened->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(bool(opened->windowFlags() & Qt::WindowStaysOnTopHint), onTop);
+
+    QByteArray expected;
+    if (link) {
+        QTest::keyClicks(f.window->webWindow()->getControl<UiCustomLineEdit>("UrlText"),
+                         "https://www.example.org/agenda");
+        if (validated)
+            f.window->webWindow()->stlButtonValidationClicked();
+        else
+            f.window->webWindow()->stlButtonCloseClicked();
+        expected = MeetingMessages::webLinkMessage(QStringLiteral("https://www.example.org/agenda"));
+    } else {
+        QTest::keyClicks(f.window->noteWindow()->getControl<QTextEdit>("MainText"), "Budget");
+        if (validated)
+            f.window->noteWindow()->stlButtonValidationClicked();
+        else
+            f.window->noteWindow()->stlButtonCloseClicked();
+        expected = MeetingMessages::noteMessage(f.window->noteWindow()->getNote());
+        QVERIFY(!validated || f.window->noteWindow()->getNote().endsWith("Budget"));
+    }
+    QVERIFY(!opened->isVisible());
+    if (validated)
+        QCOMPARE(f.room.readBody(), expected);
+    else
+        QVERIFY(f.sentNothing());
+
+    // The end of the meeting hides both windows.
+    f.window->stlButtonUploadNoteClicked();
+    f.window->stlButtonUploadWebClicked();
+    f.room.socket().close();
+    QTRY_VERIFY(!f.window->isVisible());
+    QVERIFY(!f.window->noteWindow()->isVisible());
+    QVERIFY(!f.window->webWindow()->isVisible());
 }
 
 QTEST_MAIN(TestMeetingToolbar)
