@@ -5,6 +5,7 @@
 //
 //   configuration-preview --profile 2 --dpi 72 --qm build/languages/plivoraclient_fr.qm
 //       --language Francais --screens 2 --open-screen-list --out advanced.png
+#include "PreviewCommandLine.h"
 #include "PreviewRender.h"
 #include "preferences/UiConfigurationWindow.h"
 
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QTranslator>
 
 #include <memory>
 
@@ -43,9 +43,7 @@ bool settleSampleHome(const QTemporaryDir& home, const QString& language)
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
+    preparePreviewApplication();
     QApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -56,51 +54,33 @@ int main(int argc, char* argv[])
     const QCommandLineOption profileOption(
         QStringLiteral("profile"), QStringLiteral("1: opened from the entry window, 2: during a meeting."),
         QStringLiteral("profile"), QStringLiteral("1"));
-    const QCommandLineOption dpiOption(QStringLiteral("dpi"),
-                                       QStringLiteral("Logical dots per inch of the screens (96 = ratio 1)."),
-                                       QStringLiteral("dpi"), QStringLiteral("96"));
     const QCommandLineOption screensOption(QStringLiteral("screens"), QStringLiteral("Number of screens."),
                                            QStringLiteral("count"), QStringLiteral("1"));
     const QCommandLineOption openListOption(QStringLiteral("open-screen-list"),
                                             QStringLiteral("Show the screen list opened."));
-    const QCommandLineOption qmOption(
-        QStringLiteral("qm"), QStringLiteral("Translation catalogue (.qm) to use."), QStringLiteral("path"));
     const QCommandLineOption languageOption(QStringLiteral("language"),
                                             QStringLiteral("Stored language: English or Francais."),
                                             QStringLiteral("text"), QStringLiteral("English"));
-    const QCommandLineOption backdropOption(
-        QStringLiteral("backdrop"), QStringLiteral("Colour behind the window (default: transparent)."),
-        QStringLiteral("color"));
-    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("PNG to write."),
-                                       QStringLiteral("path"), QStringLiteral("configuration.png"));
-    parser.addOptions({profileOption, dpiOption, screensOption, openListOption, qmOption, languageOption,
-                       backdropOption, outOption});
+    parser.addOptions({profileOption, screensOption, openListOption, languageOption});
+    PreviewCommandLine common(QStringLiteral("configuration-preview"));
+    common.addOptionsTo(parser);
     parser.process(app);
 
-    bool numbersOk = false;
-    const double dpi = parser.value(dpiOption).toDouble(&numbersOk);
     bool screensOk = false;
     const int screens = parser.value(screensOption).toInt(&screensOk);
-    if (!numbersOk || dpi < 24 || dpi > 960 || !screensOk || screens < 1 || screens > 8) {
-        err << "configuration-preview: --dpi needs a number from 24 to 960, --screens one from 1 to 8\n";
+    if (!screensOk || screens < 1 || screens > 8) {
+        err << "configuration-preview: --screens needs a number from 1 to 8\n";
         return 2;
     }
-
-    QTranslator translator;
-    if (parser.isSet(qmOption)) {
-        if (!translator.load(parser.value(qmOption))) {
-            err << "configuration-preview: cannot load the catalogue " << parser.value(qmOption) << '\n';
-            return 1;
-        }
-        QCoreApplication::installTranslator(&translator);
-    }
+    if (const int status = common.apply(parser, err))
+        return status;
     QTemporaryDir home;
     if (!home.isValid() || !settleSampleHome(home, parser.value(languageOption))) {
         err << "configuration-preview: cannot prepare a temporary home folder\n";
         return 1;
     }
     registerBundledFonts();
-    ScreenLayout::setCurrent(std::make_unique<PreviewScreens>(dpi, screens));
+    ScreenLayout::setCurrent(std::make_unique<PreviewScreens>(common.dpi(), screens));
 
     Plivora::UiConfigurationWindow window;
     window.setProfile(parser.value(profileOption).toInt());
@@ -112,13 +92,6 @@ int main(int argc, char* argv[])
         if (auto* list = window.getControl<QComboBox>(QStringLiteral("SelectScreen")))
             list->showPopup();
     }
-    const QImage image = grabShownWindow(
-        window, parser.isSet(backdropOption) ? QColor(parser.value(backdropOption)) : QColor());
-    const QString target = parser.value(outOption);
-    if (!image.save(target, "PNG")) {
-        err << "configuration-preview: cannot write " << target << '\n';
-        return 1;
-    }
-    out << target << ": " << image.width() << " x " << image.height() << " at " << dpi << " dpi\n";
-    return 0;
+    return common.grabAndSave(window, parser, common.outPath(parser, QStringLiteral("configuration.png")),
+                              out, err);
 }

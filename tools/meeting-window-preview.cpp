@@ -4,6 +4,7 @@
 //   meeting-window-preview note --color GRAY --text "Hello" --out note-gray.png
 //   meeting-window-preview note --tag STAR --out note-tags.png      (the tag view, star chosen)
 //   meeting-window-preview web --text "htp://x" --qm build/languages/plivoraclient_fr.qm --out web.png
+#include "PreviewCommandLine.h"
 #include "PreviewRender.h"
 #include "meeting/NoteLook.h"
 #include "meeting/UiNoteWindowAdvanced.h"
@@ -15,7 +16,6 @@
 #include <QCommandLineParser>
 #include <QTextEdit>
 #include <QTextStream>
-#include <QTranslator>
 
 #include <memory>
 
@@ -65,9 +65,7 @@ std::unique_ptr<UiFreeWindow> webWindow(const QString& text)
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
+    preparePreviewApplication();
     QApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -85,17 +83,9 @@ int main(int argc, char* argv[])
                                        QStringLiteral("name"));
     const QCommandLineOption textOption(
         QStringLiteral("text"), QStringLiteral("The note's text or the link."), QStringLiteral("text"));
-    const QCommandLineOption dpiOption(QStringLiteral("dpi"),
-                                       QStringLiteral("Logical dots per inch of the screen (96 = ratio 1)."),
-                                       QStringLiteral("dpi"), QStringLiteral("96"));
-    const QCommandLineOption qmOption(
-        QStringLiteral("qm"), QStringLiteral("Translation catalogue (.qm) to use."), QStringLiteral("path"));
-    const QCommandLineOption backdropOption(
-        QStringLiteral("backdrop"), QStringLiteral("Colour behind the window (default: transparent)."),
-        QStringLiteral("color"));
-    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("PNG to write."),
-                                       QStringLiteral("path"));
-    parser.addOptions({colorOption, tagOption, textOption, dpiOption, qmOption, backdropOption, outOption});
+    parser.addOptions({colorOption, tagOption, textOption});
+    PreviewCommandLine common(QStringLiteral("meeting-window-preview"));
+    common.addOptionsTo(parser);
     parser.process(app);
 
     const QStringList positional = parser.positionalArguments();
@@ -104,26 +94,15 @@ int main(int argc, char* argv[])
         err << "meeting-window-preview: name the window, note or web\n";
         return 2;
     }
-    if (!parser.isSet(outOption)) {
+    const QString target = common.outPath(parser);
+    if (target.isEmpty()) {
         err << "meeting-window-preview: --out is needed\n";
         return 2;
     }
-    bool dpiOk = false;
-    const double dpi = parser.value(dpiOption).toDouble(&dpiOk);
-    if (!dpiOk || dpi < 24 || dpi > 960) {
-        err << "meeting-window-preview: --dpi needs a number from 24 to 960\n";
-        return 2;
-    }
-    QTranslator translator;
-    if (parser.isSet(qmOption)) {
-        if (!translator.load(parser.value(qmOption))) {
-            err << "meeting-window-preview: cannot load the catalogue " << parser.value(qmOption) << '\n';
-            return 1;
-        }
-        QCoreApplication::installTranslator(&translator);
-    }
+    if (const int status = common.apply(parser, err))
+        return status;
     registerBundledFonts();
-    ScreenLayout::setCurrent(std::make_unique<PreviewScreens>(dpi, 1));
+    ScreenLayout::setCurrent(std::make_unique<PreviewScreens>(common.dpi(), 1));
 
     const std::unique_ptr<UiFreeWindow> window =
         positional.constFirst() == QLatin1String("note")
@@ -131,12 +110,5 @@ int main(int argc, char* argv[])
             : webWindow(parser.value(textOption));
     if (!window)
         return 2;
-    const QImage image = grabShownWindow(*window, QColor(parser.value(backdropOption)));
-    const QString target = parser.value(outOption);
-    if (!image.save(target, "PNG")) {
-        err << "meeting-window-preview: cannot write " << target << '\n';
-        return 1;
-    }
-    out << target << ": " << image.width() << " x " << image.height() << " at " << dpi << " dpi\n";
-    return 0;
+    return common.grabAndSave(*window, parser, target, out, err);
 }

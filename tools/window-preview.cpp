@@ -4,6 +4,7 @@
 //   window-preview UiCodeWindow --dpi 72 --qm build/languages/plivoraclient_en.qm
 //       --hide SplashScreen,ApplyUpdateView --out code.png
 //   window-preview --list [--file my-windows.json]
+#include "PreviewCommandLine.h"
 #include "PreviewRender.h"
 #include "PreviewWindow.h"
 #include "ui/InterfaceConfigurator.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTextStream>
-#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -33,9 +33,7 @@ void setVisibility(PreviewWindow& window, const QString& names, bool visible, QT
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
+    preparePreviewApplication();
     QApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -49,25 +47,15 @@ int main(int argc, char* argv[])
                                         QStringLiteral("Description file (default: the embedded one, or "
                                                        "Resources/windows.json in the working folder)."),
                                         QStringLiteral("path"));
-    const QCommandLineOption dpiOption(QStringLiteral("dpi"),
-                                       QStringLiteral("Logical dots per inch of the screen (96 = ratio 1)."),
-                                       QStringLiteral("dpi"), QStringLiteral("96"));
-    const QCommandLineOption qmOption(
-        QStringLiteral("qm"), QStringLiteral("Translation catalogue (.qm) to use."), QStringLiteral("path"));
     const QCommandLineOption hideOption(QStringLiteral("hide"), QStringLiteral("Controls to hide, by name."),
                                         QStringLiteral("names"));
     const QCommandLineOption showOption(QStringLiteral("show"),
                                         QStringLiteral("Hidden controls to show, by name (after --hide)."),
                                         QStringLiteral("names"));
-    const QCommandLineOption backdropOption(
-        QStringLiteral("backdrop"), QStringLiteral("Colour behind the window (default: transparent)."),
-        QStringLiteral("color"));
-    const QCommandLineOption outOption(QStringLiteral("out"),
-                                       QStringLiteral("PNG to write (default: <window>.png)."),
-                                       QStringLiteral("path"));
     const QCommandLineOption listOption(QStringLiteral("list"), QStringLiteral("List the windows and stop."));
-    parser.addOptions(
-        {fileOption, dpiOption, qmOption, hideOption, showOption, backdropOption, outOption, listOption});
+    parser.addOptions({fileOption, hideOption, showOption, listOption});
+    PreviewCommandLine common(QStringLiteral("window-preview"));
+    common.addOptionsTo(parser);
     parser.process(app);
 
     const QString file = parser.value(fileOption);
@@ -85,23 +73,10 @@ int main(int argc, char* argv[])
     }
     const QString windowName = parser.positionalArguments().constFirst();
 
-    bool dpiOk = false;
-    const double dpi = parser.value(dpiOption).toDouble(&dpiOk);
-    if (!dpiOk || dpi < 24 || dpi > 960) {
-        err << "window-preview: --dpi needs a number from 24 to 960\n";
-        return 2;
-    }
-
-    QTranslator translator;
-    if (parser.isSet(qmOption)) {
-        if (!translator.load(parser.value(qmOption))) {
-            err << "window-preview: cannot load the catalogue " << parser.value(qmOption) << '\n';
-            return 1;
-        }
-        QCoreApplication::installTranslator(&translator);
-    }
+    if (const int status = common.apply(parser, err))
+        return status;
     registerBundledFonts();
-    ScreenLayout::setCurrent(std::make_unique<PreviewScreens>(dpi, 1));
+    ScreenLayout::setCurrent(std::make_unique<PreviewScreens>(common.dpi(), 1));
 
     PreviewWindow window(file, windowName);
     if (window.getWindowInfo().controls.empty()) {
@@ -111,14 +86,6 @@ int main(int argc, char* argv[])
     setVisibility(window, parser.value(hideOption), false, err);
     setVisibility(window, parser.value(showOption), true, err);
 
-    const QImage image = grabShownWindow(
-        window, parser.isSet(backdropOption) ? QColor(parser.value(backdropOption)) : QColor());
-    const QString target =
-        parser.isSet(outOption) ? parser.value(outOption) : windowName + QStringLiteral(".png");
-    if (!image.save(target, "PNG")) {
-        err << "window-preview: cannot write " << target << '\n';
-        return 1;
-    }
-    out << target << ": " << image.width() << " x " << image.height() << " at " << dpi << " dpi\n";
-    return 0;
+    return common.grabAndSave(window, parser, common.outPath(parser, windowName + QStringLiteral(".png")),
+                              out, err);
 }
