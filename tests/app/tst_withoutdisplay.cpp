@@ -1,5 +1,6 @@
 // The client and the tools started where there is no X display: a plain message and status 1,
 // never the toolkit's abort; help texts need no display at all.
+#include "app/ApplicationVersion.h"
 #include "support/TemporaryHome.h"
 
 #include <QProcess>
@@ -29,6 +30,13 @@ private slots:
             << client << QStringList() << "" << 1 << "needs an X11 display";
         QTest::newRow("client, no server at DISPLAY")
             << client << QStringList() << absent << 1 << "cannot open the X display";
+        QTest::newRow("client --help")
+            << client << QStringList{"--help"} << "" << 0 << "Usage: plivora-client";
+        QTest::newRow("client -h, X display absent")
+            << client << QStringList{"-h"} << absent << 0 << "--version";
+        QTest::newRow("client --version")
+            << client << QStringList{"--version"} << "" << 0
+            << QStringLiteral("plivora-client %1\n").arg(QLatin1String(ApplicationVersion));
         QTest::newRow("stream-probe, DISPLAY unset")
             << probe << probeArguments << "" << 1 << "needs an X11 display";
         QTest::newRow("stream-probe, no server at DISPLAY")
