@@ -58,6 +58,11 @@ grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainf
 desktop-file-validate "$desktop"
 appstreamcli validate --no-net "$metainfo"
 
+# Answered without a display; the client's version is the package's.
+version=$(env -u DISPLAY "$root/usr/bin/plivora-client" --version) || fail "plivora-client --version failed"
+[ "$version" = "plivora-client $(dpkg-deb -f "$client_deb" Version)" ] ||
+  fail "plivora-client --version says \"$version\", the package is $(dpkg-deb -f "$client_deb" Version)"
+
 # The installed client on the X server, in French: its window shows, the executable is the
 # installed one, and it read the French catalogue from beside itself.
 home=$work/home
