@@ -15,7 +15,7 @@ private slots:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("display"); // empty: DISPLAY unset
+        QTest::addColumn<QString>("display"); // empty: DISPLAY unset; "wayland": only WAYLAND_DISPLAY set
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("expected"); // in standard output or error
 
@@ -28,6 +28,8 @@ private slots:
 
         QTest::newRow("client, DISPLAY unset")
             << client << QStringList() << "" << 1 << "needs an X11 display";
+        QTest::newRow("client in a Wayland session without X")
+            << client << QStringList() << "wayland" << 1 << "need an X11 session";
         QTest::newRow("client, no server at DISPLAY")
             << client << QStringList() << absent << 1 << "cannot open the X display";
         QTest::newRow("client --help")
@@ -61,7 +63,9 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(QString::fromLatin1(name));
-        if (!display.isEmpty())
+        if (display == QLatin1String("wayland"))
+            environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
+        else if (!display.isEmpty())
             environment.insert(QStringLiteral("DISPLAY"), display);
         QProcess process;
         process.setProcessEnvironment(environment);
