@@ -1,4 +1,5 @@
 #include "app/ApplicationVersion.h"
+#include "app/CommandLineAnswer.h"
 #include "app/InstanceGuard.h"
 #include "app/LanguageChoice.h"
 #include "app/RuntimeFolder.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLocale>
+#include <QStringList>
 #include <QTranslator>
 
 #include <cstdio>
@@ -16,6 +18,15 @@
 
 int main(int argc, char* argv[])
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QString answer = commandLineAnswer(arguments);
+    if (!answer.isEmpty()) {
+        std::fputs(qPrintable(answer), stdout);
+        return 0;
+    }
+
     const QString problem = displayProblem();
     if (!problem.isEmpty()) {
         std::fputs(qPrintable(missingDisplayMessage(QStringLiteral("plivora-client"), problem)), stderr);

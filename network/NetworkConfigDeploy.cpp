@@ -8,21 +8,34 @@
 
 namespace Kov::Network {
 
-bool deployNetworkConfigFile(const QString& chosenFile, const QString& applicationDir)
+namespace {
+
+bool writeInto(const QString& folder, const QByteArray& content)
 {
-    const RegularFileContent source = readRegularFile(chosenFile, kMaxNetworkConfigFileBytes);
-    if (!source.isRead())
+    if (!QDir().mkpath(folder))
         return false;
-    if (!QDir().mkpath(applicationDir))
-        return false;
-    QSaveFile target(QDir(applicationDir).filePath(QStringLiteral("network.json")));
+    QSaveFile target(QDir(folder).filePath(QStringLiteral("network.json")));
     if (!target.open(QIODevice::WriteOnly))
         return false;
-    if (target.write(source.content) != source.content.size()) {
+    if (target.write(content) != content.size()) {
         target.cancelWriting();
         return false;
     }
     return target.commit();
+}
+
+} // namespace
+
+QString deployNetworkConfigFile(const QString& chosenFile, const QStringList& folders)
+{
+    const RegularFileContent source = readRegularFile(chosenFile, kMaxNetworkConfigFileBytes);
+    if (!source.isRead())
+        return QString();
+    for (const QString& folder : folders) {
+        if (!folder.isEmpty() && writeInto(folder, source.content))
+            return folder;
+    }
+    return QString();
 }
 
 } // namespace Kov::Network

@@ -17,15 +17,20 @@ NetworkConfigLocations NetworkConfigLocations::standard()
 {
     const QStringList dataLocations = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
     const QString machineData = dataLocations.value(1) + QStringLiteral("/Plivora Client");
-    return {QCoreApplication::applicationDirPath(), QDir::cleanPath(machineData)};
+    const QString userData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                             QStringLiteral("/Plivora Client");
+    return {QCoreApplication::applicationDirPath(), QDir::cleanPath(machineData), QDir::cleanPath(userData)};
 }
 
 QStringList networkConfigCandidates(const NetworkConfigLocations& locations)
 {
-    return {locations.applicationDir + QStringLiteral("/network"),
-            locations.machineDataDir + QStringLiteral("/network"),
-            locations.applicationDir + QStringLiteral("/network.json"),
-            locations.machineDataDir + QStringLiteral("/network.json")};
+    QStringList candidates{locations.applicationDir + QStringLiteral("/network"),
+                           locations.machineDataDir + QStringLiteral("/network"),
+                           locations.applicationDir + QStringLiteral("/network.json"),
+                           locations.machineDataDir + QStringLiteral("/network.json")};
+    if (!locations.userDataDir.isEmpty())
+        candidates << locations.userDataDir + QStringLiteral("/network.json");
+    return candidates;
 }
 
 QByteArray loadConfigFileData(const NetworkConfigLocations& locations, const QByteArray& networkFileKey)

@@ -7,16 +7,20 @@
 
 // Locating and reading the network configuration file (format: network/NetworkConfig.h).
 //
-// Two folders are searched:
+// Three folders are searched:
 //   application folder   the folder of the running executable
 //   machine-wide folder  "<second generic data location>/Plivora Client", normalised; on
 //                        Linux the first folder of XDG_DATA_DIRS (the first is XDG_DATA_HOME),
 //                        by default "/usr/local/share/Plivora Client"
+//   user's folder        "<writable generic data location>/Plivora Client", normalised, by
+//                        default "~/.local/share/Plivora Client": where the preferences import a
+//                        file when the application folder is not writable (an installed client)
 // The first of these files that exists is read; the others are ignored:
 //   1. <application folder>/network        enciphered
 //   2. <machine-wide folder>/network       enciphered
 //   3. <application folder>/network.json   plain JSON
 //   4. <machine-wide folder>/network.json  plain JSON
+//   5. <user's folder>/network.json        plain JSON (last: an administrator's file wins)
 // The form follows from the file name alone. A file that exists but cannot be read, or an
 // enciphered file that cannot be deciphered into a JSON object, gives empty content (so the defaults apply)
 // and still hides the files after it. So does one that is not a regular file (a FIFO, a device, or a link to
@@ -30,12 +34,13 @@ struct NetworkConfigLocations
 {
     QString applicationDir;
     QString machineDataDir;
+    QString userDataDir; // empty: no fifth candidate
 
     // The folders of this installation; call after the application object exists.
     static NetworkConfigLocations standard();
 };
 
-// The four candidates in the order above.
+// The candidates in the order above.
 QStringList networkConfigCandidates(const NetworkConfigLocations& locations);
 
 // The content of the first existing candidate, deciphered with the key for "network".

@@ -10,5 +10,6 @@
 // "offscreen"); otherwise one line that says what is missing.
 QString displayProblem();
 
-// The message a program prints before leaving with status 1 when displayProblem() is not empty.
+// The message a program prints before leaving with status 1 when displayProblem() is not empty;
+// in a Wayland session it says that sharing the screen needs an X11 session.
 QString missingDisplayMessage(const QString& program, const QString& problem);

@@ -4,12 +4,12 @@
 #include "app/SettingsFile.h"
 #include "input/AccessibilityCheck.h"
 #include "network/NetworkConfigDeploy.h"
+#include "network/NetworkConfigFile.h"
 #include "preferences/PreferenceDialogs.h"
 #include "ui/ScreenLayout.h"
 #include "ui/UiCustomButton.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -383,9 +383,12 @@ void UiConfigurationWindow::stlButtonNetworkFileImportClicked()
     const QString chosen = dialogs->chooseFile(this, tr("Choose network file"), tr("JSON (*.json)"));
     if (chosen.isEmpty() || !QFileInfo::exists(chosen))
         return;
-    const QString folder =
-        networkFileFolder.isEmpty() ? QCoreApplication::applicationDirPath() : networkFileFolder;
-    const bool deployed = Kov::Network::deployNetworkConfigFile(chosen, folder);
+    QStringList folders = networkFileFolders;
+    if (folders.isEmpty()) {
+        const auto standard = Kov::Network::NetworkConfigLocations::standard();
+        folders = QStringList{standard.applicationDir, standard.userDataDir};
+    }
+    const bool deployed = !Kov::Network::deployNetworkConfigFile(chosen, folders).isEmpty();
     setControlVisible("NetworkFileImportAdminAlertText", false);
     setControlVisible("ButtonNetworkFileImportAdmin", false);
     setControlVisible("ButtonNetworkFileImportAdminText", false);

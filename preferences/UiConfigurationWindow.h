@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -96,10 +97,10 @@ public:
     void askForAccessibilityThreadAction();
     bool isWaitingForAccessibility() const { return accessibilityWait.isWaiting(); }
 
-    // Seams for tests: the dialogs, the folder the network file goes to (by default the
-    // application folder) and the pause of the accessibility wait.
+    // Seams for tests: the dialogs, the folders the network file goes to (by default the
+    // application folder, then the user's data folder) and the pause of the accessibility wait.
     void setDialogs(std::unique_ptr<PreferenceDialogs> replacement);
-    void setNetworkFileFolder(const QString& folder) { networkFileFolder = folder; }
+    void setNetworkFileFolders(const QStringList& folders) { networkFileFolders = folders; }
     void setAccessibilityPause(AccessibilityWait::Pause pause)
     {
         accessibilityWait.setPause(std::move(pause));
@@ -155,7 +156,7 @@ private:
     ConfigurationProfile currentProfileType = CodeWindowProfile;
 
     std::unique_ptr<PreferenceDialogs> dialogs;
-    QString networkFileFolder;
+    QStringList networkFileFolders;
 };
 
 } // namespace Plivora

@@ -11,11 +11,16 @@ QString displayProblem()
     if (!platform.isEmpty() && !platform.startsWith("xcb"))
         return QString(); // offscreen, minimal...: no X server needed
     const QByteArray display = qgetenv("DISPLAY");
+    // Screen grabbing and input injection go through X: a Wayland session without its X
+    // server (Xwayland) cannot share the screen, so say that rather than "no display".
+    const bool wayland = !qgetenv("WAYLAND_DISPLAY").isEmpty();
+    const QString inWayland = wayland ? QStringLiteral(" in this Wayland session") : QString();
     if (display.isEmpty())
-        return QStringLiteral("no X display: DISPLAY is not set");
+        return QStringLiteral("no X display%1: DISPLAY is not set").arg(inWayland);
     Display* connection = XOpenDisplay(display.constData());
     if (!connection)
-        return QStringLiteral("cannot open the X display \"%1\"").arg(QString::fromLocal8Bit(display));
+        return QStringLiteral("cannot open the X display \"%1\"%2")
+            .arg(QString::fromLocal8Bit(display), inWayland);
     XCloseDisplay(connection);
     return QString();
 }
@@ -26,5 +31,9 @@ QString missingDisplayMessage(const QString& program, const QString& problem)
                           "%1 needs an X11 display. Run it inside a desktop session, or start a "
                           "virtual one (for example \"Xvfb :99 &\" then DISPLAY=:99); "
                           "scripts/run.sh starts its own when there is none.\n")
-        .arg(program, problem);
+               .arg(program, problem) +
+           (qgetenv("WAYLAND_DISPLAY").isEmpty()
+                ? QString()
+                : QStringLiteral("Screen sharing and remote control need an X11 session: log in to an X11 "
+                                 "session, or enable Xwayland in this one.\n"));
 }

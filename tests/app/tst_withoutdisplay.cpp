@@ -1,5 +1,6 @@
 // The client and the tools started where there is no X display: a plain message and status 1,
 // never the toolkit's abort; help texts need no display at all.
+#include "app/ApplicationVersion.h"
 #include "support/TemporaryHome.h"
 
 #include <QProcess>
@@ -14,7 +15,7 @@ private slots:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("display"); // empty: DISPLAY unset
+        QTest::addColumn<QString>("display"); // empty: DISPLAY unset; "wayland": only WAYLAND_DISPLAY set
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("expected"); // in standard output or error
 
@@ -27,8 +28,17 @@ private slots:
 
         QTest::newRow("client, DISPLAY unset")
             << client << QStringList() << "" << 1 << "needs an X11 display";
+        QTest::newRow("client in a Wayland session without X")
+            << client << QStringList() << "wayland" << 1 << "need an X11 session";
         QTest::newRow("client, no server at DISPLAY")
             << client << QStringList() << absent << 1 << "cannot open the X display";
+        QTest::newRow("client --help")
+            << client << QStringList{"--help"} << "" << 0 << "Usage: plivora-client";
+        QTest::newRow("client -h, X display absent")
+            << client << QStringList{"-h"} << absent << 0 << "--version";
+        QTest::newRow("client --version")
+            << client << QStringList{"--version"} << "" << 0
+            << QStringLiteral("plivora-client %1\n").arg(QLatin1String(ApplicationVersion));
         QTest::newRow("stream-probe, DISPLAY unset")
             << probe << probeArguments << "" << 1 << "needs an X11 display";
         QTest::newRow("stream-probe, no server at DISPLAY")
@@ -53,7 +63,9 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(QString::fromLatin1(name));
-        if (!display.isEmpty())
+        if (display == QLatin1String("wayland"))
+            environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
+        else if (!display.isEmpty())
             environment.insert(QStringLiteral("DISPLAY"), display);
         QProcess process;
         process.setProcessEnvironment(environment);

@@ -312,7 +312,7 @@ void FinderListTest::destructionWaitsForValidations()
     std::atomic<bool> finished{false};
     std::atomic<int> callbacks{0};
     ServerFinderEnvironment environment;
-    environment.locations = {folder.path(), folder.path() + "/none"};
+    environment.locations = {folder.path(), folder.path() + "/none", folder.path() + "/none"};
     environment.createTransport = [] { return std::make_unique<RecordingTransport::Silent>(); };
     environment.validationExchange = [&](const QString&, const QString&, quint16, const std::atomic<bool>&) {
         started = true;

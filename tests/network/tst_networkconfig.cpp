@@ -147,7 +147,7 @@ void NetworkConfigTest::recognisesIPv4()
     QTEST(isIPv4(text), "ipv4");
 }
 
-// Files are named "<folder>/<name>" with folder "app" or "machine"; a suffix changes the file:
+// Files are named "<folder>/<name>" with folder "app", "machine" or "user"; a suffix changes the file:
 // "!unreadable" makes it a folder, "!otherkey" enciphers with another key, "!paddingonly" with
 // another key whose junk passes the padding check with the right one, "!truncated" cuts
 // the enciphered file, "!fifo", "!devzero" and "!oversized" put the odd files of
@@ -163,6 +163,13 @@ void NetworkConfigTest::picksTheFirstExistingFile_data()
         << QStringList{"app/network.json"} << kTestKey << QByteArray(R"({"tcpPort": 3})");
     QTest::newRow("plain in the machine folder")
         << QStringList{"machine/network.json"} << kTestKey << QByteArray(R"({"tcpPort": 4})");
+    QTest::newRow("plain in the user's folder")
+        << QStringList{"user/network.json"} << kTestKey << QByteArray(R"({"tcpPort": 5})");
+    QTest::newRow("machine folder before the user's")
+        << QStringList{"machine/network.json", "user/network.json"} << kTestKey
+        << QByteArray(R"({"tcpPort": 4})");
+    QTest::newRow("the user's folder holds no enciphered candidate")
+        << QStringList{"user/network", "user/network.json"} << kTestKey << QByteArray(R"({"tcpPort": 5})");
     QTest::newRow("application folder before machine folder")
         << QStringList{"app/network.json", "machine/network.json"} << kTestKey
         << QByteArray(R"({"tcpPort": 3})");
@@ -197,14 +204,18 @@ void NetworkConfigTest::picksTheFirstExistingFile()
     QFETCH(QStringList, files);
     QFETCH(QByteArray, key);
     QTemporaryDir root;
-    const NetworkConfigLocations locations{root.path() + "/app", root.path() + "/machine/Plivora Client"};
+    const NetworkConfigLocations locations{root.path() + "/app", root.path() + "/machine/Plivora Client",
+                                           root.path() + "/user/Plivora Client"};
     QDir().mkpath(locations.applicationDir);
     QDir().mkpath(locations.machineDataDir);
+    QDir().mkpath(locations.userDataDir);
     const QStringList order = networkConfigCandidates(locations);
     for (const QString& file : files) {
         const QString name = file.section('!', 0, 0);
         const QString variant = file.section('!', 1);
-        const QString folder = name.startsWith("app/") ? locations.applicationDir : locations.machineDataDir;
+        const QString folder = name.startsWith("app/")    ? locations.applicationDir
+                               : name.startsWith("user/") ? locations.userDataDir
+                                                          : locations.machineDataDir;
         const QString path = folder + "/" + name.section('/', 1);
         const QByteArray plain =
             QByteArray(R"({"tcpPort": )") + QByteArray::number(order.indexOf(path) + 1) + "}";
@@ -237,11 +248,15 @@ void NetworkConfigTest::picksTheFirstExistingFile()
 void NetworkConfigTest::standardLocationsFollowTheDataDirs()
 {
     const QByteArray saved = qgetenv("XDG_DATA_DIRS");
+    const QByteArray savedHome = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_DIRS", "/opt/first//share/./:/opt/second/share");
+    qputenv("XDG_DATA_HOME", "/home/someone/.local//share");
     const NetworkConfigLocations locations = NetworkConfigLocations::standard();
     qputenv("XDG_DATA_DIRS", saved);
+    qputenv("XDG_DATA_HOME", savedHome);
     QCOMPARE(locations.applicationDir, QCoreApplication::applicationDirPath());
     QCOMPARE(locations.machineDataDir, QString("/opt/first/share/Plivora Client"));
+    QCOMPARE(locations.userDataDir, QString("/home/someone/.local/share/Plivora Client"));
 }
 
 void NetworkConfigTest::finderSortsServerEntries_data()
@@ -273,7 +288,7 @@ void NetworkConfigTest::finderSortsServerEntries()
     RecordedLookups lookups;
     auto clock = std::make_shared<FixedClock>();
     ServerFinderEnvironment environment;
-    environment.locations = {root.path(), root.path() + "/none"};
+    environment.locations = {root.path(), root.path() + "/none", root.path() + "/none"};
     environment.clock = clock;
     environment.lookupHost = lookups.lookup();
     ServerFinder finder(environment);
@@ -317,7 +332,7 @@ void NetworkConfigTest::resolvedNamesBecomeServers()
     RecordedLookups lookups;
     auto clock = std::make_shared<FixedClock>();
     ServerFinderEnvironment environment;
-    environment.locations = {root.path(), root.path() + "/none"};
+    environment.locations = {root.path(), root.path() + "/none", root.path() + "/none"};
     environment.clock = clock;
     environment.lookupHost = lookups.lookup();
     ServerFinder finder(environment);

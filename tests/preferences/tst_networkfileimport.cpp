@@ -19,7 +19,8 @@ enum class Setup
     FolderMissing,
     FolderReadOnly,
     FolderWithoutAccess,
-    ParentReadOnly, // the missing folder cannot be made
+    ParentReadOnly,   // the missing folder cannot be made
+    NoFolderWritable, // the application folder read-only, the user's folder cannot be made
     ChosenFileUnreadable,
     ChosenFileGone,
     Cancelled,
@@ -27,7 +28,8 @@ enum class Setup
 
 enum class Outcome
 {
-    Deployed,
+    Deployed,        // into the application folder
+    DeployedForUser, // into the user's folder, the application folder being unwritable
     Failed,
     Nothing, // no file chosen: no label
 };
@@ -55,9 +57,10 @@ void TestNetworkFileImport::import_data()
 
     QTest::newRow("valid file") << Setup::FolderExists << Outcome::Deployed;
     QTest::newRow("missing folder is made") << Setup::FolderMissing << Outcome::Deployed;
-    QTest::newRow("read-only folder") << Setup::FolderReadOnly << Outcome::Failed;
-    QTest::newRow("folder without any access") << Setup::FolderWithoutAccess << Outcome::Failed;
-    QTest::newRow("folder that cannot be made") << Setup::ParentReadOnly << Outcome::Failed;
+    QTest::newRow("read-only folder") << Setup::FolderReadOnly << Outcome::DeployedForUser;
+    QTest::newRow("folder without any access") << Setup::FolderWithoutAccess << Outcome::DeployedForUser;
+    QTest::newRow("folder that cannot be made") << Setup::ParentReadOnly << Outcome::DeployedForUser;
+    QTest::newRow("no folder writable") << Setup::NoFolderWritable << Outcome::Failed;
     QTest::newRow("unreadable chosen file") << Setup::ChosenFileUnreadable << Outcome::Failed;
     QTest::newRow("chosen file gone") << Setup::ChosenFileGone << Outcome::Nothing;
     QTest::newRow("cancelled") << Setup::Cancelled << Outcome::Nothing;
@@ -71,8 +74,11 @@ void TestNetworkFileImport::import()
     const QString chosen = f.home.path() + "/Downloads/network.json";
     const QString parent = f.home.path() + "/opt";
     const QString target = parent + "/plivora";
+    const QString userParent = f.home.path() + "/user";
+    const QString userFolder = userParent + "/Plivora Client";
     QVERIFY(QDir().mkpath(f.home.path() + "/Downloads"));
     QVERIFY(QDir().mkpath(parent));
+    QVERIFY(QDir().mkpath(userParent));
     {
         QFile file(chosen);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -81,8 +87,10 @@ void TestNetworkFileImport::import()
     if (setup != Setup::FolderMissing && setup != Setup::ParentReadOnly)
         QVERIFY(QDir().mkpath(target));
     const auto readOnly = QFile::ReadOwner | QFile::ExeOwner;
-    if (setup == Setup::FolderReadOnly)
+    if (setup == Setup::FolderReadOnly || setup == Setup::NoFolderWritable)
         QVERIFY(QFile::setPermissions(target, readOnly));
+    if (setup == Setup::NoFolderWritable)
+        QVERIFY(QFile::setPermissions(userParent, readOnly));
     if (setup == Setup::FolderWithoutAccess)
         QVERIFY(QFile::setPermissions(target, {}));
     if (setup == Setup::ParentReadOnly)
@@ -93,7 +101,7 @@ void TestNetworkFileImport::import()
         f.dialogs.file = chosen + ".old";
     else if (setup != Setup::Cancelled)
         f.dialogs.file = chosen;
-    f.window->setNetworkFileFolder(target);
+    f.window->setNetworkFileFolders({target, userFolder});
     f.open();
 
     {
@@ -103,19 +111,23 @@ void TestNetworkFileImport::import()
     }
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(parent, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(userParent, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QCOMPARE(f.dialogs.opened, QStringList({"file: Choose network file | JSON (*.json)"}));
-    QCOMPARE(f.shown("NetworkFileImportInfoText"), outcome == Outcome::Deployed);
+    const bool deployed = outcome == Outcome::Deployed || outcome == Outcome::DeployedForUser;
+    QCOMPARE(f.shown("NetworkFileImportInfoText"), deployed);
     QCOMPARE(f.shown("NetworkFileImportAlertText"), outcome == Outcome::Failed);
     QVERIFY(!f.shown("NetworkFileImportAdminAlertText"));
     QVERIFY(!f.shown("ButtonNetworkFileImportAdmin"));
     QVERIFY(!f.shown("ButtonNetworkFileImportAdminText"));
 
-    // What the next finder reads, with no machine-wide file.
-    const NetworkConfigLocations next{target, f.home.path() + "/machine"};
+    // Where it landed, and what the next finder reads, with no machine-wide file.
+    QCOMPARE(QFile::exists(target + "/network.json"), outcome == Outcome::Deployed);
+    QCOMPARE(QFile::exists(userFolder + "/network.json"), outcome == Outcome::DeployedForUser);
+    const NetworkConfigLocations next{target, f.home.path() + "/machine", userFolder};
     const QByteArray found = loadConfigFileData(next, QByteArray());
-    QCOMPARE(found, outcome == Outcome::Deployed ? kNetworkFile : QByteArray());
-    if (outcome == Outcome::Deployed) {
+    QCOMPARE(found, deployed ? kNetworkFile : QByteArray());
+    if (deployed) {
         const NetworkConfig config = parseNetworkConfig(found);
         QVERIFY(config.udpUnicast);
         QCOMPARE(config.servers, QList<ServerEntry>({{"127.0.0.2", 18413}, {"127.0.0.3", 18414}}));
@@ -132,7 +144,7 @@ void TestNetworkFileImport::failureAfterSuccessHidesTheSuccess()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(kNetworkFile);
     }
-    f.window->setNetworkFileFolder(target);
+    f.window->setNetworkFileFolders({target});
     f.open();
     f.click("ButtonNetworkFileImport");
     QVERIFY(f.shown("NetworkFileImportInfoText"));
@@ -146,7 +158,8 @@ void TestNetworkFileImport::failureAfterSuccessHidesTheSuccess()
     QVERIFY(!f.shown("NetworkFileImportInfoText"));
     QVERIFY(f.shown("NetworkFileImportAlertText"));
     // The file deployed first stays in place.
-    QCOMPARE(loadConfigFileData({target, f.home.path() + "/machine"}, QByteArray()), kNetworkFile);
+    QCOMPARE(loadConfigFileData({target, f.home.path() + "/machine", f.home.path() + "/user"}, QByteArray()),
+             kNetworkFile);
 }
 
 void TestNetworkFileImport::administratorButtonSaysNotSupported()
