@@ -6,6 +6,7 @@
 #include "support/TemporaryHome.h"
 #include "ui/UiCodeTextbox.h"
 #include "ui/UiCustomButton.h"
+#include "update/ExpectedUpdateRequest.h"
 #include "update/FinderHelper.h"
 #include "update/UpdateRoom.h"
 
@@ -190,25 +191,8 @@ private slots:
         QVERIFY(f.findRoom("AB12C", room));
         f.click("ButtonUpdateOk");
         QTRY_COMPARE_WITH_TIMEOUT(f.endStatuses, QList<int>{0}, 10000);
-        const QByteArray check = "{\n"
-                                 "   \"action\" : \"check\",\n"
-                                 "   \"applicationName\" : \"PLIVORA_CLIENT\",\n"
-                                 "   \"applicationVersion\" : \"9.9.9\",\n"
-                                 "   \"connection_protocol\" : 1,\n"
-                                 "   \"connection_type\" : \"CLIENT_UPDATE\",\n"
-                                 "   \"platformName\" : \"Linux\",\n"
-                                 "   \"protocolVersion\" : \"2.0\"\n"
-                                 "}\n";
-        const QByteArray get = "{\n"
-                               "   \"action\" : \"get\",\n"
-                               "   \"applicationName\" : \"PLIVORA_CLIENT\",\n"
-                               "   \"applicationVersion\" : \"9.9.9\",\n"
-                               "   \"connection_protocol\" : 1,\n"
-                               "   \"connection_type\" : \"CLIENT_UPDATE\",\n"
-                               "   \"platformName\" : \"Linux\",\n"
-                               "   \"protocolVersion\" : \"2.0\"\n"
-                               "}\n";
-        QCOMPARE(room.bodies(), QByteArrayList({check, get}));
+        QCOMPARE(room.bodies(),
+                 QByteArrayList({expectedUpdateRequestBody("check"), expectedUpdateRequestBody("get")}));
         QCOMPARE(f.window->getControl<QLabel>("LabelVersionWidget")->text(), QString("V25.12.1"));
     }
 

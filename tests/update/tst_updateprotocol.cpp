@@ -1,4 +1,5 @@
 // The update exchanges' bytes: the request layout rooms expect, and the verdict mapping.
+#include "update/ExpectedUpdateRequest.h"
 #include "update/UpdateProtocol.h"
 
 #include <QtTest>
@@ -19,27 +20,9 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         const ClientIdentity client{"PLIVORA_CLIENT", "9.9.9", "2.0", "Linux"};
         QTest::newRow("check") << QByteArray("check") << client
-                               << QByteArray::fromHex("e7000000") +
-                                      "{\n"
-                                      "   \"action\" : \"check\",\n"
-                                      "   \"applicationName\" : \"PLIVORA_CLIENT\",\n"
-                                      "   \"applicationVersion\" : \"9.9.9\",\n"
-                                      "   \"connection_protocol\" : 1,\n"
-                                      "   \"connection_type\" : \"CLIENT_UPDATE\",\n"
-                                      "   \"platformName\" : \"Linux\",\n"
-                                      "   \"protocolVersion\" : \"2.0\"\n"
-                                      "}\n";
+                               << QByteArray::fromHex("e7000000") + expectedUpdateRequestBody("check");
         QTest::newRow("get") << QByteArray("get") << client
-                             << QByteArray::fromHex("e5000000") +
-                                    "{\n"
-                                    "   \"action\" : \"get\",\n"
-                                    "   \"applicationName\" : \"PLIVORA_CLIENT\",\n"
-                                    "   \"applicationVersion\" : \"9.9.9\",\n"
-                                    "   \"connection_protocol\" : 1,\n"
-                                    "   \"connection_type\" : \"CLIENT_UPDATE\",\n"
-                                    "   \"platformName\" : \"Linux\",\n"
-                                    "   \"protocolVersion\" : \"2.0\"\n"
-                                    "}\n";
+                             << QByteArray::fromHex("e5000000") + expectedUpdateRequestBody("get");
         // Empty versions (a short version file) are sent as empty texts; quotes are escaped.
         QTest::newRow("empty and quoted")
             << QByteArray("check") << ClientIdentity{"A\"B", "", "", "Linux"}
