@@ -1,8 +1,9 @@
 #include "streaming/ClientConnexion.h"
 
-#include "streaming/FramePacing.h"
 #include "streaming/ImageCompressor.h"
+#include "streaming/StreamClock.h"
 #include "streaming/StreamWire.h"
+#include "streaming/StreamingLog.h"
 
 #include <QCursor>
 #include <QDateTime>
@@ -11,10 +12,13 @@
 namespace {
 constexpr int MaxQueuedFrames = 2;
 constexpr int MaxQueuedMousePositions = 16;
-constexpr int MousePositionEveryMs = 30;
+constexpr qint64 MousePositionEveryNs = 30'000'000;
 } // namespace
 
-ClientConnexion::ClientConnexion() : m_cursorSource([] { return QCursor::pos(); }) {}
+ClientConnexion::ClientConnexion()
+    : m_clock(&SystemStreamClock::instance()), m_cursorSource([] { return QCursor::pos(); })
+{
+}
 
 ClientConnexion::~ClientConnexion()
 {
@@ -71,9 +75,20 @@ void ClientConnexion::setSilenceLimitMs(int silenceLimitMs)
     m_controlsSocket.setSilenceLimitMs(silenceLimitMs);
 }
 
+void ClientConnexion::setClock(StreamClock* clock)
+{
+    m_clock = clock;
+}
+
+void ClientConnexion::setWakeup(StreamWakeup* wakeup)
+{
+    m_videoSocket.setWakeup(wakeup);
+    m_controlsSocket.setWakeup(wakeup);
+}
+
 void ClientConnexion::init()
 {
-    m_lastMousePositionTime.start();
+    m_lastMousePositionNs = m_clock->nowNs();
     m_lastSentKeyframeId = -1;
     m_lastSentFrameId = -1;
 
@@ -129,54 +144,61 @@ void ClientConnexion::setHeaderMessageTouchEnabled(TcpSocket*)
     // Rooms learn about touch from the trackpad header; nothing else is announced.
 }
 
-void ClientConnexion::sendNextFrame()
+bool ClientConnexion::isReadyForFrame(qint64 nowNs, qint64* wakeAtNs)
 {
-    if (!m_encoder || !m_encoder->hasFrameGenerated())
-        return;
-    if (!m_videoSocket.isStreamOpen())
-        return; // a frame queued now would be dropped when the stream opens; it stays in the mailbox
-    if (m_videoSocket.isBackedUp()) {
-        // The server does not read: the frame is skipped like a held one. The server may miss
-        // frames meanwhile (other connections take them, or it gives up on what it has), so it
-        // restarts from a key frame.
+    if (m_paused || !m_videoSocket.isStreamOpen())
+        return false; // a frame queued before the opening would be dropped by it
+    if (!m_streamOpened) {
+        m_streamOpened = true;
         m_keyFrameNeeded = true;
+        if (m_encoder)
+            m_encoder->requestKeyFrame(); // so that the room's first frame comes without delay
+    }
+    if (m_videoSocket.isBackedUp()) {
+        // The server does not read: the frame is passed up, and the room restarts from a key
+        // frame once it reads again.
+        m_keyFrameNeeded = true;
+        ++m_framesSkipped;
+        return false;
+    }
+    if (m_videoSocket.getPacketToSendCount(0) > MaxQueuedFrames)
+        return false;
+    const FramePacingGate::Result pacing =
+        m_pacingGate.look(PacingState{m_returnDataMode, m_framesInFlight, m_pendingFrameCount}, nowNs);
+    const bool held = pacing.decision == FramePacingGate::Decision::Hold;
+    if (held != m_pacingHoldLogged) {
+        m_pacingHoldLogged = held;
+        if (held)
+            qCInfo(lcStreaming) << "stream" << m_distantId << "held by the room's pacing ("
+                                << (m_returnDataMode ? m_framesInFlight : m_pendingFrameCount) << "frames behind)";
+        else
+            qCInfo(lcStreaming) << "stream" << m_distantId << "no longer held by pacing";
+    }
+    if (pacing.decision == FramePacingGate::Decision::WaitUntil)
+        *wakeAtNs = pacing.untilNs;
+    return pacing.decision == FramePacingGate::Decision::SendNow;
+}
+
+void ClientConnexion::sendNextFrame(const ImageInfo& frame)
+{
+    m_lastSentKeyframeId = frame.id;
+    m_lastSentFrameId = frame.id;
+    if (m_keyFrameNeeded && !frame.keyFrame) {
+        // Useless to a room that has no unbroken chain: dropped, and a key frame asked for.
+        if (m_encoder)
+            m_encoder->requestKeyFrame();
         ++m_framesSkipped;
         return;
     }
-    if (m_videoSocket.getPacketToSendCount(0) > MaxQueuedFrames)
-        return;
-    const std::optional<int> delayMs =
-        framePacingDelayMs(PacingState{m_returnDataMode, m_framesInFlight, m_pendingFrameCount});
-    if (!delayMs)
-        return; // held until the server catches up; the frame stays in the mailbox
-    QThread::msleep(unsigned(*delayMs));
-    QThread::msleep(unsigned(*delayMs));
-    if (m_paused)
-        return;
-    if (m_encoder->getLastKeyframeId() != m_lastSentKeyframeId) {
-        const ImageInfo frame = m_encoder->getKeyframeGenerated();
-        if (frame.data.isEmpty())
-            return; // another connection took it meanwhile
-        m_lastSentKeyframeId = frame.id;
-        m_lastSentFrameId = frame.id;
-        if (m_keyFrameNeeded && !frame.keyFrame) {
-            // Useless to a server that missed frames: dropped, and a key frame asked for.
-            m_encoder->requestKeyFrame();
-            ++m_framesSkipped;
-            return;
-        }
-        m_keyFrameNeeded = false;
-        sendNextFramePacket(frame);
-    } else if (m_encoder->getLastFrameId() != m_lastSentFrameId) {
-        const ImageInfo frame = m_encoder->getFrameGenerated();
-        m_lastSentFrameId = frame.id;
-        if (m_keyFrameNeeded) {
-            m_encoder->requestKeyFrame();
-            ++m_framesSkipped;
-            return;
-        }
-        sendNextFramePacket(frame);
-    }
+    m_keyFrameNeeded = false;
+    m_pacingGate.frameSent();
+    sendNextFramePacket(frame);
+}
+
+void ClientConnexion::missFrame()
+{
+    m_keyFrameNeeded = true;
+    ++m_framesSkipped;
 }
 
 void ClientConnexion::sendNextFramePacket(const ImageInfo& frame)
@@ -188,12 +210,13 @@ void ClientConnexion::sendNextFramePacket(const ImageInfo& frame)
 
 void ClientConnexion::sendMousePosition()
 {
-    if (m_lastMousePositionTime.elapsed() < MousePositionEveryMs)
+    const qint64 nowNs = m_clock->nowNs();
+    if (nowNs - m_lastMousePositionNs < MousePositionEveryNs)
         return;
     if (m_videoSocket.getPacketToSendCount(1) >= MaxQueuedMousePositions || m_paused)
         return;
     sendMousePosition(&m_videoSocket);
-    m_lastMousePositionTime.restart();
+    m_lastMousePositionNs = nowNs;
 }
 
 void ClientConnexion::sendMousePosition(TcpSocket* socket)
@@ -210,6 +233,7 @@ void ClientConnexion::pause()
 {
     m_videoSocket.send(StreamWire::pausePacket(), 0);
     m_paused = true;
+    m_keyFrameNeeded = true; // the room gets nothing meanwhile
 }
 
 void ClientConnexion::start()

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "streaming/Codec.h"
+#include "streaming/FramePacingGate.h"
 #include "streaming/ImageInfo.h"
 #include "streaming/TcpSocket.h"
 
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QRect>
 #include <QString>
@@ -14,11 +14,19 @@
 
 class ClientsManager;
 class ImageCompressor;
+class StreamClock;
+class StreamWakeup;
 
 // The client's side of one screen stream to one server: a video socket (frames, mouse
 // position, pause) and a controls socket (remote-input events from the server). Driven by
 // the manager's thread under the manager's lock; pause() and start() come from the GUI
 // thread under the same lock. A finished connection is never restarted.
+//
+// Frames: the manager takes each encoded frame once and gives it to every connection that is
+// ready for it (isReadyForFrame); the others are told they missed it. A room's decoder needs
+// an unbroken chain from a key frame, so a connection sends nothing but a key frame first, and
+// again after it missed a frame (pause, a server that did not read, pacing while another
+// connection took frames); it asks the encoder for one when it needs it.
 class ClientConnexion
 {
 public:
@@ -37,6 +45,9 @@ public:
     void setCapturedScreenRect(const QRect& rect);
     void setCursorSource(CursorSource cursorSource);
     void setSilenceLimitMs(int silenceLimitMs); // tests shorten the 20 s limit
+    // The manager's clock (pacing, mouse positions) and its wakeup for received packets.
+    void setClock(StreamClock* clock);
+    void setWakeup(StreamWakeup* wakeup);
 
     void init();
 
@@ -47,7 +58,14 @@ public:
     void setHeaderMessageTrackpadEnabled(TcpSocket* socket);
     void setHeaderMessageTouchEnabled(TcpSocket* socket);
 
-    void sendNextFrame();
+    // Whether a frame ready now would go out: the stream is open, not paused, the server reads
+    // and its pacing allows it. While pacing makes it wait, *wakeAtNs is set to when it ends.
+    bool isReadyForFrame(qint64 nowNs, qint64* wakeAtNs);
+    // The frame taken for the connections that were ready: sent, unless the room waits for a
+    // key frame and this is none (then dropped, and a key frame asked for).
+    void sendNextFrame(const ImageInfo& frame);
+    // A frame went to other connections: this room's chain is broken.
+    void missFrame();
     void sendNextFramePacket(const ImageInfo& frame);
     void sendMousePosition();
     void sendMousePosition(TcpSocket* socket);
@@ -88,7 +106,8 @@ private:
     ImageCompressor* m_encoder = nullptr;
     int m_lastSentKeyframeId = -1;
     int m_lastSentFrameId = -1;
-    QElapsedTimer m_lastMousePositionTime;
+    StreamClock* m_clock;
+    qint64 m_lastMousePositionNs = 0;
     int m_pendingFrameCount = 0;
     bool m_advancedMode = false;
     QString m_capturedScreenName;
@@ -97,8 +116,11 @@ private:
     int m_framesInFlight = 0;
     CursorSource m_cursorSource;
     std::atomic<qint64> m_framesSent{0};
-    // Set when a frame was skipped because the server did not read; the next frame sent is
-    // then a key frame.
-    bool m_keyFrameNeeded = false;
+    // Set from the start, and whenever the room missed a frame: the next frame sent is a key
+    // frame.
+    bool m_keyFrameNeeded = true;
+    bool m_streamOpened = false;
+    FramePacingGate m_pacingGate;
+    bool m_pacingHoldLogged = false;
     std::atomic<qint64> m_framesSkipped{0};
 };

@@ -2,18 +2,19 @@
 
 #include "input/RemoteInputHandler.h"
 #include "streaming/ImageCompressor.h"
+#include "streaming/StreamClock.h"
 #include "streaming/StreamWire.h"
+#include "streaming/StreamingLog.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <limits>
 
-namespace {
-constexpr int PassSleepMs = 20;
-}
-
-ClientsManager::ClientsManager() = default;
+ClientsManager::ClientsManager() : m_clock(&SystemStreamClock::instance()) {}
 
 ClientsManager::~ClientsManager()
 {
@@ -27,6 +28,8 @@ ClientsManager::~ClientsManager()
 void ClientsManager::setImageCompressor(ImageCompressor* encoder)
 {
     m_encoder = encoder;
+    if (m_encoder)
+        m_encoder->setFrameWakeup(&m_wakeup);
 }
 
 void ClientsManager::setMouseKeyboard(RemoteInputHandler* input)
@@ -49,6 +52,8 @@ void ClientsManager::addClient(const QHostAddress& host, unsigned short port, un
     connection->setImageCompressor(m_encoder);
     connection->setInfoSocket(host, port, distantId, advancedMode);
     connection->setCodec(m_encoder ? m_encoder->GetCodec() : CodecH264);
+    connection->setClock(m_clock);
+    connection->setWakeup(&m_wakeup);
     if (m_cursorSource)
         connection->setCursorSource(m_cursorSource);
     if (m_silenceLimitMs > 0)
@@ -57,6 +62,9 @@ void ClientsManager::addClient(const QHostAddress& host, unsigned short port, un
     m_connectionsById.insert(m_nextId, connection.get());
     m_connections.push_back(std::move(connection));
     ++m_nextId;
+    // Another room reads at its own pace: what the stages learned no longer holds.
+    if (m_encoder)
+        m_encoder->forgetConsumerTiming();
 }
 
 void ClientsManager::startLoop()
@@ -95,6 +103,8 @@ void ClientsManager::pause()
     QMutexLocker locker(&m_lock);
     for (const auto& connection : m_connections)
         connection->pause();
+    if (m_encoder)
+        m_encoder->forgetConsumerTiming();
 }
 
 void ClientsManager::restart()
@@ -102,6 +112,8 @@ void ClientsManager::restart()
     QMutexLocker locker(&m_lock);
     for (const auto& connection : m_connections)
         connection->start();
+    if (m_encoder)
+        m_encoder->forgetConsumerTiming();
 }
 
 void ClientsManager::remoteInteractionActived(bool allowed)
@@ -130,6 +142,12 @@ void ClientsManager::setSilenceLimitMs(int silenceLimitMs)
 {
     QMutexLocker locker(&m_lock);
     m_silenceLimitMs = silenceLimitMs;
+}
+
+void ClientsManager::setClock(StreamClock* clock)
+{
+    QMutexLocker locker(&m_lock);
+    m_clock = clock;
 }
 
 int ClientsManager::connectionCount()
@@ -232,12 +250,15 @@ void ClientsManager::computeFeedback(ClientConnexion* connection, const QByteArr
 void ClientsManager::run()
 {
     while (!m_stopRequested) {
-        runPass();
-        msleep(PassSleepMs);
-        // The 20 ms keep the rate at 50 frames per second at most. A frame that is not ready
-        // yet is waited for (20 ms more at most) rather than left for a whole further pass.
-        if (m_encoder && !m_encoder->hasFrameGenerated() && !m_stopRequested)
-            m_encoder->waitForFrameGenerated(PassSleepMs);
+        QElapsedTimer pass;
+        pass.start();
+        const int sleepMs = runPass();
+        if (m_stopRequested)
+            break;
+        m_wakeup.wait(sleepMs);
+        const qint64 spentMs = pass.elapsed();
+        if (spentMs < MinPassSpacingMs)
+            msleep(unsigned(MinPassSpacingMs - spentMs));
     }
     QMutexLocker locker(&m_lock);
     for (const auto& connection : m_connections) {
@@ -248,20 +269,22 @@ void ClientsManager::run()
     m_connections.clear();
 }
 
-void ClientsManager::runPass()
+int ClientsManager::runPass()
 {
+    qint64 nextWakeNs = std::numeric_limits<qint64>::max();
+    qint64 nowNs = 0;
     QList<QByteArray> input;
     InputReceivedCallback inputReceived;
     {
         QMutexLocker locker(&m_lock);
         inputReceived = m_inputReceivedCallback;
+        nowNs = m_clock->nowNs();
         std::vector<ClientConnexion*> finished;
         for (const auto& connection : m_connections) {
             if (!connection->isConnected()) {
                 finished.push_back(connection.get());
                 continue;
             }
-            connection->sendNextFrame();
             connection->sendMousePosition();
             // What is left waits for the next pass, joined with what comes meanwhile.
             for (int taken = 0; taken < MaxPacketsPerPass && connection->hasPendingControlMessage(); ++taken)
@@ -270,6 +293,8 @@ void ClientsManager::runPass()
                 takeMessage(connection.get(), connection->getVideoMessage(), &input);
         }
         for (ClientConnexion* connection : finished) {
+            if (connection->hasConnected())
+                qCInfo(lcStreaming) << "stream connection" << connection->getId() << "finished";
             if (!connection->hasConnected())
                 ++m_connectionsNeverMade;
             m_connectionsById.remove(connection->getId());
@@ -279,6 +304,8 @@ void ClientsManager::runPass()
                 std::find_if(m_connections.begin(), m_connections.end(),
                              [connection](const auto& owned) { return owned.get() == connection; }));
         }
+        // After the feedback of this pass: a room that has caught up gets its frame at once.
+        sendFrame(nowNs, &nextWakeNs);
     }
     // Posting events may block (a busy display server): never while holding the lock that the
     // GUI thread needs.
@@ -292,6 +319,37 @@ void ClientsManager::runPass()
         }
     }
     ++m_passCount;
+    if (nextWakeNs == std::numeric_limits<qint64>::max())
+        return PassSleepMs;
+    const qint64 untilWakeNs = std::max<qint64>(0, nextWakeNs - nowNs);
+    return int(std::min<qint64>(PassSleepMs, (untilWakeNs + 999'999) / 1'000'000));
+}
+
+void ClientsManager::sendFrame(qint64 nowNs, qint64* nextWakeNs)
+{
+    if (!m_encoder || !m_encoder->hasFrameGenerated())
+        return;
+    std::vector<bool> ready(m_connections.size(), false);
+    bool anyReady = false;
+    for (size_t i = 0; i < m_connections.size(); ++i) {
+        qint64 wakeAtNs = 0;
+        ready[i] = m_connections[i]->isReadyForFrame(nowNs, &wakeAtNs);
+        anyReady = anyReady || ready[i];
+        if (wakeAtNs > 0)
+            *nextWakeNs = std::min(*nextWakeNs, wakeAtNs);
+    }
+    // Nobody ready: the frame waits in the encoder's mailbox, and with it the whole pipeline.
+    if (!anyReady)
+        return;
+    const ImageInfo frame = m_encoder->getKeyframeGenerated();
+    if (frame.data.isEmpty())
+        return;
+    for (size_t i = 0; i < m_connections.size(); ++i) {
+        if (ready[i])
+            m_connections[i]->sendNextFrame(frame);
+        else
+            m_connections[i]->missFrame();
+    }
 }
 
 void ClientsManager::takeMessage(ClientConnexion* connection, const QByteArray& packet,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "streaming/ClientConnexion.h"
+#include "streaming/StreamWakeup.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -18,11 +19,14 @@
 class ImageCompressor;
 class RemoteInputHandler;
 
-// Owns the stream connections and drives them from one loop every 20 ms (run()): frames
-// paced by each server's feedback, mouse positions, dispatch of received packets, removal of
-// finished connections. The GUI thread calls addClient, pause, restart, isStreaming and the
+// Owns the stream connections and drives them from one loop (run()): frames paced by each
+// server's feedback, mouse positions, dispatch of received packets, removal of finished
+// connections. A pass comes every 20 ms at the latest, earlier when the encoder publishes a
+// frame, a packet arrives or a pacing wait ends; never more than one per MinPassSpacingMs, so
+// that a flood of packets does not keep the loop busy. Each frame is taken once and goes to
+// every connection that is ready for it (see ClientConnexion). The GUI thread calls addClient, pause, restart, isStreaming and the
 // setters; they take the manager lock, which the loop holds for the connections' part of a
-// pass (pacing sleeps included) but never while it injects remote input: posting events may
+// pass but never while it injects remote input: posting events may
 // block. A pass takes at most MaxPacketsPerPass packets from each socket; the rest wait in the
 // socket's bounded list, where input that comes meanwhile joins them (TcpSocket).
 // Lock order: manager lock, then a socket's own locks; sockets never call back.
@@ -32,6 +36,8 @@ class ClientsManager : public QThread
 public:
     using InputReceivedCallback = std::function<void()>;
     static constexpr int MaxPacketsPerPass = 32;
+    static constexpr int PassSleepMs = 20;
+    static constexpr int MinPassSpacingMs = 2;
 
     ClientsManager();
     ~ClientsManager() override;
@@ -59,6 +65,9 @@ public:
     // for the connections created afterwards.
     void setCursorSource(ClientConnexion::CursorSource cursorSource);
     void setSilenceLimitMs(int silenceLimitMs);
+    // The clock of the pacing waits and mouse positions, for the connections created afterwards
+    // (tests run the timing rules on virtual time). Not owned; outlives the manager.
+    void setClock(StreamClock* clock);
     int connectionCount();
     qint64 framesSent();
     qint64 videoWriteNs(); // connections that still exist
@@ -84,7 +93,9 @@ private:
     };
 
     static bool isRemoteInput(const QByteArray& packet);
-    void runPass();
+    // Returns how long the loop may sleep before the next pass.
+    int runPass();
+    void sendFrame(qint64 nowNs, qint64* nextWakeNs);
     void takeMessage(ClientConnexion* connection, const QByteArray& packet, QList<QByteArray>* input);
     void injectInput(const InputTarget& target, const QByteArray& packet);
     void computeFeedback(ClientConnexion* connection, const QByteArray& packet);
@@ -109,4 +120,6 @@ private:
     std::atomic<int> m_disconnectsAsked{0};
     std::atomic<int> m_connectionsNeverMade{0};
     std::atomic<qint64> m_passCount{0};
+    StreamClock* m_clock;
+    StreamWakeup m_wakeup;
 };

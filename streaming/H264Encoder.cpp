@@ -17,6 +17,10 @@ struct H264Encoder::State
     AVFrame* picture = nullptr;
     AVPacket* packet = nullptr;
     SwsContext* converter = nullptr;
+    AVPixelFormat converterFormat = AV_PIX_FMT_NONE;
+    qint64 lastPts = 0;
+    bool hasPts = false;
+    double framesPerSecond = 0; // of the capture times, smoothed
     int width = 0;
     int height = 0;
     bool keyFrameRequested = false;
@@ -67,10 +71,16 @@ bool H264Encoder::open(int width, int height)
     s.context = avcodec_alloc_context3(s.codec);
     if (!s.context)
         return false;
-    s.context->bit_rate = 5000000;
+    s.context->bit_rate = BitRate;
+    s.context->rc_max_rate = BitRate;
+    s.context->rc_buffer_size = KeyFrameBufferBits;
     s.context->width = width;
     s.context->height = height;
-    s.context->time_base = AVRational{1, 25};
+    // "zerolatency" counts every picture as 1 / NominalFramesPerSecond s whatever its time
+    // stamp (a variable rate would cost a picture of delay); the rates given to x264 are scaled
+    // by the rate of the capture times instead (adjustRateToCaptureTimes).
+    s.context->time_base = AVRational{1, 1000};
+    s.context->framerate = AVRational{NominalFramesPerSecond, 1};
     s.context->gop_size = 25;
     s.context->pix_fmt = AV_PIX_FMT_YUV420P;
     s.context->qcompress = 1.0f;
@@ -91,12 +101,8 @@ bool H264Encoder::open(int width, int height)
         close();
         return false;
     }
-    s.converter = sws_getContext(width, height, AV_PIX_FMT_BGR24, width, height, AV_PIX_FMT_YUV420P, 0,
-                                 nullptr, nullptr, nullptr);
-    if (!s.converter) {
-        close();
-        return false;
-    }
+    s.hasPts = false;
+    s.framesPerSecond = NominalFramesPerSecond;
     return true;
 }
 
@@ -111,23 +117,45 @@ void H264Encoder::close()
     avcodec_free_context(&s.context);
     sws_freeContext(s.converter);
     s.converter = nullptr;
+    s.converterFormat = AV_PIX_FMT_NONE;
 }
 
-QByteArray H264Encoder::encode(const char* bgr, qint64 presentationTime, Timing* timing)
+QByteArray H264Encoder::encode(const char* pixels, int bytesPerLine, qint64 captureMs, Timing* timing)
 {
     State& s = *m_state;
     if (!s.context)
         return QByteArray();
+    AVPixelFormat format = AV_PIX_FMT_NONE;
+    if (bytesPerLine == 3 * s.width)
+        format = AV_PIX_FMT_BGR24;
+    else if (bytesPerLine == 4 * s.width)
+        format = AV_PIX_FMT_BGR0;
+    else
+        return QByteArray();
+    if (format != s.converterFormat) {
+        sws_freeContext(s.converter);
+        s.converter = sws_getContext(s.width, s.height, format, s.width, s.height, AV_PIX_FMT_YUV420P, 0,
+                                     nullptr, nullptr, nullptr);
+        s.converterFormat = s.converter ? format : AV_PIX_FMT_NONE;
+        if (!s.converter)
+            return QByteArray();
+    }
     QElapsedTimer timer;
     timer.start();
-    const uint8_t* planes[1] = {reinterpret_cast<const uint8_t*>(bgr)};
-    const int strides[1] = {3 * s.width};
+    const uint8_t* planes[1] = {reinterpret_cast<const uint8_t*>(pixels)};
+    const int strides[1] = {bytesPerLine};
     sws_scale(s.converter, planes, strides, 0, s.height, s.picture->data, s.picture->linesize);
     if (timing)
         timing->convertNs = timer.nsecsElapsed();
     timer.restart();
 
-    s.picture->pts = presentationTime;
+    // Times that only go forward, as the encoder wants them.
+    const qint64 pts = s.hasPts && captureMs <= s.lastPts ? s.lastPts + 1 : captureMs;
+    if (s.hasPts)
+        adjustRateToCaptureTimes(pts - s.lastPts);
+    s.picture->pts = pts;
+    s.lastPts = pts;
+    s.hasPts = true;
     s.picture->pict_type = s.keyFrameRequested ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     s.keyFrameRequested = false;
     s.lastPacketIsKeyFrame = false;
@@ -140,6 +168,22 @@ QByteArray H264Encoder::encode(const char* bgr, qint64 presentationTime, Timing*
     if (timing)
         timing->encodeNs = timer.nsecsElapsed();
     return frame;
+}
+
+void H264Encoder::adjustRateToCaptureTimes(qint64 intervalMs)
+{
+    State& s = *m_state;
+    // Smoothed over about 16 pictures; a pause of the stream counts as one slow picture only.
+    const double interval = double(qBound<qint64>(1, intervalMs, 1000));
+    s.framesPerSecond += (1000.0 / interval - s.framesPerSecond) / 16.0;
+    // x264 spends bit_rate / NominalFramesPerSecond on each picture: scaled so that the
+    // pictures of one second of capture get BitRate. Changed only when it moves by 5 %, since
+    // every change reconfigures the encoder.
+    const qint64 scaled = qint64(double(BitRate) * NominalFramesPerSecond / qMax(1.0, s.framesPerSecond));
+    if (qAbs(scaled - s.context->bit_rate) * 20 > s.context->bit_rate) {
+        s.context->bit_rate = scaled;
+        s.context->rc_max_rate = scaled;
+    }
 }
 
 void H264Encoder::requestKeyFrame()

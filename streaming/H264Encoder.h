@@ -5,11 +5,20 @@
 #include <memory>
 
 // libavcodec's H.264 encoder (x264, "ultrafast", "zerolatency") fed with blue-green-red
-// pictures, converted to YUV 4:2:0 by libswscale. One picture in, at most one packet out.
-// Used from one thread at a time. Every buffer lives as long as the picture size stays.
+// pictures of 3 or 4 bytes per pixel, converted to YUV 4:2:0 by libswscale. One picture in, at
+// most one packet out. Used from one thread at a time. Every buffer lives as long as the picture
+// size stays.
+//
+// Rate: the pictures carry their capture times in milliseconds; the rate given to x264 follows
+// the rate of those times, so the stream holds BitRate at whatever frame rate is reached.
+// A video buffer of KeyFrameBufferBits bounds every frame, key frames included, so that one
+// frame never holds a BitRate link for longer than KeyFrameBufferBits / BitRate seconds.
 class H264Encoder
 {
 public:
+    static constexpr int BitRate = 5'000'000;           // bits per second
+    static constexpr int KeyFrameBufferBits = 1'000'000; // 0.2 s of BitRate
+    static constexpr int NominalFramesPerSecond = 60;
     H264Encoder();
     ~H264Encoder();
     H264Encoder(const H264Encoder&) = delete;
@@ -28,15 +37,19 @@ public:
         qint64 convertNs = 0;
         qint64 encodeNs = 0;
     };
-    // bgr holds height rows of 3 * width bytes. Returns the encoded packet, or an empty
-    // array when the encoder gave none for this picture.
-    QByteArray encode(const char* bgr, qint64 presentationTime, Timing* timing = nullptr);
+    // pixels holds height rows of bytesPerLine bytes: 3 * width (blue, green, red) or 4 * width
+    // (blue, green, red, unused). captureMs: when the picture was captured, on any steady
+    // millisecond clock; a time not after the previous one counts as 1 ms after it. Returns the
+    // encoded packet, or an empty array when the encoder gave none (or bytesPerLine is neither).
+    QByteArray encode(const char* pixels, int bytesPerLine, qint64 captureMs, Timing* timing = nullptr);
     // The next picture given to encode() becomes a key frame, whatever the key-frame interval.
     void requestKeyFrame();
     // Whether the packet that the last encode() returned starts a key frame.
     bool lastPacketIsKeyFrame() const;
 
 private:
+    void adjustRateToCaptureTimes(qint64 intervalMs);
+
     struct State;
     std::unique_ptr<State> m_state;
 };

@@ -7,6 +7,7 @@
 #include <QThread>
 
 class ImageGrabber;
+class StreamWakeup;
 
 // Turns the grabber's pictures into encoded frames on its own thread, one at a time, and
 // publishes each frame in a one-frame mailbox. The stream manager's thread reads the mailbox
@@ -29,6 +30,12 @@ public:
     // Asks for a key frame soon, for a connection whose room missed frames. Any thread.
     // Without a way to force one, the encoder's own key-frame interval brings it.
     virtual void requestKeyFrame() {}
+    // Forgets how often frames were taken, here and at the grabber (a new stream, a pause,
+    // another connection): the next frames are made at once. Any thread.
+    virtual void forgetConsumerTiming() {}
+    // Notified each time a frame is published, so that the stream manager need not sleep out
+    // its pass. Set before init(); without it the manager finds frames on its 20 ms passes.
+    virtual void setFrameWakeup(StreamWakeup* wakeup) { (void)wakeup; }
     // Waits at most timeoutMs for a frame; without a way to be woken, simply sleeps.
     virtual bool waitForFrameGenerated(int timeoutMs)
     {

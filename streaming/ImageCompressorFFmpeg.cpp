@@ -2,6 +2,8 @@
 
 #include "streaming/ImageGrabber.h"
 #include "streaming/StageClock.h"
+#include "streaming/StreamWakeup.h"
+#include "streaming/StreamingLog.h"
 
 namespace {
 constexpr int IdlePollMs = 20;
@@ -17,6 +19,7 @@ ImageCompressorFFmpeg::~ImageCompressorFFmpeg()
 void ImageCompressorFFmpeg::init()
 {
     m_keyframeSlot.clear();
+    forgetConsumerTiming(); // a new stream
     if (isRunning())
         return;
     m_stopRequested = false;
@@ -96,6 +99,18 @@ void ImageCompressorFFmpeg::requestKeyFrame()
     m_keyFrameRequested = true;
 }
 
+void ImageCompressorFFmpeg::forgetConsumerTiming()
+{
+    m_forgetTiming = true;
+    if (m_grabber)
+        m_grabber->forgetConsumerTiming();
+}
+
+void ImageCompressorFFmpeg::setFrameWakeup(StreamWakeup* wakeup)
+{
+    m_frameWakeup = wakeup;
+}
+
 ImageCompressorFFmpeg::StageTimes ImageCompressorFFmpeg::stageTimes() const
 {
     QMutexLocker locker(&m_takenTimesLock);
@@ -121,6 +136,8 @@ void ImageCompressorFFmpeg::run()
         }
         // Encoded just in time for the connections' next take: a frame that waits in the slot
         // only grows older.
+        if (m_forgetTiming.exchange(false))
+            m_encodeStart.forget();
         if (const qint64 takenNs = m_frameTakenNs.exchange(0))
             m_encodeStart.recordTaken(takenNs);
         if (const qint64 delayNs = m_encodeStart.delayNs(stageClockNs())) {
@@ -133,8 +150,10 @@ void ImageCompressorFFmpeg::run()
         }
         const ImageInfo picture = m_grabber->getImageGenerated();
         const qint64 encodeStartNs = stageClockNs();
+        // Rows of 3-byte or 4-byte pixels (ImageInfo), whole.
         if (picture.width <= 0 || picture.height <= 0 ||
-            picture.data.size() < qint64(picture.width) * picture.height * 3)
+            (picture.bytesPerLine != picture.width * 3 && picture.bytesPerLine != picture.width * 4) ||
+            picture.data.size() < qint64(picture.bytesPerLine) * picture.height)
             continue;
         if (picture.width != m_encoderWidth || picture.height != m_encoderHeight) {
             uninitFFmepg();
@@ -148,7 +167,10 @@ void ImageCompressorFFmpeg::run()
         if (m_keyFrameRequested.exchange(false))
             m_encoder.requestKeyFrame();
         H264Encoder::Timing timing;
-        const QByteArray packet = m_encoder.encode(picture.data.constData(), picture.id, &timing);
+        // The rate control runs on capture times (a picture without one: now).
+        const qint64 captureNs = picture.grabStartNs > 0 ? picture.grabStartNs : encodeStartNs;
+        const QByteArray packet = m_encoder.encode(picture.data.constData(), picture.bytesPerLine,
+                                                   captureNs / 1'000'000, &timing);
         m_convertNs += timing.convertNs;
         m_encodeNs += timing.encodeNs;
         if (packet.isEmpty())
@@ -167,14 +189,18 @@ void ImageCompressorFFmpeg::run()
         frame.frameReadyNs = stageClockNs();
         m_encodeStart.recordWork(frame.frameReadyNs - encodeStartNs);
         m_lastKeyframeId = picture.id;
-        m_keyframeSlot.tryPut(std::move(frame));
+        if (m_keyframeSlot.tryPut(std::move(frame)) && m_frameWakeup)
+            m_frameWakeup->notify();
     }
     uninitFFmepg();
 }
 
 void ImageCompressorFFmpeg::initFFmepg()
 {
-    m_encoder.open(m_encoderWidth, m_encoderHeight);
+    const bool opened = m_encoder.open(m_encoderWidth, m_encoderHeight);
+    if (!opened && !m_openFailureLogged)
+        qCInfo(lcStreaming) << "H.264 encoder failed to open for" << m_encoderWidth << "x" << m_encoderHeight;
+    m_openFailureLogged = !opened;
 }
 
 void ImageCompressorFFmpeg::uninitFFmepg()

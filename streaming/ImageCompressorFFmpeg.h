@@ -31,6 +31,8 @@ public:
     Codec GetCodec() override;
     bool waitForFrameGenerated(int timeoutMs) override;
     void requestKeyFrame() override;
+    void forgetConsumerTiming() override;
+    void setFrameWakeup(StreamWakeup* wakeup) override;
 
     struct StageTimes
     {
@@ -72,6 +74,9 @@ private:
     std::atomic<qint64> m_encodedFrames{0};
     std::atomic<qint64> m_frameTakenNs{0}; // StageClock; 0 once the encoder loop has seen it
     JustInTimeStart m_encodeStart;         // encoder thread only
+    std::atomic<bool> m_forgetTiming{false};
+    StreamWakeup* m_frameWakeup = nullptr; // set before the thread starts
+    bool m_openFailureLogged = false;      // encoder thread only
     mutable QMutex m_takenTimesLock;
     StageTimes m_takenTimes; // only its taken* and wait fields
 };

@@ -6,7 +6,8 @@
 #include <QThread>
 
 // Captures one screen, picture after picture, on its own thread (run()), into a one-picture
-// mailbox: a new picture is captured only after the previous one was taken.
+// mailbox: a new picture is captured only after the previous one was taken. Pictures hold
+// 3-byte (blue, green, red) or 4-byte (blue, green, red, unused) pixels; bytesPerLine says which.
 // setGrabbedScreen() and getStatus() are called from the GUI thread; hasImageGenerated() and
 // getImageGenerated() from the encoder's thread. stop() blocks until the capture pass in
 // progress has ended. Nothing throws; failures give no picture.
@@ -33,4 +34,7 @@ public:
         msleep(unsigned(timeoutMs));
         return hasImageGenerated();
     }
+    // Forgets how often pictures were taken (a new stream, a pause, another connection): the
+    // capture starts at once until it has learned the new pace. Any thread.
+    virtual void forgetConsumerTiming() {}
 };

@@ -88,6 +88,11 @@ ImageInfo ImageGrabberQt::getImageGenerated()
     return std::move(*picture);
 }
 
+void ImageGrabberQt::forgetConsumerTiming()
+{
+    m_forgetTiming = true;
+}
+
 int ImageGrabberQt::getStatus()
 {
     if (m_screenCount == -1)
@@ -135,6 +140,8 @@ void ImageGrabberQt::run()
         }
         // Captured just in time for the encoder's next take rather than at once: a picture
         // that waits in the mailbox only grows older.
+        if (m_forgetTiming.exchange(false))
+            m_captureStart.forget();
         if (const qint64 takenNs = m_pictureTakenNs.exchange(0))
             m_captureStart.recordTaken(takenNs);
         if (const qint64 delayNs = m_captureStart.delayNs(stageClockNs())) {
@@ -152,11 +159,18 @@ void ImageGrabberQt::run()
         m_lastGrabNs = timer.nsecsElapsed();
         timer.restart();
 
+        // 32-bit pixels go to the encoder as they are: its conversion reads them faster than
+        // packing them to 3 bytes here would take.
         const QSize size = capture.size;
-        QByteArray& buffer = reusableBuffer(size.width() * size.height() * 3);
+        const bool bgrx = !capture.pixels.isNull() || isBgrx32(capture.image);
+        const int bytesPerLine = size.width() * (bgrx ? 4 : 3);
+        QByteArray& buffer = reusableBuffer(bytesPerLine * size.height());
         if (!capture.pixels.isNull())
-            packBgr24FromBgrx(capture.pixels.data, capture.pixels.bytesPerLine, size.width(), size.height(),
-                              buffer.data());
+            copyBgrx32(capture.pixels.data, capture.pixels.bytesPerLine, size.width(), size.height(),
+                       buffer.data());
+        else if (bgrx)
+            copyBgrx32(capture.image.constBits(), int(capture.image.bytesPerLine()), size.width(), size.height(),
+                       buffer.data());
         else
             packBgr24(capture.image, buffer.data());
         m_lastPackNs = timer.nsecsElapsed();
@@ -166,7 +180,7 @@ void ImageGrabberQt::run()
         picture.id = m_pictureCounter;
         picture.width = size.width();
         picture.height = size.height();
-        picture.bytesPerLine = size.width() * 3;
+        picture.bytesPerLine = bytesPerLine;
         picture.data = buffer;
         picture.captureTime = QDateTime::currentDateTime();
         picture.grabStartNs = grabStartNs;

@@ -42,6 +42,7 @@ public:
     int getStatus() override;
     void stop() override;
     bool waitForImageGenerated(int timeoutMs) override;
+    void forgetConsumerTiming() override;
 
     // Time the last capture took, for the stream statistics.
     qint64 lastGrabNs() const { return m_lastGrabNs; }
@@ -85,4 +86,5 @@ private:
     std::atomic<bool> m_usesFastCapture{false};
     std::atomic<qint64> m_pictureTakenNs{0}; // StageClock; 0 once the capture loop has seen it
     JustInTimeStart m_captureStart;          // capture thread only
+    std::atomic<bool> m_forgetTiming{false};
 };

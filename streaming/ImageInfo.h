@@ -12,8 +12,10 @@ struct ImageInfo
     float scaleY = 1.0f;
     qint32 width = 0;        // pixels
     qint32 height = 0;       // pixels
-    qint32 bytesPerLine = 0; // width * 3 for pictures; not meaningful for frames
-    QByteArray data;         // blue-green-red rows without padding, or one encoder packet
+    // Pictures: width * 3 (blue, green, red) or width * 4 (blue, green, red, unused), rows
+    // without padding. Not meaningful for frames.
+    qint32 bytesPerLine = 0;
+    QByteArray data; // the picture's rows, or one encoder packet
     bool keyFrame = false;   // an encoded frame that a decoder can start from
     QDateTime captureTime;
     // Monotonic times (StageClock) of the way through the stages, for the stream statistics:

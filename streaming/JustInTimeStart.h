@@ -8,12 +8,14 @@
 // is ready shortly before its consumer comes back for it rather than waiting in the mailbox
 // for most of the consumer's interval, which would only make it older. Learns from the
 // times the consumer took the stage's results and from how long the stage's work took.
-// Plain numbers, no clock of its own; used from one thread.
+// The waits before one piece of work add up to MaxDelayNs at most, however often the stage
+// asks: a consumer that is itself held back (a pacing server) never makes the stage later
+// than a fixed poll would. Plain numbers, no clock of its own; used from one thread.
 class JustInTimeStart
 {
 public:
     static constexpr qint64 MarginNs = 3'000'000;    // ready this long before the consumer comes
-    static constexpr qint64 MaxDelayNs = 20'000'000; // never later than a fixed 20 ms poll would
+    static constexpr qint64 MaxDelayNs = 20'000'000; // in total per piece of work: a fixed poll's
     static constexpr int Remembered = 8;
 
     // The consumer took the previous result at takenNs.
@@ -21,7 +23,10 @@ public:
     // The stage's own work (capture and pack, or convert and encode) took workNs.
     void recordWork(qint64 workNs);
     // How long to wait at nowNs before starting the work; 0 until enough is known.
-    qint64 delayNs(qint64 nowNs) const;
+    // Counts towards the bound from the first call after a take or a forget().
+    qint64 delayNs(qint64 nowNs);
+    // Forgets what was learned: a new stream, a pause or a new connection changes the consumer.
+    void forget();
 
 private:
     // The consumer's interval is the shortest recent one: longer ones are those where it
@@ -32,4 +37,5 @@ private:
     int m_workCount = 0;
     qint64 m_lastTakenNs = 0;
     bool m_hasTaken = false;
+    qint64 m_firstWaitNs = -1; // when the waits for the current piece of work began; -1: none yet
 };

@@ -69,3 +69,28 @@ void packBgr24FromBgrx(const unsigned char* in, int bytesPerLine, int width, int
         }
     }
 }
+
+bool isBgrx32(const QImage& image)
+{
+    if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+        return false;
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void copyBgrx32(const unsigned char* in, int bytesPerLine, int width, int height, char* out)
+{
+    const size_t rowBytes = size_t(width) * 4;
+    if (size_t(bytesPerLine) == rowBytes) {
+        std::memcpy(out, in, rowBytes * size_t(height));
+        return;
+    }
+    for (int y = 0; y < height; ++y)
+        std::memcpy(out + size_t(y) * rowBytes, in + size_t(y) * size_t(bytesPerLine), rowBytes);
+}

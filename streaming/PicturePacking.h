@@ -13,3 +13,11 @@ void packBgr24(const QImage& image, char* out);
 // The same from 32-bit pixels in memory order blue, green, red, unused, rows bytesPerLine
 // apart (a 32-bit image of the toolkit or a shared-memory capture of the screen).
 void packBgr24FromBgrx(const unsigned char* in, int bytesPerLine, int width, int height, char* out);
+
+// Whether the image's memory holds 32-bit pixels in the order blue, green, red, unused (or
+// alpha): 32-bit formats of the toolkit on a little-endian machine.
+bool isBgrx32(const QImage& image);
+
+// Copies rows of 32-bit pixels, bytesPerLine apart, into out as rows of 4 * width bytes
+// without padding.
+void copyBgrx32(const unsigned char* in, int bytesPerLine, int width, int height, char* out);

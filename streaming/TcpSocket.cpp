@@ -1,5 +1,8 @@
 #include "streaming/TcpSocket.h"
 
+#include "streaming/StreamWakeup.h"
+#include "streaming/StreamingLog.h"
+
 #include <QDeadlineTimer>
 #include <QNetworkProxy>
 #include <QTcpSocket>
@@ -50,6 +53,11 @@ void TcpSocket::setAdvancedMode(int advancedMode)
 void TcpSocket::setSocketName(const QString& name)
 {
     m_socketName = name;
+}
+
+void TcpSocket::setWakeup(StreamWakeup* wakeup)
+{
+    m_wakeup = wakeup;
 }
 
 void TcpSocket::setSilenceLimitMs(int silenceLimitMs)
@@ -160,6 +168,15 @@ void TcpSocket::sendThreadFunc()
                 sendPackets();
                 const bool broken = receiveMessages() == ReceiveResult::BrokenStream;
                 if (broken || isSilentTooLong() || m_socket->state() != QAbstractSocket::ConnectedState) {
+                    if (broken)
+                        qCInfo(lcStreaming) << m_socketName << "stream to" << m_host.toString() << m_port
+                                            << "ended: the server sent a malformed frame";
+                    else if (isSilentTooLong())
+                        qCInfo(lcStreaming) << m_socketName << "stream to" << m_host.toString() << m_port
+                                            << "ended: no word from the server for" << m_silenceLimitMs << "ms";
+                    else
+                        qCInfo(lcStreaming) << m_socketName << "stream to" << m_host.toString() << m_port
+                                            << "ended: connection lost";
                     m_stopRequested = true;
                     QThread::msleep(LostConnectionSleepMs);
                     break;
@@ -197,6 +214,9 @@ bool TcpSocket::waitConnection()
         m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, int(m_bufferSize));
     }
     m_socketConnected = connected;
+    if (!connected)
+        qCInfo(lcStreaming) << m_socketName << "stream to" << m_host.toString() << m_port
+                            << "not made:" << m_socket->errorString();
     if (connected)
         m_everConnected = true;
     return connected;
@@ -228,6 +248,8 @@ TcpSocket::ReceiveResult TcpSocket::receiveMessages()
             for (const QByteArray& packet : qAsConst(packets))
                 m_receivedPackets.push(packet);
         }
+        if (!packets.isEmpty() && m_wakeup)
+            m_wakeup->notify();
         if (frameCount > 0)
             m_lastReceiveMs = m_clock.elapsed();
     }

@@ -19,6 +19,7 @@
 #include <vector>
 
 class QTcpSocket;
+class StreamWakeup;
 
 // One TCP connection of a screen stream. Frames packets with a length prefix, sends the
 // header packets first on every connection, then the priority queues in one batch per pass,
@@ -56,6 +57,8 @@ public:
     void setSocketName(const QString& name);
     // How long the server may stay silent before the connection is given up. Tests shorten it.
     void setSilenceLimitMs(int silenceLimitMs);
+    // Notified when packets were received (the stream manager's wakeup); none: not notified.
+    void setWakeup(StreamWakeup* wakeup);
     void addHeaderPacket(const QByteArray& packet);
 
     void start();
@@ -134,4 +137,5 @@ private:
     FrameDecoder m_reader{StreamWire::MaxFrameBytes};
     std::atomic<qint64> m_batchWriteNs{0};
     std::atomic<qint64> m_unsentBytes{0};
+    StreamWakeup* m_wakeup = nullptr; // set before start()
 };

@@ -75,7 +75,7 @@ QList<QByteArray> encodedFrames(int count)
     for (int id = 0; id < count; ++id) {
         for (int i = 0; i < picture.size(); ++i)
             picture[i] = char((i + id * 7) & 0xFF);
-        frames.append(encoder.encode(picture.constData(), id));
+        frames.append(encoder.encode(picture.constData(), 64 * 3, id * 40));
     }
     return frames;
 }

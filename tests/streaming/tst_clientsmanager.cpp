@@ -175,7 +175,7 @@ private slots:
     void remoteInput_data();
     void remoteInput();
     void serverDisconnectEndsConnection();
-    void framesGoToOneConnectionEach();
+    void framesGoToEveryConnection();
     void closedPortDisappears();
     void boundedInputPerPass();
     void lockFreeWhileInjecting();
@@ -369,30 +369,33 @@ void TestClientsManager::serverDisconnectEndsConnection()
     QCOMPARE(streaming.manager.connectionCount(), 0);
 }
 
-void TestClientsManager::framesGoToOneConnectionEach()
+void TestClientsManager::framesGoToEveryConnection()
 {
     Streaming streaming;
     RawStreamPeer second;
     streaming.encoder.setEndless(true);
     QVERIFY(streaming.connect());
+    QTRY_VERIFY(streaming.frameCount() >= 5);
     streaming.manager.addClient(QHostAddress(QHostAddress::LocalHost), second.port(), 8, false);
     QTRY_COMPARE(second.connectionCount(), 2);
-    QTRY_VERIFY(streaming.encoder.taken() >= 20);
+    QTRY_VERIFY(withRole(second, VideoRole) && countWithTag(withRole(second, VideoRole)->frames, "FRAME") >= 20);
     streaming.manager.stop();
     streaming.manager.wait();
-    QList<QByteArray> frames;
-    for (RawStreamPeer* peer : {&streaming.peer, &second}) {
-        for (int i = 0; i < peer->connectionCount(); ++i) {
-            for (const QByteArray& frame : peer->connection(i).frames) {
-                if (frame.startsWith("FRAME"))
-                    frames.append(frame);
-            }
+    // Each room: a key frame first, then every frame in order (a decodable chain); the room that
+    // joined later starts from a key frame asked for when its stream opened.
+    for (RawStreamPeer::Connection* video : {streaming.video, withRole(second, VideoRole)}) {
+        int previousId = -1;
+        for (const QByteArray& frame : qAsConst(video->frames)) {
+            if (!frame.startsWith("FRAME"))
+                continue;
+            const QList<QByteArray> name = frame.mid(10, 32).split('.').first().split('-');
+            const int id = name.at(1).toInt();
+            if (previousId < 0 || id != previousId + 1)
+                QVERIFY2(name.size() > 2, qPrintable(QString("frame %1 after %2").arg(id).arg(previousId)));
+            previousId = id;
         }
     }
-    // Stopping drops what was still queued (at most 3 frames per connection), never more.
-    QVERIFY(frames.size() <= streaming.encoder.taken());
-    QVERIFY(frames.size() >= streaming.encoder.taken() - 6);
-    QCOMPARE(QSet<QByteArray>(frames.begin(), frames.end()).size(), frames.size());
+    QVERIFY(streaming.encoder.keyFrameRequests() >= 1);
 }
 
 void TestClientsManager::closedPortDisappears()

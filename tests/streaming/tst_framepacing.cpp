@@ -1,4 +1,5 @@
 #include "streaming/FramePacing.h"
+#include "streaming/FramePacingGate.h"
 
 #include <QtTest>
 
@@ -8,7 +9,59 @@ class TestFramePacing : public QObject
 private slots:
     void delay_data();
     void delay();
+    void gate_data();
+    void gate();
 };
+
+namespace {
+// One look of the gate: the server's pending count at that moment, the virtual time, and
+// whether the frame went out then (sent looks restart the wait).
+struct Look
+{
+    int pendingFrames;
+    qint64 atMs;
+};
+using Looks = QList<Look>;
+constexpr qint64 Ms = 1'000'000;
+} // namespace
+Q_DECLARE_METATYPE(Look)
+
+void TestFramePacing::gate_data()
+{
+    QTest::addColumn<Looks>("looks");
+    QTest::addColumn<QList<int>>("decisions"); // 0 send now, 1 wait, 2 hold
+    QTest::addColumn<QList<qint64>>("untilMs"); // for waits
+
+    QTest::newRow("no excess: at once") << Looks{{0, 0}, {2, 5}} << QList<int>{0, 0} << QList<qint64>{0, 0};
+    QTest::newRow("pending 5: 2 x 60 ms from the first look")
+        << Looks{{5, 100}, {5, 150}, {5, 219}, {5, 220}} << QList<int>{1, 1, 1, 0}
+        << QList<qint64>{220, 220, 220, 0};
+    QTest::newRow("caught up during the wait: at once")
+        << Looks{{5, 100}, {0, 130}} << QList<int>{1, 0} << QList<qint64>{220, 0};
+    QTest::newRow("more pending during the wait: longer")
+        << Looks{{5, 100}, {10, 130}, {10, 419}, {10, 420}} << QList<int>{1, 1, 1, 0}
+        << QList<qint64>{220, 420, 420, 0};
+    QTest::newRow("27 pending: the longest wait, one second")
+        << Looks{{27, 0}, {27, 999}, {27, 1000}} << QList<int>{1, 1, 0} << QList<qint64>{1000, 1000, 0};
+    QTest::newRow("held, then released: the wait counts from the release")
+        << Looks{{28, 0}, {28, 500}, {5, 600}, {5, 719}, {5, 720}} << QList<int>{2, 2, 1, 1, 0}
+        << QList<qint64>{0, 0, 720, 720, 0};
+}
+
+void TestFramePacing::gate()
+{
+    QFETCH(Looks, looks);
+    QFETCH(QList<int>, decisions);
+    QFETCH(QList<qint64>, untilMs);
+    FramePacingGate gate;
+    for (int i = 0; i < looks.size(); ++i) {
+        const FramePacingGate::Result result =
+            gate.look(PacingState{false, 0, looks.at(i).pendingFrames}, looks.at(i).atMs * Ms);
+        QCOMPARE(int(result.decision), decisions.at(i));
+        if (result.decision == FramePacingGate::Decision::WaitUntil)
+            QCOMPARE(result.untilNs, untilMs.at(i) * Ms);
+    }
+}
 
 void TestFramePacing::delay_data()
 {

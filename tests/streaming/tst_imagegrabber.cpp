@@ -40,11 +40,20 @@ void paintPattern(QPainter& painter, const QSize& size)
     painter.fillRect(QRect(0, 767, size.width(), 1), Bottom);
 }
 
+// The X server's 32-bit pixels reach the picture as they are: 4 bytes, blue first.
+constexpr int BytesPerPixel = 4;
+constexpr int BytesPerLine = 1364 * BytesPerPixel;
+
+QByteArray blueGreenRedAt(const ImageInfo& picture, int x, int y)
+{
+    return picture.data.mid(y * picture.bytesPerLine + x * BytesPerPixel, 3);
+}
+
 bool showsPattern(const ImageInfo& picture)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(picture.data.constData());
-    return picture.data.size() == 1364 * 768 * 3 && bytes[2] == 255 && bytes[1] == 0 && bytes[0] == 0 &&
-           bytes[3 * 1000] == 255 && bytes[3 * 1000 + 2] == 0;
+    return picture.data.size() == BytesPerLine * 768 && picture.bytesPerLine == BytesPerLine &&
+           blueGreenRedAt(picture, 0, 0) == QByteArray::fromHex("0000ff") &&
+           blueGreenRedAt(picture, 1000, 0) == QByteArray::fromHex("ff8000");
 }
 } // namespace
 
@@ -72,8 +81,8 @@ void TestImageGrabber::pictureSize()
 {
     QCOMPARE(m_picture.width, 1364);
     QCOMPARE(m_picture.height, 768);
-    QCOMPARE(m_picture.bytesPerLine, 4092);
-    QCOMPARE(m_picture.data.size(), 3142656);
+    QCOMPARE(m_picture.bytesPerLine, 5456);
+    QCOMPARE(m_picture.data.size(), 4190208);
     QCOMPARE(m_picture.scaleX, 1.0f);
     QCOMPARE(m_picture.scaleY, 1.0f);
     QVERIFY(m_picture.captureTime.isValid());
@@ -101,7 +110,7 @@ void TestImageGrabber::pixelLayout()
     QFETCH(int, x);
     QFETCH(int, y);
     QFETCH(QByteArray, blueGreenRed);
-    QCOMPARE(m_picture.data.mid(y * 4092 + x * 3, 3).toHex(), blueGreenRed.toHex());
+    QCOMPARE(blueGreenRedAt(m_picture, x, y).toHex(), blueGreenRed.toHex());
 }
 
 void TestImageGrabber::idsContinueAfterStop()

@@ -8,6 +8,8 @@ class TestJustInTimeStart : public QObject
 private slots:
     void delay_data();
     void delay();
+    void waitsBoundedInTotal();
+    void forgetStartsAfresh();
 };
 
 namespace {
@@ -53,6 +55,41 @@ void TestJustInTimeStart::delay()
     for (const qint64 work : workMs)
         start.recordWork(work * Ms);
     QCOMPARE(start.delayNs(nowMs * Ms), expectedDelayNs);
+}
+
+void TestJustInTimeStart::waitsBoundedInTotal()
+{
+    // A consumer held back by pacing: takes every 120 ms, so each check asks for the full cap;
+    // the stage checking again and again must still start within 20 ms of its first check.
+    JustInTimeStart start;
+    for (int i = 0; i <= 8; ++i)
+        start.recordTaken(i * 120 * Ms);
+    start.recordWork(5 * Ms);
+    QCOMPARE(start.delayNs(961 * Ms), 20 * Ms);
+    QCOMPARE(start.delayNs(975 * Ms), 6 * Ms);
+    QCOMPARE(start.delayNs(981 * Ms), qint64(0));
+    QCOMPARE(start.delayNs(990 * Ms), qint64(0));
+    // The next piece of work has its own 20 ms.
+    start.recordWork(5 * Ms);
+    QCOMPARE(start.delayNs(1000 * Ms), 20 * Ms);
+    start.recordTaken(1080 * Ms);
+    QCOMPARE(start.delayNs(1081 * Ms), 20 * Ms);
+}
+
+void TestJustInTimeStart::forgetStartsAfresh()
+{
+    JustInTimeStart start;
+    for (int i = 0; i <= 8; ++i)
+        start.recordTaken(i * 120 * Ms);
+    start.recordWork(5 * Ms);
+    QVERIFY(start.delayNs(961 * Ms) > 0);
+    start.forget();
+    QCOMPARE(start.delayNs(962 * Ms), qint64(0));
+    // Learning starts again from nothing: eight intervals are needed before any wait.
+    for (int i = 0; i < 8; ++i)
+        start.recordTaken((1000 + i * 20) * Ms);
+    start.recordWork(5 * Ms);
+    QCOMPARE(start.delayNs(1141 * Ms), qint64(0));
 }
 
 QTEST_APPLESS_MAIN(TestJustInTimeStart)

@@ -1,0 +1,3 @@
+#include "streaming/StreamingLog.h"
+
+Q_LOGGING_CATEGORY(lcStreaming, "plivora.streaming", QtWarningMsg)
