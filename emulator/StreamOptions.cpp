@@ -48,6 +48,19 @@ StreamOptions StreamOptions::extract(QStringList& arguments)
                 options.error = QStringLiteral("--stream-pending: not a number: %1").arg(text);
                 break;
             }
+        } else if (argument == QLatin1String("--stream-decode-delay")) {
+            if (!value(text))
+                break;
+            const QStringList parts = text.split(QLatin1Char(':'));
+            bool okDelay = false, okSeconds = true;
+            options.decodeDelayMs = parts.value(0).toInt(&okDelay);
+            if (parts.size() == 2)
+                options.decodeDelaySeconds = parts.value(1).toInt(&okSeconds);
+            if (parts.size() > 2 || !okDelay || !okSeconds || options.decodeDelayMs < 0 ||
+                options.decodeDelayMs > 10000 || options.decodeDelaySeconds < 0) {
+                options.error = QStringLiteral("--stream-decode-delay: MS or MS:SECONDS expected, not %1").arg(text);
+                break;
+            }
         } else if (argument == QLatin1String("--stream-input-script")) {
             if (!value(options.inputScriptPath))
                 break;
@@ -89,7 +102,12 @@ QString StreamOptions::helpText()
         "  --stream-port PORT          take \"STREAM_VIDEO\" connections on PORT\n"
         "  --stream-feedback MODE      none (default), pending (\"PENDINGFRA\" after each frame)\n"
         "                              or returndata (\"RETURNDATA\" after each decoded frame)\n"
-        "  --stream-pending N          the count that \"PENDINGFRA\" reports (default 0)\n"
+        "  --stream-pending N          the count that \"PENDINGFRA\" reports (default: the frames\n"
+        "                              received and not yet decoded)\n"
+        "  --stream-decode-delay MS[:SECONDS]\n"
+        "                              decode each frame MS later at the earliest, for SECONDS\n"
+        "                              from the first stream (default: always); then the frame\n"
+        "                              times of the next 3 s are logged\n"
         "  --stream-display            show the decoded stream in a window; clicks, drags, the\n"
         "                              wheel and keys on it drive the client (remote input)\n"
         "  --stream-input-script FILE  send the remote-input events of FILE once the client\n"

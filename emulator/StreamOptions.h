@@ -14,7 +14,9 @@ struct StreamOptions
 {
     quint16 port = 0; // 0: no stream port
     StreamReceiver::Feedback feedback = StreamReceiver::Feedback::None;
-    int pendingFrames = 0;
+    std::optional<int> pendingFrames; // none: the true backlog
+    int decodeDelayMs = 0;
+    int decodeDelaySeconds = 0; // how long the decode delay lasts from the first stream; 0: always
     bool display = false;
     std::optional<QPoint> timestampOrigin;
     QString inputScriptPath; // remote-input events sent to the clients (StreamInputScript)

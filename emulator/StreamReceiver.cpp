@@ -33,6 +33,17 @@ QString tagOf(const QByteArray& packet)
     return QString::fromUtf8(packet.left(TagBytes)).trimmed();
 }
 
+// Whether an H.264 packet (Annex B) holds an IDR slice.
+bool holdsKeyFrame(const QByteArray& packet)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(packet.constData());
+    for (int i = 0; i + 3 < packet.size(); ++i) {
+        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && (bytes[i + 3] & 0x1F) == 5)
+            return true;
+    }
+    return false;
+}
+
 float floatAt(const char* bytes)
 {
     const quint32 bits = qFromLittleEndian<quint32>(bytes);
@@ -50,6 +61,9 @@ struct StreamReceiver::Session
     QString role;
     quint32 distantId = 0;
     std::unique_ptr<StreamDecoder> decoder;
+    QList<QByteArray> backlog; // received frames not yet decoded
+    QTimer decodeTimer;        // single shot: decodes the oldest frame of the backlog
+    bool keyFrameSeen = false;
 };
 
 StreamReceiver::StreamReceiver(QObject* parent) : QObject(parent)
@@ -158,8 +172,18 @@ void StreamReceiver::accept(const OpenedConnection& connection)
     session->socket = connection.socket;
     Session* raw = session.get();
     m_sessions.push_back(std::move(session));
+    raw->decodeTimer.setSingleShot(true);
+    connect(&raw->decodeTimer, &QTimer::timeout, this, [this, raw] { decodeNext(*raw); });
     // The client waits for one non-empty packet before it sends its header packets.
-    sendPacket(*raw, tagged("STREAM_OK"));
+    if (m_openingDelayMs > 0) {
+        QPointer<QTcpSocket> socket = connection.socket;
+        QTimer::singleShot(m_openingDelayMs, this, [this, socket] {
+            if (socket && socket->state() == QAbstractSocket::ConnectedState)
+                socket->write(FrameCodec::encode(tagged("STREAM_OK")));
+        });
+    } else {
+        sendPacket(*raw, tagged("STREAM_OK"));
+    }
     raw->reader.append(connection.unreadBytes);
     connect(connection.socket, &QTcpSocket::readyRead, this, [this, raw] { readFrom(*raw); });
     connect(connection.socket, &QTcpSocket::disconnected, this, [this, raw] {
@@ -252,14 +276,32 @@ void StreamReceiver::handleFrame(Session& session, const QByteArray& encodedFram
     ++m_statistics.framesReceived;
     m_statistics.frameBytes += encodedFrame.size();
     m_statistics.largestFrameBytes = qMax(m_statistics.largestFrameBytes, int(encodedFrame.size()));
+    session.keyFrameSeen = session.keyFrameSeen || holdsKeyFrame(encodedFrame);
+    if (!session.keyFrameSeen)
+        ++m_statistics.framesBeforeKeyFrame;
+    if (session.backlog.size() >= MaxBacklogFrames)
+        ++m_statistics.decodeErrors; // dropped: the decoder is far behind
+    else
+        session.backlog.append(encodedFrame);
+    if (m_feedback == Feedback::PendingFrames) {
+        QByteArray count(4, '\0');
+        qToLittleEndian<qint32>(m_pendingFrameReport.value_or(int(session.backlog.size())), count.data());
+        sendPacket(session, tagged("PENDINGFRA", count));
+    }
+    if (!session.decodeTimer.isActive())
+        session.decodeTimer.start(m_decodeDelayMs);
+}
+
+void StreamReceiver::decodeNext(Session& session)
+{
+    if (session.backlog.isEmpty())
+        return;
+    const QByteArray encodedFrame = session.backlog.takeFirst();
+    if (!session.backlog.isEmpty())
+        session.decodeTimer.start(m_decodeDelayMs);
     if (!session.decoder)
         session.decoder = std::make_unique<StreamDecoder>();
     const StreamDecoder::Result result = session.decoder->decode(encodedFrame);
-    if (m_feedback == Feedback::PendingFrames) {
-        QByteArray count(4, '\0');
-        qToLittleEndian<qint32>(m_pendingFrameReport, count.data());
-        sendPacket(session, tagged("PENDINGFRA", count));
-    }
     if (!result.decoded) {
         ++m_statistics.decodeErrors;
         return;

@@ -29,7 +29,7 @@ public:
     enum class Feedback
     {
         None,          // the server never reports anything
-        PendingFrames, // "PENDINGFRA" with pendingFrameReport() after every frame
+        PendingFrames, // "PENDINGFRA" after every frame: the backlog, or the count set
         ReturnData,    // "RETURNDATA" after every decoded frame
     };
 
@@ -42,7 +42,16 @@ public:
     QString errorString() const;
 
     void setFeedback(Feedback feedback) { m_feedback = feedback; }
-    void setPendingFrameReport(int pendingFrames) { m_pendingFrameReport = pendingFrames; }
+    // A count to report whatever the backlog; none: the true backlog, that is the frames of the
+    // connection received and not yet decoded (the frame just received included), as a room.
+    void setPendingFrameReport(std::optional<int> pendingFrames) { m_pendingFrameReport = pendingFrames; }
+    // How long decoding one frame takes at least: a room that falls behind on purpose. Frames
+    // wait in the connection's backlog meanwhile (at most MaxBacklogFrames; more are dropped
+    // and counted as decode errors). 0: each frame is decoded on the next turn of the event loop.
+    void setDecodeDelayMs(int decodeDelayMs) { m_decodeDelayMs = qMax(0, decodeDelayMs); }
+    // How long the opening answer waits: a room slow to open the stream.
+    void setOpeningDelayMs(int openingDelayMs) { m_openingDelayMs = qMax(0, openingDelayMs); }
+    static constexpr int MaxBacklogFrames = 240;
     void setKeepAlivesEnabled(bool enabled);
     // Reads a StreamTimestampPattern at origin from every decoded picture (latency figures).
     void setTimestampOrigin(std::optional<QPoint> origin) { m_timestampOrigin = origin; }
@@ -76,6 +85,7 @@ private:
     void readFrom(Session& session);
     void handlePacket(Session& session, const QByteArray& packet);
     void handleFrame(Session& session, const QByteArray& encodedFrame);
+    void decodeNext(Session& session);
     void sendPacket(Session& session, const QByteArray& packet);
     void sendKeepAlives();
     void removeSession(const Session* session);
@@ -85,7 +95,9 @@ private:
     Session* m_lastDecoded = nullptr;
     QImage m_lastPictureOfClosed; // the last picture when its connection has been let go
     Feedback m_feedback = Feedback::None;
-    int m_pendingFrameReport = 0;
+    std::optional<int> m_pendingFrameReport;
+    int m_decodeDelayMs = 0;
+    int m_openingDelayMs = 0;
     std::optional<QPoint> m_timestampOrigin;
     std::optional<quint32> m_lastTimestamp;
     StreamStatistics m_statistics;

@@ -10,6 +10,32 @@ StreamService::StreamService(const StreamOptions& options, QTextStream& out) : m
     m_receiver.setFeedback(options.feedback);
     m_receiver.setPendingFrameReport(options.pendingFrames);
     m_receiver.setTimestampOrigin(options.timestampOrigin);
+    m_receiver.setDecodeDelayMs(options.decodeDelayMs);
+    if (options.decodeDelayMs > 0 && options.decodeDelaySeconds > 0) {
+        connect(&m_receiver, &StreamReceiver::connectionOpened, this, [this](const QString& role) {
+            if (role != QLatin1String("VIDEO") || m_decodeDelayEnds.isActive() || m_decodeDelayEnded.isValid())
+                return;
+            m_decodeDelayEnds.start(m_options.decodeDelaySeconds * 1000);
+        });
+        m_decodeDelayEnds.setSingleShot(true);
+        connect(&m_decodeDelayEnds, &QTimer::timeout, this, [this] {
+            m_receiver.setDecodeDelayMs(0);
+            m_decodeDelayEnded.start();
+            m_out << "stream: decode delay ended" << Qt::endl;
+            // The times of the frames that follow show how soon the client is back at its rate.
+            QTimer::singleShot(3000, this, [this] {
+                QStringList times;
+                for (const qint64 ms : qAsConst(m_framesAfterDelayMs))
+                    times.append(QString::number(ms));
+                m_out << "stream: frame times after the decode delay (ms): " << times.join(QLatin1Char(' '))
+                      << Qt::endl;
+            });
+        });
+        connect(&m_receiver, &StreamReceiver::pictureDecoded, this, [this] {
+            if (m_decodeDelayEnded.isValid() && m_decodeDelayEnded.elapsed() <= 3000)
+                m_framesAfterDelayMs.append(m_decodeDelayEnded.elapsed());
+        });
+    }
     connect(&m_receiver, &StreamReceiver::eventLogged, this,
             [this](const QString& line) { m_out << line << Qt::endl; });
     connect(&m_statusTimer, &QTimer::timeout, this, [this] {

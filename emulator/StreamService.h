@@ -3,6 +3,7 @@
 #include "emulator/StreamOptions.h"
 #include "emulator/StreamReceiver.h"
 
+#include <QElapsedTimer>
 #include <QTextStream>
 #include <QTimer>
 
@@ -35,4 +36,7 @@ private:
     QString m_error;
     QTimer m_statusTimer;
     qint64 m_lastReportedFrames = -1;
+    QTimer m_decodeDelayEnds;
+    QElapsedTimer m_decodeDelayEnded;
+    QList<qint64> m_framesAfterDelayMs;
 };

@@ -12,6 +12,9 @@ struct StreamStatistics
     qint64 framesDecoded = 0;
     qint64 decodeErrors = 0; // frames that gave no picture
     qint64 keyFrames = 0;
+    // Frames that came on a video connection before its first key frame: a room's decoder
+    // shows nothing (or garbage) for them.
+    qint64 framesBeforeKeyFrame = 0;
     qint64 frameBytes = 0;
     int largestFrameBytes = 0;
     int width = 0; // of the last decoded picture

@@ -90,6 +90,7 @@ private slots:
     void decodesFrames();
     void feedbackAfterFrame_data();
     void feedbackAfterFrame();
+    void pendingFramesReportBacklog();
     void recordsMousePositionAndPause();
     void disconnectOnDemand();
     void closesOnBadLength();
@@ -164,6 +165,32 @@ void TestStreamReceiver::feedbackAfterFrame()
     video.send(tagged("FRAME", frames.first()));
     QTRY_COMPARE(receiver.statistics().framesDecoded, qint64(1));
     QTRY_COMPARE(video.packets().mid(1), packets);
+}
+
+void TestStreamReceiver::pendingFramesReportBacklog()
+{
+    // A room that decodes slowly: three frames at once wait, and each report counts what waits.
+    StreamReceiver receiver;
+    receiver.setFeedback(StreamReceiver::Feedback::PendingFrames);
+    receiver.setDecodeDelayMs(150);
+    QVERIFY(receiver.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    RawClient video;
+    QVERIFY(video.open(receiver.port(), "VIDEO"));
+    const QList<QByteArray> frames = encodedFrames(3);
+    for (const QByteArray& frame : frames)
+        video.send(tagged("FRAME", frame));
+    QTRY_COMPARE(video.packets().size(), 4);
+    QCOMPARE(video.packets().mid(1), (QList<QByteArray>{QByteArray::fromHex("50454e44494e4746524101000000"),
+                                                        QByteArray::fromHex("50454e44494e4746524102000000"),
+                                                        QByteArray::fromHex("50454e44494e4746524103000000")}));
+    QCOMPARE(receiver.statistics().framesDecoded, qint64(0));
+    QTRY_COMPARE(receiver.statistics().framesDecoded, qint64(3));
+    QCOMPARE(receiver.statistics().decodeErrors, qint64(0));
+    QCOMPARE(receiver.statistics().framesBeforeKeyFrame, qint64(0));
+    // Decoded, the backlog is gone: the next frame reports itself alone.
+    video.send(tagged("FRAME", encodedFrames(4).last()));
+    QTRY_COMPARE(video.packets().size(), 5);
+    QCOMPARE(video.packets().last(), QByteArray::fromHex("50454e44494e4746524101000000"));
 }
 
 void TestStreamReceiver::recordsMousePositionAndPause()
