@@ -58,7 +58,8 @@ StreamOptions StreamOptions::extract(QStringList& arguments)
                 options.decodeDelaySeconds = parts.value(1).toInt(&okSeconds);
             if (parts.size() > 2 || !okDelay || !okSeconds || options.decodeDelayMs < 0 ||
                 options.decodeDelayMs > 10000 || options.decodeDelaySeconds < 0) {
-                options.error = QStringLiteral("--stream-decode-delay: MS or MS:SECONDS expected, not %1").arg(text);
+                options.error =
+                    QStringLiteral("--stream-decode-delay: MS or MS:SECONDS expected, not %1").arg(text);
                 break;
             }
         } else if (argument == QLatin1String("--stream-input-script")) {

@@ -202,6 +202,10 @@ void StreamReceiver::removeSession(const Session* session)
                      [session](const std::unique_ptr<Session>& each) { return each.get() == session; });
     if (held == m_sessions.end())
         return; // close() let it go already
+    // What came before the closing is shown, as a room would.
+    while (!(*held)->backlog.isEmpty())
+        decodeNext(**held);
+    (*held)->decodeTimer.stop();
     if (m_lastDecoded == session) {
         m_lastPictureOfClosed = lastPicture();
         m_lastDecoded = nullptr;

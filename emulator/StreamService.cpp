@@ -13,7 +13,8 @@ StreamService::StreamService(const StreamOptions& options, QTextStream& out) : m
     m_receiver.setDecodeDelayMs(options.decodeDelayMs);
     if (options.decodeDelayMs > 0 && options.decodeDelaySeconds > 0) {
         connect(&m_receiver, &StreamReceiver::connectionOpened, this, [this](const QString& role) {
-            if (role != QLatin1String("VIDEO") || m_decodeDelayEnds.isActive() || m_decodeDelayEnded.isValid())
+            if (role != QLatin1String("VIDEO") || m_decodeDelayEnds.isActive() ||
+                m_decodeDelayEnded.isValid())
                 return;
             m_decodeDelayEnds.start(m_options.decodeDelaySeconds * 1000);
         });

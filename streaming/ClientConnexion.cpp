@@ -170,12 +170,21 @@ bool ClientConnexion::isReadyForFrame(qint64 nowNs, qint64* wakeAtNs)
         m_pacingHoldLogged = held;
         if (held)
             qCInfo(lcStreaming) << "stream" << m_distantId << "held by the room's pacing ("
-                                << (m_returnDataMode ? m_framesInFlight : m_pendingFrameCount) << "frames behind)";
+                                << (m_returnDataMode ? m_framesInFlight : m_pendingFrameCount)
+                                << "frames behind)";
         else
             qCInfo(lcStreaming) << "stream" << m_distantId << "no longer held by pacing";
     }
     if (pacing.decision == FramePacingGate::Decision::WaitUntil)
         *wakeAtNs = pacing.untilNs;
+    // Paced frames taught the stages a slow consumer: forgotten once the room has caught up.
+    const bool paced =
+        pacing.decision != FramePacingGate::Decision::SendNow ||
+        framePacingDelayMs(PacingState{m_returnDataMode, m_framesInFlight, m_pendingFrameCount}).value_or(1) >
+            0;
+    if (m_wasPaced && !paced && m_encoder)
+        m_encoder->forgetConsumerTiming();
+    m_wasPaced = paced;
     return pacing.decision == FramePacingGate::Decision::SendNow;
 }
 

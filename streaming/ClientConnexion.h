@@ -122,5 +122,6 @@ private:
     bool m_streamOpened = false;
     FramePacingGate m_pacingGate;
     bool m_pacingHoldLogged = false;
+    bool m_wasPaced = false;
     std::atomic<qint64> m_framesSkipped{0};
 };

@@ -24,12 +24,12 @@ class RemoteInputHandler;
 // connections. A pass comes every 20 ms at the latest, earlier when the encoder publishes a
 // frame, a packet arrives or a pacing wait ends; never more than one per MinPassSpacingMs, so
 // that a flood of packets does not keep the loop busy. Each frame is taken once and goes to
-// every connection that is ready for it (see ClientConnexion). The GUI thread calls addClient, pause, restart, isStreaming and the
-// setters; they take the manager lock, which the loop holds for the connections' part of a
-// pass but never while it injects remote input: posting events may
-// block. A pass takes at most MaxPacketsPerPass packets from each socket; the rest wait in the
-// socket's bounded list, where input that comes meanwhile joins them (TcpSocket).
-// Lock order: manager lock, then a socket's own locks; sockets never call back.
+// every connection that is ready for it (see ClientConnexion). The GUI thread calls addClient, pause,
+// restart, isStreaming and the setters; they take the manager lock, which the loop holds for the connections'
+// part of a pass but never while it injects remote input: posting events may block. A pass takes at most
+// MaxPacketsPerPass packets from each socket; the rest wait in the socket's bounded list, where input that
+// comes meanwhile joins them (TcpSocket). Lock order: manager lock, then a socket's own locks; sockets never
+// call back.
 class ClientsManager : public QThread
 {
     Q_OBJECT

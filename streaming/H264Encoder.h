@@ -16,7 +16,7 @@
 class H264Encoder
 {
 public:
-    static constexpr int BitRate = 5'000'000;           // bits per second
+    static constexpr int BitRate = 5'000'000;            // bits per second
     static constexpr int KeyFrameBufferBits = 1'000'000; // 0.2 s of BitRate
     static constexpr int NominalFramesPerSecond = 60;
     H264Encoder();

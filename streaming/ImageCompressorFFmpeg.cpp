@@ -169,8 +169,8 @@ void ImageCompressorFFmpeg::run()
         H264Encoder::Timing timing;
         // The rate control runs on capture times (a picture without one: now).
         const qint64 captureNs = picture.grabStartNs > 0 ? picture.grabStartNs : encodeStartNs;
-        const QByteArray packet = m_encoder.encode(picture.data.constData(), picture.bytesPerLine,
-                                                   captureNs / 1'000'000, &timing);
+        const QByteArray packet =
+            m_encoder.encode(picture.data.constData(), picture.bytesPerLine, captureNs / 1'000'000, &timing);
         m_convertNs += timing.convertNs;
         m_encodeNs += timing.encodeNs;
         if (packet.isEmpty())

@@ -169,8 +169,8 @@ void ImageGrabberQt::run()
             copyBgrx32(capture.pixels.data, capture.pixels.bytesPerLine, size.width(), size.height(),
                        buffer.data());
         else if (bgrx)
-            copyBgrx32(capture.image.constBits(), int(capture.image.bytesPerLine()), size.width(), size.height(),
-                       buffer.data());
+            copyBgrx32(capture.image.constBits(), int(capture.image.bytesPerLine()), size.width(),
+                       size.height(), buffer.data());
         else
             packBgr24(capture.image, buffer.data());
         m_lastPackNs = timer.nsecsElapsed();

@@ -10,13 +10,13 @@ struct ImageInfo
     qint32 id = 0; // picture counter of the grabber, kept by the encoder
     float scaleX = 1.0f;
     float scaleY = 1.0f;
-    qint32 width = 0;        // pixels
-    qint32 height = 0;       // pixels
+    qint32 width = 0;  // pixels
+    qint32 height = 0; // pixels
     // Pictures: width * 3 (blue, green, red) or width * 4 (blue, green, red, unused), rows
     // without padding. Not meaningful for frames.
     qint32 bytesPerLine = 0;
-    QByteArray data; // the picture's rows, or one encoder packet
-    bool keyFrame = false;   // an encoded frame that a decoder can start from
+    QByteArray data;       // the picture's rows, or one encoder packet
+    bool keyFrame = false; // an encoded frame that a decoder can start from
     QDateTime captureTime;
     // Monotonic times (StageClock) of the way through the stages, for the stream statistics:
     // capture started, picture in the grabber's mailbox, taken by the encoder, frame ready.

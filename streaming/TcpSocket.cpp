@@ -155,7 +155,9 @@ void TcpSocket::sendThreadFunc()
                     m_stopRequested = true;
                     break;
                 }
-                if (hasPendingMessage()) {
+                // Counted rather than looked for in the list: the manager may take the packet
+                // from the list as soon as it arrives.
+                if (m_packetsReceived > 0) {
                     answered = true;
                     break;
                 }
@@ -172,8 +174,9 @@ void TcpSocket::sendThreadFunc()
                         qCInfo(lcStreaming) << m_socketName << "stream to" << m_host.toString() << m_port
                                             << "ended: the server sent a malformed frame";
                     else if (isSilentTooLong())
-                        qCInfo(lcStreaming) << m_socketName << "stream to" << m_host.toString() << m_port
-                                            << "ended: no word from the server for" << m_silenceLimitMs << "ms";
+                        qCInfo(lcStreaming)
+                            << m_socketName << "stream to" << m_host.toString() << m_port
+                            << "ended: no word from the server for" << m_silenceLimitMs << "ms";
                     else
                         qCInfo(lcStreaming) << m_socketName << "stream to" << m_host.toString() << m_port
                                             << "ended: connection lost";
@@ -247,6 +250,7 @@ TcpSocket::ReceiveResult TcpSocket::receiveMessages()
             QMutexLocker locker(&m_receiveLock);
             for (const QByteArray& packet : qAsConst(packets))
                 m_receivedPackets.push(packet);
+            m_packetsReceived += packets.size();
         }
         if (!packets.isEmpty() && m_wakeup)
             m_wakeup->notify();

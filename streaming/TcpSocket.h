@@ -138,4 +138,5 @@ private:
     std::atomic<qint64> m_batchWriteNs{0};
     std::atomic<qint64> m_unsentBytes{0};
     StreamWakeup* m_wakeup = nullptr; // set before start()
+    std::atomic<qint64> m_packetsReceived{0};
 };

@@ -180,9 +180,10 @@ void TestStreamReceiver::pendingFramesReportBacklog()
     for (const QByteArray& frame : frames)
         video.send(tagged("FRAME", frame));
     QTRY_COMPARE(video.packets().size(), 4);
-    QCOMPARE(video.packets().mid(1), (QList<QByteArray>{QByteArray::fromHex("50454e44494e4746524101000000"),
-                                                        QByteArray::fromHex("50454e44494e4746524102000000"),
-                                                        QByteArray::fromHex("50454e44494e4746524103000000")}));
+    QCOMPARE(video.packets().mid(1),
+             (QList<QByteArray>{QByteArray::fromHex("50454e44494e4746524101000000"),
+                                QByteArray::fromHex("50454e44494e4746524102000000"),
+                                QByteArray::fromHex("50454e44494e4746524103000000")}));
     QCOMPARE(receiver.statistics().framesDecoded, qint64(0));
     QTRY_COMPARE(receiver.statistics().framesDecoded, qint64(3));
     QCOMPARE(receiver.statistics().decodeErrors, qint64(0));

@@ -378,7 +378,8 @@ void TestClientsManager::framesGoToEveryConnection()
     QTRY_VERIFY(streaming.frameCount() >= 5);
     streaming.manager.addClient(QHostAddress(QHostAddress::LocalHost), second.port(), 8, false);
     QTRY_COMPARE(second.connectionCount(), 2);
-    QTRY_VERIFY(withRole(second, VideoRole) && countWithTag(withRole(second, VideoRole)->frames, "FRAME") >= 20);
+    QTRY_VERIFY(withRole(second, VideoRole) &&
+                countWithTag(withRole(second, VideoRole)->frames, "FRAME") >= 20);
     streaming.manager.stop();
     streaming.manager.wait();
     // Each room: a key frame first, then every frame in order (a decodable chain); the room that

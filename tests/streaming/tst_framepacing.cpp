@@ -29,7 +29,7 @@ Q_DECLARE_METATYPE(Look)
 void TestFramePacing::gate_data()
 {
     QTest::addColumn<Looks>("looks");
-    QTest::addColumn<QList<int>>("decisions"); // 0 send now, 1 wait, 2 hold
+    QTest::addColumn<QList<int>>("decisions");  // 0 send now, 1 wait, 2 hold
     QTest::addColumn<QList<qint64>>("untilMs"); // for waits
 
     QTest::newRow("no excess: at once") << Looks{{0, 0}, {2, 5}} << QList<int>{0, 0} << QList<qint64>{0, 0};

@@ -47,8 +47,8 @@ void TestH264Encoder::bitRateHeldAtFrameRateReached()
             const quint32 value = noise();
             std::memcpy(picture.data() + offset, &value, 4);
         }
-        const QByteArray frame =
-            encoder.encode(picture.constData(), Width * bytesPerPixel, 5000 + qint64(i) * 1000 / framesPerSecond);
+        const QByteArray frame = encoder.encode(picture.constData(), Width * bytesPerPixel,
+                                                5000 + qint64(i) * 1000 / framesPerSecond);
         QVERIFY(!frame.isEmpty()); // one packet per picture, at once
         if (i < framesPerSecond)
             continue;
@@ -62,7 +62,8 @@ void TestH264Encoder::bitRateHeldAtFrameRateReached()
     QVERIFY2(qAbs(bitsPerSecond - H264Encoder::BitRate) <= 0.1 * H264Encoder::BitRate,
              qPrintable(QString("%1 bit/s").arg(bitsPerSecond)));
     QVERIFY(keyFrames >= 1);
-    QVERIFY2(largestKeyFrame <= H264Encoder::KeyFrameBufferBits / 8, qPrintable(QString::number(largestKeyFrame)));
+    QVERIFY2(largestKeyFrame <= H264Encoder::KeyFrameBufferBits / 8,
+             qPrintable(QString::number(largestKeyFrame)));
 }
 
 QTEST_APPLESS_MAIN(TestH264Encoder)

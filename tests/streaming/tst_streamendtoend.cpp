@@ -19,6 +19,9 @@ private slots:
     void decodedPictureMatchesScreen();
     void pauseAndRestart();
     void twoRoomsEachGetFrames();
+    void twoRoomsDecodeEveryFrame();
+    void pacedRoomRecoversAtOnce();
+    void slowOpeningRoomGetsKeyFrameFirst();
     void closedPortStopsStreaming();
     void roomDisconnectEndsStream();
     void stopSendsDisconnectAndClearsPause();
@@ -69,7 +72,18 @@ struct Room
     StreamReceiver receiver;
     Room() { receiver.listen(QHostAddress(QHostAddress::LocalHost), 0); }
     qint64 decoded() const { return receiver.statistics().framesDecoded; }
+    qint64 received() const { return receiver.statistics().framesReceived; }
 };
+
+// Frames the room receives in the next periodMs, per second.
+double framesPerSecond(const Room& room, int periodMs)
+{
+    const qint64 before = room.received();
+    QElapsedTimer timer;
+    timer.start();
+    QTest::qWait(periodMs);
+    return double(room.received() - before) * 1000.0 / double(timer.elapsed());
+}
 
 } // namespace
 
@@ -146,9 +160,81 @@ void TestStreamEndToEnd::twoRoomsEachGetFrames()
     quorvi.streamTo("127.0.0.1", second.receiver.port(), 2, true);
     QTRY_VERIFY_WITH_TIMEOUT(second.decoded() >= 5, 20000);
     QVERIFY(first.decoded() >= 1);
-    // The second room joined in the middle of a group of pictures: it decodes from the next
-    // key frame on, so frames before it may fail; the first room never decodes a failed frame.
-    QCOMPARE(first.receiver.statistics().decodeErrors, qint64(0));
+    // The second room joined in the middle of a group of pictures: its stream starts with a
+    // key frame all the same.
+    for (const Room* room : {&first, &second}) {
+        QCOMPARE(room->receiver.statistics().decodeErrors, qint64(0));
+        QCOMPARE(room->receiver.statistics().framesBeforeKeyFrame, qint64(0));
+    }
+    quorvi.stop();
+}
+
+void TestStreamEndToEnd::twoRoomsDecodeEveryFrame()
+{
+    Room first;
+    Room second;
+    Quorvi quorvi;
+    quorvi.start();
+    quorvi.streamTo("127.0.0.1", first.receiver.port(), 1, true);
+    QTRY_VERIFY_WITH_TIMEOUT(first.decoded() >= 5, 20000);
+    quorvi.streamTo("127.0.0.1", second.receiver.port(), 2, true);
+    QTRY_VERIFY_WITH_TIMEOUT(second.decoded() >= 30 && first.decoded() >= 60, 20000);
+    quorvi.stop();
+    QTRY_COMPARE(first.receiver.openConnectionCount() + second.receiver.openConnectionCount(), 0);
+    for (const Room* room : {&first, &second}) {
+        // The last frames may still wait to be decoded.
+        QTRY_COMPARE(room->receiver.statistics().framesDecoded, room->receiver.statistics().framesReceived);
+        QCOMPARE(room->receiver.statistics().decodeErrors, qint64(0));
+        QCOMPARE(room->receiver.statistics().framesBeforeKeyFrame, qint64(0));
+    }
+}
+
+void TestStreamEndToEnd::pacedRoomRecoversAtOnce()
+{
+    // A room that reports 5 pending frames for 2 s (2 x 60 ms before each frame), then 0. The
+    // same facade then streams to a second room, which must start at the full rate.
+    Room room;
+    room.receiver.setFeedback(StreamReceiver::Feedback::PendingFrames);
+    room.receiver.setPendingFrameReport(0);
+    Quorvi quorvi;
+    quorvi.start();
+    quorvi.streamTo("127.0.0.1", room.receiver.port(), 1, true);
+    QTRY_VERIFY_WITH_TIMEOUT(room.decoded() >= 10, 20000);
+    const double unpaced = framesPerSecond(room, 1000);
+    room.receiver.setPendingFrameReport(5);
+    const double paced = framesPerSecond(room, 2000);
+    QVERIFY2(paced <= 1000.0 / 120 + 1, qPrintable(QString("%1 frames/s while paced").arg(paced)));
+    room.receiver.setPendingFrameReport(0);
+    QTest::qWait(1000);
+    const double recovered = framesPerSecond(room, 1000);
+    QVERIFY2(recovered >= 0.9 * unpaced,
+             qPrintable(QString("%1 frames/s, %2 before the pacing").arg(recovered).arg(unpaced)));
+    QCOMPARE(room.receiver.statistics().decodeErrors, qint64(0));
+
+    // Paced again, then a new stream of the same process.
+    room.receiver.setPendingFrameReport(5);
+    QTest::qWait(2000);
+    quorvi.stop();
+    Room next;
+    quorvi.start();
+    quorvi.streamTo("127.0.0.1", next.receiver.port(), 2, true);
+    QTRY_VERIFY_WITH_TIMEOUT(next.decoded() >= 1, 20000);
+    const double fresh = framesPerSecond(next, 1000);
+    QVERIFY2(fresh >= 0.9 * unpaced,
+             qPrintable(QString("%1 frames/s at the start, %2 before").arg(fresh).arg(unpaced)));
+    quorvi.stop();
+}
+
+void TestStreamEndToEnd::slowOpeningRoomGetsKeyFrameFirst()
+{
+    Room room;
+    room.receiver.setOpeningDelayMs(300);
+    Quorvi quorvi;
+    quorvi.start();
+    quorvi.streamTo("127.0.0.1", room.receiver.port(), 1, true);
+    QTRY_VERIFY_WITH_TIMEOUT(room.decoded() >= 5, 20000);
+    QCOMPARE(room.receiver.statistics().framesBeforeKeyFrame, qint64(0));
+    QCOMPARE(room.receiver.statistics().decodeErrors, qint64(0));
     quorvi.stop();
 }
 
