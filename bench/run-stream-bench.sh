@@ -3,8 +3,11 @@
 # streams the screen with stream-probe to room-emulator (which decodes every frame and reads
 # the paint time back from the picture), then runs FFmpeg's own x11grab + libx264 pipeline
 # with the same encoder settings on the same display as the reference.
+# Then a paced run at 1920x1080: the room decodes each frame 40 ms late at the earliest for
+# 5 s (its "PENDINGFRA" reports the true backlog, so the client is paced), then at full speed;
+# the recovery time is how long after that the room gets 90 % of the unpaced rate again.
 # Usage: bench/run-stream-bench.sh [SECONDS]   (default 22 s of measurement per run)
-# BUILD_DIR selects the build directory (default: build). Takes about 2.5 minutes.
+# BUILD_DIR selects the build directory (default: build). Takes about 3 minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
@@ -115,6 +118,7 @@ run_geometry() {
   kill "$pattern_pid" "$XVFB_PID" 2>/dev/null || true
   wait "$pattern_pid" "$XVFB_PID" 2>/dev/null || true
 
+  ours_fps_last=$ours_fps
   echo "== $geometry (${measure} s measured after ${warmup} s) =="
   echo "ours:   $ours_fps frames/s decoded by the room; $(field "$end_line" ' ([0-9.]+) Mbit/s') Mbit/s;" \
     "errors $(field "$end_line" '([0-9]+) errors'); picture $(field "$end_line" ' ([0-9]+x[0-9]+),')"
@@ -127,5 +131,51 @@ run_geometry() {
     'BEGIN{printf "ratio:  ours / ffmpeg = %.2f in frames per second, %.2f in CPU per frame\n", o/f, oc/fc}'
 }
 
+run_paced() { # geometry, unpaced frames per second
+  local geometry=$1 unpaced=$2
+  start_x "$geometry"
+  "$build/moving-pattern" &
+  local pattern_pid=$!
+  pids+=("$pattern_pid")
+  sleep 1
+  local port=$((41000 + RANDOM % 2000))
+  "$build/room-emulator" --address 127.0.0.92 --port 0 --code BENCH --stream-port "$port" \
+    --stream-feedback pending --stream-decode-delay 40:5 >"$work/paced.log" 2>&1 &
+  local emulator_pid=$!
+  pids+=("$emulator_pid")
+  sleep 0.5
+  "$build/stream-probe" 127.0.0.92 "$port" 1 >"$work/probe-paced.log" 2>&1 &
+  local probe_pid=$!
+  pids+=("$probe_pid")
+  sleep 9.5
+  kill -INT "$probe_pid"
+  wait "$probe_pid" || true
+  kill "$emulator_pid"
+  wait "$emulator_pid" 2>/dev/null || true
+  kill "$pattern_pid" "$XVFB_PID" 2>/dev/null || true
+  wait "$pattern_pid" "$XVFB_PID" 2>/dev/null || true
+  local times paced_line
+  times=$(grep 'frame times after the decode delay' "$work/paced.log" | sed 's/.*(ms): //')
+  paced_line=$(grep '^stream: ' "$work/paced.log" | sed -n 4p)
+  echo "== paced room, $geometry: 40 ms per decoded frame for 5 s, then full speed =="
+  echo "paced:  $(field "$paced_line" ' ([0-9.]+) fps') frames/s decoded on average by the 3rd second of pacing"
+  # The first time after which every 250 ms window holds 90 % of the unpaced rate.
+  echo "$times" | awk -v rate="$unpaced" '{
+      n = split($0, t, " "); need = 0.9 * rate * 0.25; recovered = -1
+      for (start = 0; start <= 2750 && recovered < 0; start += 10) {
+        ok = 1
+        for (w = start; w + 250 <= 3000; w += 250) {
+          c = 0; for (i = 1; i <= n; ++i) if (t[i] >= w && t[i] < w + 250) ++c
+          if (c < need) { ok = 0; break }
+        }
+        if (ok) recovered = start
+      }
+      if (recovered < 0) print "recovery: not within 3 s (" n " frames in the 3 s after)"
+      else printf "recovery: %d ms to 90 %% of the unpaced %.1f frames/s (%d frames in the 3 s after)\n", recovered, rate, n
+    }'
+}
+
 run_geometry 1920x1080
+unpaced_1080=$ours_fps_last
+run_paced 1920x1080 "$unpaced_1080"
 run_geometry 1280x720
