@@ -144,8 +144,8 @@ void TestScreenCapture::grabberPicturesMatchTheToolkitGrabber()
     QCOMPARE(fastPicture.bytesPerLine, toolkitPicture.bytesPerLine);
     QCOMPARE(fastPicture.data.size(), toolkitPicture.data.size());
     QVERIFY(fastPicture.data == toolkitPicture.data);
-    // The pattern's top left pixels, blue-green-red.
-    QCOMPARE(fastPicture.data.left(9).toHex(), QByteArray("563412563412563412"));
+    // The pattern's top left pixels, blue-green-red-unused: 32-bit pixels as the X server has them.
+    QCOMPARE(fastPicture.data.left(12).toHex(), QByteArray("563412ff563412ff563412ff"));
 }
 
 QTEST_MAIN(TestScreenCapture)
