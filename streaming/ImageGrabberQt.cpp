@@ -148,9 +148,14 @@ void ImageGrabberQt::run()
             usleep(static_cast<unsigned long>(delayNs / 1000));
             continue;
         }
+        if (const qint64 delayNs = m_rateCap.delayNs(stageClockNs())) {
+            usleep(static_cast<unsigned long>(delayNs / 1000));
+            continue;
+        }
         QElapsedTimer timer;
         timer.start();
         const qint64 grabStartNs = stageClockNs();
+        m_rateCap.captureStarted(grabStartNs);
         const Capture capture = captureScreen();
         if (capture.size.isEmpty()) {
             msleep(BusyPollMs);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ScreenCapture.h"
+#include "streaming/CaptureRateCap.h"
 #include "streaming/ImageGrabber.h"
 #include "streaming/JustInTimeStart.h"
 #include "streaming/OneSlotMailbox.h"
@@ -86,5 +87,6 @@ private:
     std::atomic<bool> m_usesFastCapture{false};
     std::atomic<qint64> m_pictureTakenNs{0}; // StageClock; 0 once the capture loop has seen it
     JustInTimeStart m_captureStart;          // capture thread only
+    CaptureRateCap m_rateCap;                // capture thread only
     std::atomic<bool> m_forgetTiming{false};
 };
