@@ -3,11 +3,13 @@
 #include "emulator/StreamReceiver.h"
 #include "streaming/Quorvi.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTcpServer>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 // The facade streams the X server's screen to room emulators in this process.
@@ -73,6 +75,53 @@ struct Room
     Room() { receiver.listen(QHostAddress(QHostAddress::LocalHost), 0); }
     qint64 decoded() const { return receiver.statistics().framesDecoded; }
     qint64 received() const { return receiver.statistics().framesReceived; }
+};
+
+// Runs the event loop for ms without the pauses of QTest::qWait, so that the room reads and
+// decodes each frame as it comes and the times below are the arrival times.
+void runEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(qMax(0, ms), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// When the room decoded each picture. The median interval between frames says how often the
+// client sends them and does not move when a loaded computer stalls now and then, where a
+// count of frames in one second follows every stall.
+struct DecodeTimes
+{
+    QElapsedTimer clock;
+    QVector<double> atMs;
+    explicit DecodeTimes(StreamReceiver& receiver)
+    {
+        clock.start();
+        QObject::connect(&receiver, &StreamReceiver::pictureDecoded, &receiver,
+                         [this] { atMs.append(clock.nsecsElapsed() / 1e6); });
+    }
+    double nowMs() const { return clock.nsecsElapsed() / 1e6; }
+    // Median interval between the frames decoded from fromMs to toMs; -1 with fewer than 3.
+    double medianIntervalMs(double fromMs, double toMs) const
+    {
+        QVector<double> intervals;
+        for (int i = 1; i < atMs.size(); ++i) {
+            if (atMs.at(i - 1) >= fromMs && atMs.at(i) <= toMs)
+                intervals.append(atMs.at(i) - atMs.at(i - 1));
+        }
+        if (intervals.size() < 2)
+            return -1;
+        std::sort(intervals.begin(), intervals.end());
+        return intervals.at(intervals.size() / 2);
+    }
+    // The first frame decoded after fromMs; -1 if none.
+    double firstAfter(double fromMs) const
+    {
+        for (const double at : atMs) {
+            if (at > fromMs)
+                return at;
+        }
+        return -1;
+    }
 };
 
 // Frames the room receives in the next periodMs, per second.
@@ -192,23 +241,42 @@ void TestStreamEndToEnd::twoRoomsDecodeEveryFrame()
 void TestStreamEndToEnd::pacedRoomRecoversAtOnce()
 {
     // A room that reports 5 pending frames for 2 s (2 x 60 ms before each frame), then 0. The
-    // same facade then streams to a second room, which must start at the full rate.
+    // same facade then streams to a second room, which must start at the full rate. "Full
+    // rate": frames at least 90 % as often as in the unpaced second of the same run, compared
+    // as median intervals (plus 1 ms for the arrival times' jitter).
     Room room;
     room.receiver.setFeedback(StreamReceiver::Feedback::PendingFrames);
     room.receiver.setPendingFrameReport(0);
+    DecodeTimes times(room.receiver);
     Quorvi quorvi;
     quorvi.start();
     quorvi.streamTo("127.0.0.1", room.receiver.port(), 1, true);
     QTRY_VERIFY_WITH_TIMEOUT(room.decoded() >= 10, 20000);
-    const double unpaced = framesPerSecond(room, 1000);
+    const double unpacedFrom = times.nowMs();
+    runEventsFor(1000);
+    const double unpaced = times.medianIntervalMs(unpacedFrom, times.nowMs());
+    QVERIFY2(unpaced > 0, "no frames before the pacing");
+    const auto fullRate = [unpaced](double intervalMs) {
+        return intervalMs > 0 && intervalMs <= unpaced / 0.9 + 1;
+    };
+
     room.receiver.setPendingFrameReport(5);
     const double paced = framesPerSecond(room, 2000);
     QVERIFY2(paced <= 1000.0 / 120 + 1, qPrintable(QString("%1 frames/s while paced").arg(paced)));
+
+    // The room answers the first frame after this with 0 pending; within the second from that
+    // frame on the client is back at the full rate.
+    const double caughtUpMs = times.nowMs();
     room.receiver.setPendingFrameReport(0);
-    QTest::qWait(1000);
-    const double recovered = framesPerSecond(room, 1000);
-    QVERIFY2(recovered >= 0.9 * unpaced,
-             qPrintable(QString("%1 frames/s, %2 before the pacing").arg(recovered).arg(unpaced)));
+    runEventsFor(1000);
+    const double answered = times.firstAfter(caughtUpMs);
+    QVERIFY2(answered > 0, "no frame after the room caught up");
+    runEventsFor(int(answered + 1000 - times.nowMs()));
+    const double recovered = times.medianIntervalMs(answered, answered + 1000);
+    QVERIFY2(fullRate(recovered),
+             qPrintable(QString("frames every %1 ms after the room caught up, every %2 ms before the pacing")
+                            .arg(recovered)
+                            .arg(unpaced)));
     QCOMPARE(room.receiver.statistics().decodeErrors, qint64(0));
 
     // Paced again, then a new stream of the same process.
@@ -216,12 +284,16 @@ void TestStreamEndToEnd::pacedRoomRecoversAtOnce()
     QTest::qWait(2000);
     quorvi.stop();
     Room next;
+    DecodeTimes nextTimes(next.receiver);
     quorvi.start();
     quorvi.streamTo("127.0.0.1", next.receiver.port(), 2, true);
     QTRY_VERIFY_WITH_TIMEOUT(next.decoded() >= 1, 20000);
-    const double fresh = framesPerSecond(next, 1000);
-    QVERIFY2(fresh >= 0.9 * unpaced,
-             qPrintable(QString("%1 frames/s at the start, %2 before").arg(fresh).arg(unpaced)));
+    const double startMs = nextTimes.atMs.first();
+    runEventsFor(int(startMs + 1000 - nextTimes.nowMs()));
+    const double fresh = nextTimes.medianIntervalMs(startMs, startMs + 1000);
+    QVERIFY2(
+        fullRate(fresh),
+        qPrintable(QString("frames every %1 ms at the start, every %2 ms before").arg(fresh).arg(unpaced)));
     quorvi.stop();
 }
 
