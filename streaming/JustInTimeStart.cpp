@@ -4,6 +4,8 @@
 
 void JustInTimeStart::recordTaken(qint64 takenNs)
 {
+    if (!m_consumerPaced)
+        return;
     if (m_hasTaken && takenNs > m_lastTakenNs)
         m_intervalsNs[size_t(m_intervalCount++ % Remembered)] = takenNs - m_lastTakenNs;
     m_lastTakenNs = takenNs;
@@ -13,7 +15,17 @@ void JustInTimeStart::recordTaken(qint64 takenNs)
 
 void JustInTimeStart::forget()
 {
+    const bool paced = m_consumerPaced;
     *this = JustInTimeStart();
+    m_consumerPaced = paced;
+}
+
+void JustInTimeStart::setConsumerPaced(bool paced)
+{
+    if (paced == m_consumerPaced)
+        return;
+    forget(); // the takes seen so far were under the other rule
+    m_consumerPaced = paced;
 }
 
 void JustInTimeStart::recordWork(qint64 workNs)
@@ -24,7 +36,7 @@ void JustInTimeStart::recordWork(qint64 workNs)
 
 qint64 JustInTimeStart::delayNs(qint64 nowNs)
 {
-    if (m_intervalCount < Remembered || m_workCount == 0)
+    if (!m_consumerPaced || m_intervalCount < Remembered || m_workCount == 0)
         return 0;
     if (m_firstWaitNs < 0)
         m_firstWaitNs = nowNs;

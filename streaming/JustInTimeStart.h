@@ -27,6 +27,11 @@ public:
     qint64 delayNs(qint64 nowNs);
     // Forgets what was learned: a new stream, a pause or a new connection changes the consumer.
     void forget();
+    // Whether something other than this stage holds the consumer back (a pacing room). Only
+    // then are its intervals its own: an eager consumer takes each result as soon as it is
+    // ready, so its intervals are the stage's, and waiting on them makes the stage later with
+    // every wake-up that comes late. Not paced (the default): no waits, and nothing learned.
+    void setConsumerPaced(bool paced);
 
 private:
     // The consumer's interval is the shortest recent one: longer ones are those where it
@@ -38,4 +43,5 @@ private:
     qint64 m_lastTakenNs = 0;
     bool m_hasTaken = false;
     qint64 m_firstWaitNs = -1; // when the waits for the current piece of work began; -1: none yet
+    bool m_consumerPaced = false;
 };
