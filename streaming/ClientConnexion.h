@@ -86,6 +86,8 @@ public:
     void stop();
     int getId() const { return m_id; }
     qint64 framesSent() const { return m_framesSent; }
+    // Whether the room's pacing held back the last frame offered (isReadyForFrame).
+    bool isPaced() const { return m_wasPaced; }
     qint64 videoWriteNs() const { return m_videoSocket.batchWriteNs(); }
     // Turns at a ready frame passed up because the server did not read, and frames dropped
     // while waiting for the key frame that follows.

@@ -33,6 +33,9 @@ public:
     // Forgets how often frames were taken, here and at the grabber (a new stream, a pause,
     // another connection): the next frames are made at once. Any thread.
     virtual void forgetConsumerTiming() {}
+    // Whether the stream connections are held back by the rooms' pacing; only then do the
+    // encoder and the grabber time their work to the takes. Any thread.
+    virtual void setConsumerPaced(bool) {}
     // Notified each time a frame is published, so that the stream manager need not sleep out
     // its pass. Set before init(); without it the manager finds frames on its 20 ms passes.
     virtual void setFrameWakeup(StreamWakeup* wakeup) { (void)wakeup; }

@@ -106,6 +106,13 @@ void ImageCompressorFFmpeg::forgetConsumerTiming()
         m_grabber->forgetConsumerTiming();
 }
 
+void ImageCompressorFFmpeg::setConsumerPaced(bool paced)
+{
+    m_consumerPaced = paced;
+    if (m_grabber)
+        m_grabber->setConsumerPaced(paced);
+}
+
 void ImageCompressorFFmpeg::setFrameWakeup(StreamWakeup* wakeup)
 {
     m_frameWakeup = wakeup;
@@ -138,6 +145,7 @@ void ImageCompressorFFmpeg::run()
         // only grows older.
         if (m_forgetTiming.exchange(false))
             m_encodeStart.forget();
+        m_encodeStart.setConsumerPaced(m_consumerPaced);
         if (const qint64 takenNs = m_frameTakenNs.exchange(0))
             m_encodeStart.recordTaken(takenNs);
         if (const qint64 delayNs = m_encodeStart.delayNs(stageClockNs())) {

@@ -32,6 +32,7 @@ public:
     bool waitForFrameGenerated(int timeoutMs) override;
     void requestKeyFrame() override;
     void forgetConsumerTiming() override;
+    void setConsumerPaced(bool paced) override;
     void setFrameWakeup(StreamWakeup* wakeup) override;
 
     struct StageTimes
@@ -75,6 +76,7 @@ private:
     std::atomic<qint64> m_frameTakenNs{0}; // StageClock; 0 once the encoder loop has seen it
     JustInTimeStart m_encodeStart;         // encoder thread only
     std::atomic<bool> m_forgetTiming{false};
+    std::atomic<bool> m_consumerPaced{false};
     StreamWakeup* m_frameWakeup = nullptr; // set before the thread starts
     bool m_openFailureLogged = false;      // encoder thread only
     mutable QMutex m_takenTimesLock;

@@ -37,4 +37,6 @@ public:
     // Forgets how often pictures were taken (a new stream, a pause, another connection): the
     // capture starts at once until it has learned the new pace. Any thread.
     virtual void forgetConsumerTiming() {}
+    // Whether the encoder is held back by pacing further down (see ImageCompressor). Any thread.
+    virtual void setConsumerPaced(bool) {}
 };

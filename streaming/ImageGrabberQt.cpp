@@ -93,6 +93,11 @@ void ImageGrabberQt::forgetConsumerTiming()
     m_forgetTiming = true;
 }
 
+void ImageGrabberQt::setConsumerPaced(bool paced)
+{
+    m_consumerPaced = paced;
+}
+
 int ImageGrabberQt::getStatus()
 {
     if (m_screenCount == -1)
@@ -142,6 +147,7 @@ void ImageGrabberQt::run()
         // that waits in the mailbox only grows older.
         if (m_forgetTiming.exchange(false))
             m_captureStart.forget();
+        m_captureStart.setConsumerPaced(m_consumerPaced);
         if (const qint64 takenNs = m_pictureTakenNs.exchange(0))
             m_captureStart.recordTaken(takenNs);
         if (const qint64 delayNs = m_captureStart.delayNs(stageClockNs())) {

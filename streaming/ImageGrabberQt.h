@@ -44,6 +44,7 @@ public:
     void stop() override;
     bool waitForImageGenerated(int timeoutMs) override;
     void forgetConsumerTiming() override;
+    void setConsumerPaced(bool paced) override;
 
     // Time the last capture took, for the stream statistics.
     qint64 lastGrabNs() const { return m_lastGrabNs; }
@@ -89,4 +90,5 @@ private:
     JustInTimeStart m_captureStart;          // capture thread only
     CaptureRateCap m_rateCap;                // capture thread only
     std::atomic<bool> m_forgetTiming{false};
+    std::atomic<bool> m_consumerPaced{false};
 };

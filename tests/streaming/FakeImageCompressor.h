@@ -27,6 +27,9 @@ public:
     void setFrameBytes(int frameBytes) { m_frameBytes = frameBytes; }
     int taken() const { return m_taken; }
     int keyFrameRequests() const { return m_keyFrameRequests; }
+    // What the manager last said of the rooms' pacing.
+    bool consumerPaced() const { return m_consumerPaced; }
+    void setConsumerPaced(bool paced) override { m_consumerPaced = paced; }
     QList<qint64> takenAtMs() const
     {
         QMutexLocker locker(&m_lock);
@@ -64,6 +67,7 @@ public:
     Codec GetCodec() override { return CodecH264; }
 
 private:
+    std::atomic<bool> m_consumerPaced{false};
     void publishNext()
     {
         QMutexLocker locker(&m_publishLock); // the test's thread and the reader's may both publish

@@ -262,6 +262,8 @@ void TestClientsManager::feedbackHoldsFrames()
     const int takenBefore = streaming.encoder.taken();
     QTest::qWait(400);
     QCOMPARE(streaming.encoder.taken() == takenBefore, held);
+    // The stages time their work to the takes only while the room paces them.
+    QCOMPARE(streaming.encoder.consumerPaced(), held);
 }
 
 void TestClientsManager::pendingFramesSpaceFrames()
