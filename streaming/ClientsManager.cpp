@@ -340,9 +340,9 @@ void ClientsManager::sendFrame(qint64 nowNs, qint64* nextWakeNs)
     }
     // The stages time their work to the takes only while every room's pacing holds them back:
     // one room that is not paced takes each frame as soon as it is ready.
-    const bool allPaced = !m_connections.empty() &&
-                          std::all_of(m_connections.begin(), m_connections.end(),
-                                      [](const auto& connection) { return connection->isPaced(); });
+    const bool allPaced =
+        !m_connections.empty() && std::all_of(m_connections.begin(), m_connections.end(),
+                                              [](const auto& connection) { return connection->isPaced(); });
     m_encoder->setConsumerPaced(allPaced);
     // Nobody ready: the frame waits in the encoder's mailbox, and with it the whole pipeline.
     if (!anyReady)

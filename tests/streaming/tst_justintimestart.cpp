@@ -32,15 +32,16 @@ void TestJustInTimeStart::delay_data()
     QTest::newRow("steady consumer") << every20Ms << QList<qint64>{5} << qint64(161) << 11 * Ms << true;
     QTest::newRow("longest recent work counts")
         << every20Ms << QList<qint64>{5, 9, 4} << qint64(161) << 7 * Ms << true;
-    QTest::newRow("shortest recent interval counts")
-        << QList<qint64>{0, 20, 40, 75, 95, 115, 135, 155, 175} << QList<qint64>{5} << qint64(176) << 11 * Ms << true;
-    QTest::newRow("start time already passed") << every20Ms << QList<qint64>{5} << qint64(175) << qint64(0) << true;
+    QTest::newRow("shortest recent interval counts") << QList<qint64>{0, 20, 40, 75, 95, 115, 135, 155, 175}
+                                                     << QList<qint64>{5} << qint64(176) << 11 * Ms << true;
+    QTest::newRow("start time already passed")
+        << every20Ms << QList<qint64>{5} << qint64(175) << qint64(0) << true;
     QTest::newRow("work longer than the interval")
         << every20Ms << QList<qint64>{30} << qint64(161) << qint64(0) << true;
     QTest::newRow("long interval capped at 20 ms") << QList<qint64>{0, 100, 200, 300, 400, 500, 600, 700, 800}
                                                    << QList<qint64>{1} << qint64(800) << 20 * Ms << true;
-    QTest::newRow("too few takes known")
-        << QList<qint64>{0, 20, 40, 60, 80, 100, 120, 140} << QList<qint64>{5} << qint64(141) << qint64(0) << true;
+    QTest::newRow("too few takes known") << QList<qint64>{0, 20, 40, 60, 80, 100, 120, 140}
+                                         << QList<qint64>{5} << qint64(141) << qint64(0) << true;
     QTest::newRow("no work known") << every20Ms << QList<qint64>{} << qint64(161) << qint64(0) << true;
     QTest::newRow("a take at the same time adds no interval")
         << QList<qint64>{0, 20, 40, 60, 80, 100, 120, 140, 160, 160} << QList<qint64>{5} << qint64(161)
