@@ -1,11 +1,74 @@
 #!/usr/bin/env bash
-# Builds everything and runs all tests. Tests that need an X server run on a private Xvfb
-# started here. Ends with CTest's summary and a non-zero status on any failure.
-set -euo pipefail
+# Builds everything and runs the tests. Tests that need an X server run on a private Xvfb
+# started here.
+#   bash scripts/test.sh          the whole run, as CI does: the test suite; the suite again under
+#                                 AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/);
+#                                 the threaded parts under ThreadSanitizer (build-tsan/); every fuzz
+#                                 target for a short time on its corpus (build-fuzz/). The hostile-room
+#                                 cases are part of the suite.
+#   bash scripts/test.sh --quick  the suite alone, for daily work
+# Further arguments go to every ctest run (e.g. -R finder). Each stage runs even when an earlier
+# one failed; the run ends with a summary of the stages and a non-zero status on any failure.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+mode=full
+if [ "${1:-}" = --quick ]; then
+  mode=quick
+  shift
+fi
+# Seconds each fuzz target runs in the whole run.
+fuzz_seconds=${PLIVORA_FUZZ_SECONDS:-20}
+# The parts whose threads share data: discovery, the control channel, the stream sockets and
+# manager, the file transfers and the update download.
+tsan_tests=(tst_finderschedule tst_finderlist tst_findervalidations tst_finderrooms
+  tst_controlchannelsocket tst_meetingcontroller tst_streamtcpsocket tst_receivedpacketqueue
+  tst_justintimestart tst_clientsmanager tst_updatedownload)
+
+started=$(date +%s)
+summary=()
+failed=0
+stage() { # name, command...
+  local name=$1 begin
+  shift
+  begin=$(date +%s)
+  echo "test: == $name"
+  if "$@"; then
+    summary+=("passed  $name ($(($(date +%s) - begin)) s)")
+  else
+    summary+=("FAILED  $name ($(($(date +%s) - begin)) s)")
+    failed=1
+  fi
+}
+
+suite() { # build folder, configure options...
+  local dir=$1
+  shift
+  BUILD_DIR=$dir bash scripts/build.sh "$@" && (cd "$dir" && ctest --output-on-failure -j 2 "${ctest_args[@]}")
+}
+
+thread_suite() {
+  local pattern
+  pattern="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
+  cmake -S . -B build-tsan -DPLIVORA_TSAN=ON -DPLIVORA_WERROR=ON >/dev/null &&
+    cmake --build build-tsan -j "$(nproc)" --target "${tsan_tests[@]}" &&
+    (cd build-tsan && TSAN_OPTIONS="suppressions=$PWD/../tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
+      ctest --output-on-failure -j 2 -R "$pattern" "${ctest_args[@]}")
+}
+
+ctest_args=("$@")
+bash scripts/install-deps.sh
 source scripts/xvfb.sh
 start_xvfb 1920x1080x24
 echo "test: X server for the display tests on $DISPLAY"
-cd "${BUILD_DIR:-build}"
-ctest --output-on-failure -j 2 "$@"
+
+stage "suite" suite "${BUILD_DIR:-build}"
+if [ "$mode" = full ]; then
+  stage "sanitizer suite (ASan + UBSan)" suite build-asan -DPLIVORA_SANITIZE=ON
+  stage "thread checker (TSan)" thread_suite
+  stage "fuzz targets, $fuzz_seconds s each" bash scripts/fuzz.sh all "$fuzz_seconds"
+fi
+
+echo "test: ---- summary ----"
+printf 'test: %s\n' "${summary[@]}"
+echo "test: whole run $(($(date +%s) - started)) s"
+exit $failed
