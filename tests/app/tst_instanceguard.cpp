@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <pwd.h>
 #include <unistd.h>
 
 class TestInstanceGuard : public QObject
@@ -94,9 +95,14 @@ private slots:
         QFETCH(QString, existing);
         QFETCH(bool, usable);
         TemporaryHome home;
-        QFile blocker(home.path() + "/blocker"); // a file: no runtime folder can be made under it
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        // No runtime folder can be made under a file, nor can the toolkit's own fallback in the
+        // temporary folder ("runtime-<user>") be taken when a file holds its place.
+        const passwd* user = getpwuid(geteuid());
+        QVERIFY(user);
+        for (const QString& name : {QString("blocker"), "runtime-" + QString::fromLocal8Bit(user->pw_name)}) {
+            QFile blocker(home.path() + "/" + name);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
         qputenv("XDG_RUNTIME_DIR", (home.path() + "/blocker/runtime").toUtf8());
         const QByteArray oldTemp = qgetenv("TMPDIR");
         qputenv("TMPDIR", home.path().toUtf8());
