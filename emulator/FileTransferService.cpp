@@ -100,10 +100,12 @@ void FileTransferService::take(const OpenedConnection& connection)
     const quint32 transferId = quint32(connection.opening.value(QStringLiteral("transfer_id")).toDouble());
     QPointer<QTcpSocket> socket(connection.socket);
     auto transfer = std::make_shared<Transfer>(MaxMessageBytes);
+    const bool announced = expected.contains(transferId);
     transfer->name = nameFor(transferId);
     const QString shownName = printableText(transfer->name);
 
-    if (!extensions.contains(QFileInfo(transfer->name).suffix().toLower())) {
+    // A transfer that was never announced has no name of its own to check.
+    if (announced && !extensions.contains(QFileInfo(transfer->name).suffix().toLower())) {
         emit eventLogged(QStringLiteral("file transfer %1 of %2 refused: extension not accepted")
                              .arg(transferId)
                              .arg(shownName));

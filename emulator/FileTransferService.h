@@ -12,7 +12,7 @@
 // (1) and data (2) messages into a file of the folder, checks that the bytes received match the
 // announced size, logs a SHA-256 of each file and acknowledges the whole file. The file name is
 // the one announced on the meeting's channel for that transfer id (expect()), else
-// "transfer-<id>". A name whose extension is not in the room's list is refused: the connection is
+// "transfer-<id>". An announced name whose extension is not in the room's list is refused: the connection is
 // closed without acknowledging the opening. A transfer that ends before its last byte leaves no
 // file behind. Lives on the room's thread.
 class FileTransferService : public QObject
