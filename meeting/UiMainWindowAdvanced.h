@@ -2,6 +2,7 @@
 
 #include "meeting/FileTransfer.h"
 #include "meeting/FileTransferState.h"
+#include "meeting/ToolbarDialogs.h"
 #include "network/ServerItem.h"
 #include "ui/UiFreeWindow.h"
 
@@ -23,7 +24,6 @@ class MeetingState;
 class QLabel;
 class QTemporaryDir;
 class QThread;
-class ToolbarDialogs;
 class UiCustomButton;
 
 namespace Plivora {
