@@ -91,8 +91,8 @@ void FileTransferService::expect(quint32 transferId, const QString& fileName)
 
 QString FileTransferService::nameFor(quint32 transferId)
 {
-    expectedOrder.removeOne(transferId);
-    return safeName(expected.take(transferId), transferId);
+    // Kept: a client tries a transfer up to three times under the same id.
+    return safeName(expected.value(transferId), transferId);
 }
 
 void FileTransferService::take(const OpenedConnection& connection)
