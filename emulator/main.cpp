@@ -114,9 +114,9 @@ int main(int argc, char* argv[])
             return 1;
         }
     }
-    out << "received files go to " << files.folder() << Qt::endl;
     if (!options.codeWasGiven)
         out << "room code: " << options.room.code << Qt::endl;
+    out << "received files go to " << files.folder() << Qt::endl;
 
     // Runs until a signal ends the process; the system closes the sockets.
     return app.exec();
