@@ -42,7 +42,7 @@ QString FileTransferOptions::helpText()
     return QStringLiteral(
         "\nFiles (\"FILE_TRANSFER\" connections on the room's port; extensions: --client-extensions):\n"
         "  --files-folder DIR          where received files go (default: a new temporary folder,\n"
-        "                              printed at start)\n"
+        "                              made and printed at the first file)\n"
         "  --files-cut-after BYTES     close each transfer once this many file bytes have arrived\n"
         "  --files-no-final-ack        take whole files and never acknowledge them\n");
 }

@@ -9,7 +9,8 @@
 // before the room's own are read.
 struct FileTransferOptions
 {
-    QString folder;            // where received files go; empty: a new folder under the temporary one
+    QString folder; // where received files go; empty: a new folder under the temporary one, made at the first
+                    // file
     qint64 cutAfterBytes = -1; // closes each transfer once this many file bytes have arrived
     bool noFinalAck = false;   // takes the whole file and never acknowledges it
 

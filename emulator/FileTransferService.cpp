@@ -61,18 +61,27 @@ FileTransferService::FileTransferService(const FileTransferOptions& options, QSt
                                          QObject* parent)
     : QObject(parent), options(options), extensions(std::move(extensions))
 {
-    if (options.folder.isEmpty()) {
-        QTemporaryDir made(QDir::tempPath() + QStringLiteral("/room-emulator-files-XXXXXX"));
-        made.setAutoRemove(false); // the files are for the person running the room
-        if (made.isValid())
-            receiveFolder = made.path();
-        else
-            error = QStringLiteral("cannot make a folder for received files: %1").arg(made.errorString());
-    } else if (QDir().mkpath(options.folder)) {
+    // Without a folder given, one is made at the first file (ensureFolder()).
+    if (options.folder.isEmpty())
+        return;
+    if (QDir().mkpath(options.folder)) {
         receiveFolder = QDir(options.folder).absolutePath();
     } else {
         error = QStringLiteral("cannot make the folder %1").arg(options.folder);
     }
+}
+
+bool FileTransferService::ensureFolder()
+{
+    if (!receiveFolder.isEmpty())
+        return true;
+    QTemporaryDir made(QDir::tempPath() + QStringLiteral("/room-emulator-files-XXXXXX"));
+    made.setAutoRemove(false); // the files are for the person running the room
+    if (!made.isValid())
+        return false;
+    receiveFolder = made.path();
+    emit eventLogged(QStringLiteral("received files go to %1").arg(receiveFolder));
+    return true;
 }
 
 ConnectionHandler FileTransferService::handler()
@@ -112,7 +121,7 @@ void FileTransferService::take(const OpenedConnection& connection)
         socket->abort();
         return;
     }
-    if (receiveFolder.isEmpty()) {
+    if (!ensureFolder()) {
         emit eventLogged(QStringLiteral("file transfer %1 refused: no folder").arg(transferId));
         socket->abort();
         return;

@@ -30,7 +30,8 @@ public:
 
     // The handler to register for "FILE_TRANSFER" on the room's dispatcher.
     ConnectionHandler handler();
-    // The folder files go to; empty when it could not be made (errorString()).
+    // The folder files go to: the one given, or one made under the temporary folder at the first
+    // file (logged then); empty until then, or when the given one could not be made (errorString()).
     QString folder() const { return receiveFolder; }
     QString errorString() const { return error; }
 
@@ -46,6 +47,7 @@ signals:
 
 private:
     void take(const OpenedConnection& connection);
+    bool ensureFolder();
     QString nameFor(quint32 transferId);
 
     FileTransferOptions options;

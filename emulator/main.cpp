@@ -116,7 +116,8 @@ int main(int argc, char* argv[])
     }
     if (!options.codeWasGiven)
         out << "room code: " << options.room.code << Qt::endl;
-    out << "received files go to " << files.folder() << Qt::endl;
+    if (!files.folder().isEmpty())
+        out << "received files go to " << files.folder() << Qt::endl;
 
     // Runs until a signal ends the process; the system closes the sockets.
     return app.exec();
