@@ -145,6 +145,13 @@ struct FileFixture : FileFakes, Fixture
     // Straight to the window: the application routes drops only within a running drag.
     void deliver(QEvent* event) { static_cast<QObject*>(window.get())->event(event); }
     bool loaderShown() const { return shown("LoaderImage"); }
+    // Nothing was sent since the last read, told with a name change (17) as the marker: the
+    // fixture's own marker is a capture request, which these tests look for.
+    bool sentNoCaptureRequest()
+    {
+        window->meeting().sendNewName("marker");
+        return next() == QLatin1String("17");
+    }
 };
 
 QString linkName(const QDateTime& time, int attempt = 1)
@@ -368,7 +375,7 @@ void TestFileSending::capturesNotAllowed()
     f.window->stlButtonCaptureClicked();
     QVERIFY(!f.loaderShown());
     QVERIFY(!f.window->isCaptureRequestPending());
-    QVERIFY(f.sentNothing());
+    QVERIFY(f.sentNoCaptureRequest());
 }
 
 void TestFileSending::roomScreenshotSaveProposals()
@@ -447,7 +454,7 @@ void TestFileSending::roomScreenshotOneRequestAtATime()
     f.window->stlButtonCaptureClicked();
     QCOMPARE(f.next(), QString("10"));
     f.window->stlButtonCaptureClicked(); // unanswered: ignored
-    QVERIFY(f.sentNothing());
+    QVERIFY(f.sentNoCaptureRequest());
     f.room.sendBody(MeetingMessages::body(Type(answer), "png"));
     QTRY_VERIFY(!f.window->isCaptureRequestPending());
     QVERIFY(!f.loaderShown());
