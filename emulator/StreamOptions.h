@@ -18,7 +18,7 @@ struct StreamOptions
     bool display = false;
     std::optional<QPoint> timestampOrigin;
     QString inputScriptPath; // remote-input events sent to the clients (StreamInputScript)
-    QString error; // non-empty when an option was malformed
+    QString error;           // non-empty when an option was malformed
 
     // Removes the options it knows from arguments (arguments[0] is the program name).
     static StreamOptions extract(QStringList& arguments);

@@ -91,6 +91,30 @@
         <source>sendFile.dialog.filter</source>
         <translation>Accepted files</translation>
     </message>
+    <message>
+        <source>sendFile.error.failed.title</source>
+        <translation>File not sent</translation>
+    </message>
+    <message>
+        <source>sendFile.error.failed.text</source>
+        <translation>%1 did not reach the room.</translation>
+    </message>
+    <message>
+        <source>sendFile.error.tooLarge.title</source>
+        <translation>File too large</translation>
+    </message>
+    <message>
+        <source>sendFile.error.tooLarge.text</source>
+        <translation>%1 is 2 GB or larger: the room cannot take it.</translation>
+    </message>
+    <message>
+        <source>capture.error.write.title</source>
+        <translation>Screenshot not saved</translation>
+    </message>
+    <message>
+        <source>capture.error.write.text</source>
+        <translation>The room screenshot could not be written to %1.</translation>
+    </message>
 </context>
 <context>
     <name>Plivora::Advanced::UiWebWindowAdvanced</name>

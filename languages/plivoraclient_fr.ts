@@ -91,6 +91,30 @@
         <source>sendFile.dialog.filter</source>
         <translation>Fichiers acceptés</translation>
     </message>
+    <message>
+        <source>sendFile.error.failed.title</source>
+        <translation>Fichier non envoyé</translation>
+    </message>
+    <message>
+        <source>sendFile.error.failed.text</source>
+        <translation>%1 n'est pas parvenu à la salle.</translation>
+    </message>
+    <message>
+        <source>sendFile.error.tooLarge.title</source>
+        <translation>Fichier trop volumineux</translation>
+    </message>
+    <message>
+        <source>sendFile.error.tooLarge.text</source>
+        <translation>%1 fait 2 Go ou plus : la salle ne peut pas le recevoir.</translation>
+    </message>
+    <message>
+        <source>capture.error.write.title</source>
+        <translation>Capture non enregistrée</translation>
+    </message>
+    <message>
+        <source>capture.error.write.text</source>
+        <translation>La capture de la salle n'a pas pu être écrite dans %1.</translation>
+    </message>
 </context>
 <context>
     <name>Plivora::Advanced::UiWebWindowAdvanced</name>

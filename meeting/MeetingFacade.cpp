@@ -22,6 +22,7 @@ public:
         facade->setInputReceivedCallback(std::move(callback));
     }
     void setStreamedScreen(int screenIndex) override { facade->setStreamedScreen(screenIndex); }
+    QString getGrabbedScreenName() override { return facade->getGrabbedScreenName(); }
     int getStreamedScreenWidth() override { return facade->getStreamedScreenWidth(); }
     int getStreamedScreenHeight() override { return facade->getStreamedScreenHeight(); }
     bool isStreaming() override { return facade->isStreaming(); }

@@ -15,6 +15,8 @@ public:
     // Called when remote input arrives from a room (on the facade's worker thread).
     virtual void setInputReceivedCallback(std::function<void()> callback) = 0;
     virtual void setStreamedScreen(int screenIndex) = 0;
+    // The system name of the screen the facade grabs (set by setStreamedScreen).
+    virtual QString getGrabbedScreenName() = 0;
     virtual int getStreamedScreenWidth() = 0;
     virtual int getStreamedScreenHeight() = 0;
     virtual bool isStreaming() = 0;

@@ -4,9 +4,11 @@
 #include "meeting/MeetingController.h"
 #include "meeting/MeetingFacade.h"
 #include "meeting/MeetingPayloads.h"
+#include "meeting/NamedScreenGrab.h"
 #include "meeting/ScreenChoice.h"
 #include "meeting/StreamButtons.h"
 #include "meeting/ToolWindowOpening.h"
+#include "meeting/ToolbarDialogs.h"
 #include "meeting/UiNoteWindowAdvanced.h"
 #include "meeting/UiWebWindowAdvanced.h"
 #include "platform/ProcessEnd.h"
@@ -18,6 +20,8 @@
 #include <QHostAddress>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimerEvent>
 
 // What the toolbar shows, for following a meeting from the log
@@ -59,8 +63,14 @@ UiMainWindowAdvanced::UiMainWindowAdvanced() : UiMainWindowAdvanced(Platform()) 
 
 UiMainWindowAdvanced::UiMainWindowAdvanced(Platform platform)
     : facade(platform.facade ? std::move(platform.facade) : createToolbarFacade()),
-      processEnd(platform.processEnd ? std::move(platform.processEnd) : endProcessNow)
+      processEnd(platform.processEnd ? std::move(platform.processEnd) : endProcessNow),
+      dialogs(platform.dialogs ? std::move(platform.dialogs) : createToolbarDialogs()),
+      grabScreen(platform.grabScreen ? std::move(platform.grabScreen) : grabNamedScreen),
+      now(platform.now ? std::move(platform.now) : [] { return QDateTime::currentDateTime(); }),
+      transferLimits(platform.transferLimits), temporaryDir(std::make_unique<QTemporaryDir>()),
+      transfersCancelled(std::make_shared<std::atomic<bool>>(false))
 {
+    qRegisterMetaType<SendFileType>("SendFileType");
     setObjectName(QStringLiteral("PlivoraWidgetForm"));
     setEnabled(true);
     setAcceptDrops(true);
@@ -98,6 +108,8 @@ UiMainWindowAdvanced::~UiMainWindowAdvanced()
     // The channel's thread ends first, so that nothing is posted to a window being destroyed.
     controller.reset();
     facade->stop();
+    // The transfer threads post to this window: they end before it goes.
+    cancelTransfers();
 }
 
 MeetingState& UiMainWindowAdvanced::meetingState()
@@ -396,16 +408,6 @@ void UiMainWindowAdvanced::onNoteWindowsClosed()
         controller->sendNote(note->getNote());
 }
 
-// The file and screenshot buttons open the file sending and screenshot windows, which the toolbar
-// gains with them; until then a click leaves the fan as it is.
-void UiMainWindowAdvanced::stlButtonUploadExplorerClicked() {}
-void UiMainWindowAdvanced::stlButtonUploadCaptureClicked() {}
-void UiMainWindowAdvanced::stlButtonCaptureClicked() {}
-void UiMainWindowAdvanced::sltCaptureDone(QVariant) {}
-void UiMainWindowAdvanced::sltCaptureRefused() {}
-void UiMainWindowAdvanced::sltCaptureGenericError() {}
-void UiMainWindowAdvanced::sltFileRequestAccepted(int) {}
-
 void UiMainWindowAdvanced::stlButtonConfigurationClicked()
 {
     if (!configuration)
@@ -516,7 +518,12 @@ void UiMainWindowAdvanced::stlConnectionStopped()
     if (configuration)
         configuration->hide();
     setControlVisible("LoaderImage", false);
+    // The room is gone: its transfers end, and what they post is for no meeting.
+    transfersCancelled->store(true);
+    transfersCancelled = std::make_shared<std::atomic<bool>>(false);
+    ++meetingNumber;
     transfers.clear();
+    captureRequestPending = false;
     showUploadFan(false);
     note->reset(true);
     note->hide();
