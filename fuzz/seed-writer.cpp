@@ -161,6 +161,15 @@ void updateReplies()
           QByteArray(1, '\1') + frames({QByteArray(), le32(image.size()), image.left(10), image.mid(10)}));
 }
 
+void transferReplies()
+{
+    // first byte: the file's size; then the room's two acknowledgements, as the emulator words them
+    const QByteArray acknowledgement = FrameCodec::encode(QByteArrayLiteral("OK"));
+    write("transfer_replies", "both-acknowledgements", QByteArray(1, '\x20') + acknowledgement + acknowledgement);
+    write("transfer_replies", "keep-alive-first",
+          QByteArray(1, '\0') + FrameCodec::encode(QByteArray()) + acknowledgement + acknowledgement);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -180,5 +189,6 @@ int main(int argc, char** argv)
     settingsFiles();
     windowDescriptions();
     updateReplies();
+    transferReplies();
     return failures == 0 ? 0 : 1;
 }

@@ -22,7 +22,7 @@ fuzz_seconds=${PLIVORA_FUZZ_SECONDS:-20}
 # manager, the file transfers and the update download.
 tsan_tests=(tst_finderschedule tst_finderlist tst_findervalidations tst_finderrooms
   tst_controlchannelsocket tst_meetingcontroller tst_streamtcpsocket tst_receivedpacketqueue
-  tst_justintimestart tst_clientsmanager tst_updatedownload)
+  tst_justintimestart tst_clientsmanager tst_updatedownload tst_filetransfer tst_filesending)
 
 started=$(date +%s)
 summary=()
@@ -40,10 +40,15 @@ stage() { # name, command...
   fi
 }
 
-suite() { # build folder, configure options...
-  local dir=$1
-  shift
-  BUILD_DIR=$dir bash scripts/build.sh "$@" && (cd "$dir" && ctest --output-on-failure -j 2 "${ctest_args[@]}")
+suite() {
+  BUILD_DIR=${BUILD_DIR:-build} bash scripts/build.sh &&
+    (cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j 2 "${ctest_args[@]}")
+}
+
+# The packages are left out: they are built and installed from the ordinary build.
+sanitizer_suite() {
+  BUILD_DIR=build-asan bash scripts/build.sh -DPLIVORA_SANITIZE=ON &&
+    (cd build-asan && ctest --output-on-failure -j 2 -LE packaging "${ctest_args[@]}")
 }
 
 thread_suite() {
@@ -61,9 +66,9 @@ source scripts/xvfb.sh
 start_xvfb 1920x1080x24
 echo "test: X server for the display tests on $DISPLAY"
 
-stage "suite" suite "${BUILD_DIR:-build}"
+stage "suite" suite
 if [ "$mode" = full ]; then
-  stage "sanitizer suite (ASan + UBSan)" suite build-asan -DPLIVORA_SANITIZE=ON
+  stage "sanitizer suite (ASan + UBSan)" sanitizer_suite
   stage "thread checker (TSan)" thread_suite
   stage "fuzz targets, $fuzz_seconds s each" bash scripts/fuzz.sh all "$fuzz_seconds"
 fi
