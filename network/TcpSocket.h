@@ -3,13 +3,13 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QThread>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 
 class FrameDecoder;
@@ -97,10 +97,10 @@ private:
     QHostAddress serverAddress;
     quint16 serverPort = 0;
 
-    mutable QMutex queueMutex; // guards sendQueue only; never held across a network wait
+    mutable std::mutex queueMutex; // guards sendQueue only; never held across a network wait
     QList<QByteArray> sendQueue;
 
-    mutable QMutex peerMutex; // guards peerAddressText
+    mutable std::mutex peerMutex; // guards peerAddressText
     QString peerAddressText;
 
     std::atomic<bool> connected{false};

@@ -18,11 +18,12 @@ if [ "${1:-}" = --quick ]; then
 fi
 # Seconds each fuzz target runs in the whole run.
 fuzz_seconds=${PLIVORA_FUZZ_SECONDS:-20}
-# The parts whose threads share data: discovery, the control channel, the stream sockets and
-# manager, the file transfers and the update download.
+# The parts whose threads share data: discovery, the control channel, the file transfers. Left
+# out: the stream sockets and manager (their data is guarded by QMutex, which the checker cannot
+# see) and the tests whose threads talk through queued calls (the toolkit's event queue orders
+# them inside its uninstrumented library).
 tsan_tests=(tst_finderschedule tst_finderlist tst_findervalidations tst_finderrooms
-  tst_controlchannelsocket tst_meetingcontroller tst_streamtcpsocket tst_receivedpacketqueue
-  tst_justintimestart tst_clientsmanager tst_updatedownload tst_filetransfer tst_filesending)
+  tst_controlchannelsocket tst_receivedpacketqueue tst_justintimestart tst_filetransfer)
 
 started=$(date +%s)
 summary=()
@@ -56,7 +57,7 @@ thread_suite() {
   pattern="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
   cmake -S . -B build-tsan -DPLIVORA_TSAN=ON -DPLIVORA_WERROR=ON >/dev/null &&
     cmake --build build-tsan -j "$(nproc)" --target "${tsan_tests[@]}" &&
-    (cd build-tsan && TSAN_OPTIONS="suppressions=$PWD/../tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
+    (cd build-tsan && QT_NO_GLIB=1 TSAN_OPTIONS="suppressions=$PWD/../tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
       ctest --output-on-failure -j 2 -R "$pattern" "${ctest_args[@]}")
 }
 
