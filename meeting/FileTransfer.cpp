@@ -25,7 +25,8 @@ QByteArray awaitMessage(TcpSocketSync& socket, int timeoutMs, const Limits& limi
 {
     const auto deadline = limits.clock() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - limits.clock()).count();
+        const auto remaining =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - limits.clock()).count();
         if ((remaining <= 0 && !socket.isReplyBegun()) || isCancelled(cancelled))
             return QByteArray();
         const QByteArray message =

@@ -18,7 +18,8 @@ class QIODevice;
 // Every wait has an end: each connection try ends after connectTimeoutMs or openingAckTimeoutMs,
 // the final acknowledgement is awaited for finalAckTimeoutMs, a room that stops taking bytes ends
 // the transfer after the socket's drain limit, and *cancelled (when given) ends it within one
-// wait slice of the socket, or a connect try (connectTimeoutMs). The acknowledgement and socket limits are measured on Limits::clock.
+// wait slice of the socket, or a connect try (connectTimeoutMs). The acknowledgement and socket limits are
+// measured on Limits::clock.
 namespace FileTransfer {
 
 enum class Outcome

@@ -71,8 +71,7 @@ private:
 class TransferThread
 {
 public:
-    TransferThread(RawRoom& room, const VirtualSteadyClock& time, const QByteArray& content)
-        : time(time)
+    TransferThread(RawRoom& room, const VirtualSteadyClock& time, const QByteArray& content) : time(time)
     {
         device.setData(content);
         FileTransfer::Limits limits;
@@ -244,7 +243,8 @@ void TestFileTransfer::openingAcknowledgementWaitsThirtySecondsATry()
     for (int attempt = 0; attempt < 3; ++attempt) {
         auto connection = room.acceptConnection(5000);
         QVERIFY2(connection, "a try");
-        QCOMPARE(connection->readBody(), QByteArray(R"({ "connection_type" : "FILE_TRANSFER", "transfer_id" : 9 })"));
+        QCOMPARE(connection->readBody(),
+                 QByteArray(R"({ "connection_type" : "FILE_TRANSFER", "transfer_id" : 9 })"));
         // The room says nothing; the try started at the time the clock stands at.
         const qint64 started = time.ms();
         time.setMs(started + 29999);
@@ -266,8 +266,7 @@ void TestFileTransfer::finalAcknowledgementWaitsSixtySeconds_data()
     QTest::newRow("never acknowledged") << -1 << 60000 << int(Outcome::NoAcknowledgement);
     QTest::newRow("reply begun, never completed: 10 s from its first byte")
         << 5000 << 15000 << int(Outcome::Cut);
-    QTest::newRow("reply begun just before the limit gets its 10 s")
-        << 55000 << 65000 << int(Outcome::Cut);
+    QTest::newRow("reply begun just before the limit gets its 10 s") << 55000 << 65000 << int(Outcome::Cut);
 }
 
 void TestFileTransfer::finalAcknowledgementWaitsSixtySeconds()

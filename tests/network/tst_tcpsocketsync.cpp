@@ -53,7 +53,7 @@ public:
     {
         thread = std::thread([this, address = server.serverAddress(), port = server.serverPort(), limits,
                               work = std::move(work)] {
-            TcpSocketSync socket(limits, this->time.clock());
+            TcpSocketSync socket(limits, this->time.clock(), &cancelled);
             socket.connectToHost(address, port);
             if (socket.waitForConnected(5000))
                 work(socket);
@@ -70,6 +70,7 @@ public:
     }
 
     QTcpSocket* connection() const { return peer.get(); }
+    void cancel() { cancelled = true; }
     bool isDone() const { return done; }
     bool waitDone(int timeoutMs = 5000) const
     {
@@ -83,6 +84,7 @@ private:
     VirtualSteadyClock time;
     std::unique_ptr<QTcpSocket> peer;
     std::atomic<bool> done{false};
+    std::atomic<bool> cancelled{false};
     std::thread thread;
 };
 
@@ -103,6 +105,8 @@ private slots:
     void refusedLengthEndsAtOnce_data();
     void refusedLengthEndsAtOnce();
     void peerClosingMidFrameEndsTheRead();
+    void cancellationEndsEveryWait_data();
+    void cancellationEndsEveryWait();
 
 private:
     QTcpServer server;
@@ -295,6 +299,36 @@ void TestTcpSocketSync::peerClosingMidFrameEndsTheRead()
     QCOMPARE(time.ms(), qint64(0));
     QCOMPARE(read, QByteArray());
     QVERIFY(disconnected);
+}
+
+void TestTcpSocketSync::cancellationEndsEveryWait_data()
+{
+    QTest::addColumn<bool>("writing"); // else reading
+    QTest::newRow("read without reply") << false;
+    QTest::newRow("write that stalls") << true;
+}
+
+void TestTcpSocketSync::cancellationEndsEveryWait()
+{
+    QFETCH(bool, writing);
+    VirtualSteadyClock time; // stands still: only the cancellation can end the wait
+    bool disconnected = true;
+    ClientThread client(server, TcpSocketSync::Limits(), time, [&](TcpSocketSync& socket) {
+        if (writing) {
+            socket.sendMessage(QByteArray(64 * 1024 * 1024, 'x'));
+            socket.flushAll();
+        } else {
+            socket.readMessage();
+        }
+        disconnected = socket.isDisconnected();
+    });
+    QVERIFY(client.connection());
+    QVERIFY(time.seen());
+    QVERIFY(!client.isDone());
+    client.cancel();
+    QVERIFY(client.waitDone());
+    QCOMPARE(time.ms(), qint64(0));
+    QVERIFY(!disconnected); // closing is the caller's choice
 }
 
 QTEST_GUILESS_MAIN(TestTcpSocketSync)
