@@ -312,12 +312,13 @@ void TestFileTransfer::roomThatStopsReadingCutsTheTransfer()
     QVERIFY(!connection->readBody().isEmpty());
     connection->sendBody("OK");
     // Each write waits up to 1 s for its bytes, and the drain gives up after 2.5 s without
-    // progress: moved on half a second at a time, the transfer ends long before a minute.
-    for (int step = 0; step < 120 && !transfer.isDone(); ++step) {
+    // progress. Moved on half a second at a time, the transfer ends within virtual minutes (about
+    // 55 s here: the system's buffers take some bytes now and then).
+    for (int step = 0; step < 1000 && !transfer.isDone(); ++step) {
         time.seen(); // paces the moves only: the transfer may end meanwhile and read no more
         time.setMs(time.ms() + 500);
     }
-    QVERIFY2(time.ms() < 60000, "ended in virtual time, long before a minute");
+    QVERIFY2(time.ms() < 300000, qPrintable(QStringLiteral("ended at %1 ms").arg(time.ms())));
     QTRY_VERIFY(transfer.isDone());
     QCOMPARE(transfer.outcome(), Outcome::Cut);
 }
