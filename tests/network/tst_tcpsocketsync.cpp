@@ -15,6 +15,8 @@
 #include <memory>
 #include <thread>
 
+#include <sys/ioctl.h>
+
 using Kov::Network::TcpSocketSync;
 
 namespace {
@@ -32,6 +34,14 @@ QByteArray lengthOnly(qint32 length)
 {
     QByteArray bytes(4, '\0');
     qToLittleEndian<qint32>(length, bytes.data());
+    return bytes;
+}
+
+// Bytes the system holds for the peer, which reads nothing.
+int queuedAt(QTcpSocket& peer)
+{
+    int bytes = -1;
+    ::ioctl(int(peer.socketDescriptor()), FIONREAD, &bytes);
     return bytes;
 }
 
@@ -235,7 +245,12 @@ void TestTcpSocketSync::stalledWriteEndsWithinItsBound()
         step = 2;
     });
     QVERIFY(client.connection());
-    QVERIFY(time.seen(20)); // the system's buffers fill in the meantime
+    // The system's buffers fill while the clock stands still; a byte taken later would restart
+    // the drain's limit after the clock moved.
+    for (int queued = -1; queued != queuedAt(*client.connection());) {
+        queued = queuedAt(*client.connection());
+        QVERIFY(time.seen(50));
+    }
     time.setMs(999);
     QVERIFY(time.seen());
     QCOMPARE(step.load(), 0); // sendMessage() waits 1 s for its bytes
