@@ -108,6 +108,14 @@
         <translation>%1 is 2 GB or larger: the room cannot take it.</translation>
     </message>
     <message>
+        <source>sendFile.error.unreadable.title</source>
+        <translation>File not sent</translation>
+    </message>
+    <message>
+        <source>sendFile.error.unreadable.text</source>
+        <translation>%1 cannot be read as a file: it was not sent.</translation>
+    </message>
+    <message>
         <source>capture.error.write.title</source>
         <translation>Screenshot not saved</translation>
     </message>

@@ -108,6 +108,14 @@
         <translation>%1 fait 2 Go ou plus : la salle ne peut pas le recevoir.</translation>
     </message>
     <message>
+        <source>sendFile.error.unreadable.title</source>
+        <translation>Fichier non envoyé</translation>
+    </message>
+    <message>
+        <source>sendFile.error.unreadable.text</source>
+        <translation>%1 ne peut pas être lu comme un fichier : il n'a pas été envoyé.</translation>
+    </message>
+    <message>
         <source>capture.error.write.title</source>
         <translation>Capture non enregistrée</translation>
     </message>

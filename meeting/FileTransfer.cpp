@@ -2,7 +2,6 @@
 
 #include "meeting/FileTransferMessages.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -18,21 +17,26 @@ bool isCancelled(const std::atomic<bool>* cancelled)
     return cancelled && cancelled->load();
 }
 
-// The next non-empty message within the deadline, read in short slices so that a cancellation is
-// seen; empty when none came, the connection ended or the transfer was cancelled.
-QByteArray awaitMessage(TcpSocketSync& socket, const QDeadlineTimer& deadline, int pollMs,
+// The next non-empty message within timeoutMs on the transfer's clock; empty when none came, the
+// connection ended or the transfer was cancelled (which the socket's waits see at once). A reply
+// that began in time gets the socket's own limit for its rest.
+QByteArray awaitMessage(TcpSocketSync& socket, int timeoutMs, const Limits& limits,
                         const std::atomic<bool>* cancelled)
 {
-    while (!deadline.hasExpired() && !isCancelled(cancelled)) {
-        const int sliceMs = int(qBound<qint64>(1, deadline.remainingTime(), CancelCheckMs));
-        const QByteArray message = socket.readMessage(sliceMs);
+    const auto deadline = limits.clock() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto remaining =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - limits.clock()).count();
+        if ((remaining <= 0 && !socket.isReplyBegun()) || isCancelled(cancelled))
+            return QByteArray();
+        const QByteArray message =
+            socket.readMessage(remaining > 0 ? int(remaining) : limits.socket.bodyTimeoutMs);
         if (!message.isEmpty())
             return message;
         if (socket.isDisconnected())
-            break;
-        QThread::msleep(pollMs);
+            return QByteArray();
+        QThread::msleep(limits.pollMs); // an empty frame: no busy loop on a room that sends many
     }
-    return QByteArray();
 }
 
 } // namespace
@@ -44,8 +48,7 @@ bool openConnection(TcpSocketSync& socket, const Room& room, quint32 transferId,
     if (!socket.waitForConnected(limits.connectTimeoutMs))
         return false;
     socket.sendMessage(FileTransferMessages::opening(transferId));
-    return !awaitMessage(socket, QDeadlineTimer(limits.openingAckTimeoutMs), limits.pollMs, cancelled)
-                .isEmpty();
+    return !awaitMessage(socket, limits.openingAckTimeoutMs, limits, cancelled).isEmpty();
 }
 
 Outcome sendFile(const Room& room, quint32 transferId, const QString& path, const Limits& limits,
@@ -70,7 +73,7 @@ Outcome sendDevice(const Room& room, quint32 transferId, QIODevice& file, qint64
         return Outcome::FileUnreadable;
 
     // One socket for every try: each connectToHost() starts afresh.
-    TcpSocketSync socket(limits.socket);
+    TcpSocketSync socket(limits.socket, limits.clock, cancelled);
     bool opened = false;
     for (int attempt = 0; attempt < limits.connectTries && !opened; ++attempt) {
         if (isCancelled(cancelled))
@@ -94,15 +97,14 @@ Outcome sendDevice(const Room& room, quint32 transferId, QIODevice& file, qint64
         socket.sendMessage(FileTransferMessages::fileData(chunk));
         sentBytes += chunk.size();
         if (!socket.drainTo(MaxPendingBytes))
-            return Outcome::Cut;
+            return isCancelled(cancelled) ? Outcome::Cancelled : Outcome::Cut;
         if (socket.isDisconnected())
             return Outcome::Cut;
     } while (sentBytes < sizeBytes);
 
     if (!socket.flushAll())
-        return Outcome::Cut;
-    const QByteArray acknowledgement =
-        awaitMessage(socket, QDeadlineTimer(limits.finalAckTimeoutMs), limits.pollMs, cancelled);
+        return isCancelled(cancelled) ? Outcome::Cancelled : Outcome::Cut;
+    const QByteArray acknowledgement = awaitMessage(socket, limits.finalAckTimeoutMs, limits, cancelled);
     if (acknowledgement.isEmpty()) {
         if (isCancelled(cancelled))
             return Outcome::Cancelled;

@@ -17,8 +17,9 @@ class QIODevice;
 //
 // Every wait has an end: each connection try ends after connectTimeoutMs or openingAckTimeoutMs,
 // the final acknowledgement is awaited for finalAckTimeoutMs, a room that stops taking bytes ends
-// the transfer after the socket's drain limit, and *cancelled (when given) ends it within about
-// CancelCheckMs.
+// the transfer after the socket's drain limit, and *cancelled (when given) ends it within one
+// wait slice of the socket, or a connect try (connectTimeoutMs). The acknowledgement and socket limits are
+// measured on Limits::clock.
 namespace FileTransfer {
 
 enum class Outcome
@@ -40,9 +41,9 @@ struct Limits
     int finalAckTimeoutMs = 60000;
     int pollMs = 5; // between reads of the opening acknowledgement
     Kov::Network::TcpSocketSync::Limits socket;
+    Kov::Network::SocketClock clock = Kov::Network::steadySocketClock();
 };
 
-constexpr int CancelCheckMs = 100;
 constexpr qint64 MaxPendingBytes = 1024 * 1024;
 
 struct Room

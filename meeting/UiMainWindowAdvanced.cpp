@@ -292,6 +292,7 @@ void UiMainWindowAdvanced::sltUpdateFluxButtonState()
 
 void UiMainWindowAdvanced::tick()
 {
+    checkAcceptanceWait();
     MeetingState& state = controller->state();
     bool loading = state.loading;
     if (!loading && !streaming)

@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -55,6 +56,8 @@ class UiMainWindowAdvanced : public UiFreeWindow
 public:
     static constexpr int kTickMs = 500;
     static constexpr int kImageQuality = 75;
+    // As long as a room may take to accept an announced file (7): after it the item is given up.
+    static constexpr int kAcceptanceWaitMs = 60000;
     static constexpr const char* kToolTipStyle =
         "QToolTip{ background: #FFFFFF; border-width: 0px; color: #505050; border-radius: 2px}";
 
@@ -87,7 +90,7 @@ public:
 
     // Renders the stream buttons from the stream's flags.
     void updateFluxButtonState();
-    // One 500 ms tick of the stream start and stream state.
+    // One 500 ms tick of the stream start and stream state, and of the wait for an acceptance.
     void tick();
     // The screen that streams: the configured one when the system has it, else the first.
     int chosenScreen() const;
@@ -181,6 +184,11 @@ private:
     void startTransferThread(quint32 transferId, const QString& path, SendFileType kind);
     void finishTransfer(SendFileType kind, quint64 meeting, const QString& fileName,
                         FileTransfer::Outcome outcome);
+    // Gives up the announced item once the room has not accepted it for kAcceptanceWaitMs.
+    void checkAcceptanceWait();
+    void reportNotSent(const QString& fileName);
+    // A dropped file that is no readable regular file is refused with a message naming it.
+    bool isSendableDroppedFile(const QString& path);
     void cancelTransfers();
     void showMessage(const QString& title, const QString& text);
     void requestAccessibility();
@@ -209,7 +217,8 @@ private:
     std::unique_ptr<ToolbarDialogs> dialogs;
     std::function<QImage(const QString&)> grabScreen;
     std::function<QDateTime()> now;
-    FileTransfer::Limits transferLimits;
+    FileTransfer::Limits transferLimits;               // its clock also times the wait for an acceptance
+    std::chrono::steady_clock::time_point announcedAt; // of the item whose 7 is awaited
     std::unique_ptr<QTemporaryDir> temporaryDir;
     QString captureFolder;
     bool captureRequestPending = false;

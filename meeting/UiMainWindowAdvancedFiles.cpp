@@ -24,7 +24,7 @@ namespace Plivora::Advanced {
 namespace {
 // Link files dropped within one second get "_2" up to this: more in one second is no person.
 constexpr int kMaxLinksPerSecond = 100;
-// Each transfer notices a cancellation within a connect or a write (1 s) and a drain (2.5 s).
+// Each transfer notices a cancellation within a connect try (1 s) or one wait slice of its socket.
 constexpr int kTransferStopWaitMs = 10000;
 } // namespace
 
@@ -53,7 +53,32 @@ void UiMainWindowAdvanced::startSendFile(const QString& path, SendFileType kind)
         transfers.captureInFlight = true;
     setControlVisible("LoaderImage", true);
     ++transfers.transfersInProgress;
+    announcedAt = transferLimits.clock();
     controller->sendFileRequest(QFileInfo(path).fileName());
+}
+
+void UiMainWindowAdvanced::checkAcceptanceWait()
+{
+    if (!transfers.requestOutstanding ||
+        transferLimits.clock() - announcedAt < std::chrono::milliseconds(kAcceptanceWaitMs))
+        return;
+    // Without a 7 both queues would wait until the meeting ends. The other queue's item that
+    // waited for this 7 goes first, then the next of this queue.
+    const SendFileType kind = transfers.currentKind;
+    const SendFileType other = kind == SendFileType::File ? SendFileType::Capture : SendFileType::File;
+    const bool otherWaiting = transfers.itemWaiting;
+    const QString fileName = QFileInfo(transfers.queue(kind).value(0)).fileName();
+    transfers.requestOutstanding = false;
+    transfers.itemWaiting = false;
+    if (otherWaiting && !transfers.queue(other).isEmpty())
+        startSendFile(transfers.queue(other).first(), other);
+    onTransferDone(kind);
+    reportNotSent(fileName);
+}
+
+void UiMainWindowAdvanced::reportNotSent(const QString& fileName)
+{
+    showMessage(tr("sendFile.error.failed.title"), tr("sendFile.error.failed.text").arg(fileName));
 }
 
 void UiMainWindowAdvanced::sltFileRequestAccepted(int transferId)
@@ -112,7 +137,7 @@ void UiMainWindowAdvanced::finishTransfer(SendFileType kind, quint64 meeting, co
         return; // a transfer of a meeting that has ended
     onTransferDone(kind);
     if (outcome != FileTransfer::Outcome::Sent && outcome != FileTransfer::Outcome::Cancelled)
-        showMessage(tr("sendFile.error.failed.title"), tr("sendFile.error.failed.text").arg(fileName));
+        reportNotSent(fileName);
 }
 
 void UiMainWindowAdvanced::onTransferDone(SendFileType kind)
@@ -194,7 +219,8 @@ void UiMainWindowAdvanced::dropEvent(QDropEvent* event)
             controller->sendFileTypeRefused(item.text);
             break;
         case FileSendRules::DropItem::Kind::File:
-            queueFile(item.text);
+            if (isSendableDroppedFile(item.text))
+                queueFile(item.text);
             break;
         case FileSendRules::DropItem::Kind::Link:
             if (const QString path = writeTempUrlFile(item.text); !path.isEmpty())
@@ -203,6 +229,19 @@ void UiMainWindowAdvanced::dropEvent(QDropEvent* event)
         }
     }
     announceFirstIfWasEmpty(wasEmpty);
+}
+
+bool UiMainWindowAdvanced::isSendableDroppedFile(const QString& path)
+{
+    // Announced, it would reach the room as nothing (or block the transfer on a FIFO). Opening is
+    // the check that counts: permissions alone say nothing of access control lists or root.
+    const QFileInfo info(path);
+    QFile file(path);
+    if (info.isFile() && file.open(QIODevice::ReadOnly))
+        return true;
+    showMessage(tr("sendFile.error.unreadable.title"),
+                tr("sendFile.error.unreadable.text").arg(info.fileName()));
+    return false;
 }
 
 QString UiMainWindowAdvanced::writeTempUrlFile(const QString& link)

@@ -47,7 +47,7 @@ QString addressText(const QHostAddress& address)
 }
 } // namespace
 
-TcpSocket::TcpSocket() : clock([] { return std::chrono::steady_clock::now(); }) {}
+TcpSocket::TcpSocket() : clock(steadySocketClock()) {}
 
 TcpSocket::~TcpSocket()
 {

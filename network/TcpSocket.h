@@ -1,5 +1,7 @@
 #pragma once
 
+#include "network/SocketClock.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -40,7 +42,7 @@ class TcpSocket : public QThread
     Q_OBJECT
 
 public:
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    using Clock = SocketClock;
     using SocketCallback = std::function<void(TcpSocket*)>;
     using ReceiveCallback = std::function<void(TcpSocket*, const QByteArray&)>;
 

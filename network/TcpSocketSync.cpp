@@ -2,7 +2,6 @@
 
 #include "network/FrameDecoder.h"
 
-#include <QDeadlineTimer>
 #include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QtEndian>
@@ -16,10 +15,12 @@ constexpr int kCloseWaitMs = 1000;
 constexpr qint64 kReadChunkBytes = 64 * 1024;
 } // namespace
 
+using std::chrono::milliseconds;
+
 TcpSocketSync::TcpSocketSync() : TcpSocketSync(Limits()) {}
 
-TcpSocketSync::TcpSocketSync(const Limits& limits)
-    : limits(limits), socket(std::make_unique<QTcpSocket>()),
+TcpSocketSync::TcpSocketSync(const Limits& limits, SocketClock clock, const std::atomic<bool>* cancelled)
+    : limits(limits), clock(std::move(clock)), cancelled(cancelled), socket(std::make_unique<QTcpSocket>()),
       decoder(std::make_unique<FrameDecoder>(limits.maxReplyBytes))
 {
     socket->setProxy(QNetworkProxy::NoProxy);
@@ -28,6 +29,12 @@ TcpSocketSync::TcpSocketSync(const Limits& limits)
 TcpSocketSync::~TcpSocketSync()
 {
     socket->abort();
+}
+
+int TcpSocketSync::sliceUntil(TimePoint deadline) const
+{
+    const auto remaining = std::chrono::ceil<milliseconds>(deadline - clock()).count();
+    return int(qBound<qint64>(1, remaining, WaitSliceMs));
 }
 
 void TcpSocketSync::connectToHost(const QHostAddress& address, unsigned short port)
@@ -54,12 +61,10 @@ void TcpSocketSync::sendMessage(const QByteArray& body)
     qToLittleEndian<qint32>(body.size(), length);
     socket->write(length, kLengthBytes);
     socket->write(body);
-    QDeadlineTimer deadline(limits.writeWaitMs);
+    const TimePoint deadline = clock() + milliseconds(limits.writeWaitMs);
     while (socket->bytesToWrite() > 0 && socket->state() == QAbstractSocket::ConnectedState &&
-           !deadline.hasExpired()) {
-        if (!socket->waitForBytesWritten(int(deadline.remainingTime())))
-            break;
-    }
+           !isCancelled() && clock() < deadline)
+        socket->waitForBytesWritten(sliceUntil(deadline));
 }
 
 QByteArray TcpSocketSync::readMessage()
@@ -69,32 +74,41 @@ QByteArray TcpSocketSync::readMessage()
 
 QByteArray TcpSocketSync::readMessage(int waitMs)
 {
-    QDeadlineTimer deadline(waitMs);
-    bool bodyBegun = false;
+    const TimePoint waitEnd = clock() + milliseconds(waitMs);
     for (;;) {
         QByteArray body;
         const FrameDecoder::Status status = decoder->next(&body);
-        if (status == FrameDecoder::Status::Frame)
+        if (status == FrameDecoder::Status::Frame) {
+            if (isReplyBegun())
+                replyBegan = clock(); // the bytes after this reply begin the next
             return body;
+        }
         if (status == FrameDecoder::Status::Error) {
             socket->abort(); // out of step: nothing after this length can be read as a frame
             return QByteArray();
         }
-        if (!bodyBegun && decoder->bufferedBytes() > 0) {
-            // Once a reply has begun, its rest gets a limit of its own.
-            bodyBegun = true;
-            deadline = QDeadlineTimer(limits.bodyTimeoutMs);
+        if (socket->bytesAvailable() > 0) {
+            const bool wasBegun = isReplyBegun();
+            decoder->append(socket->read(kReadChunkBytes));
+            if (!wasBegun && isReplyBegun())
+                replyBegan = clock();
+            continue;
         }
-        if (socket->bytesAvailable() == 0) {
-            if (deadline.hasExpired() || socket->state() != QAbstractSocket::ConnectedState ||
-                !socket->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
-                if (bodyBegun && deadline.hasExpired())
-                    socket->abort(); // a body that never completes leaves the stream out of step
-                return QByteArray();
-            }
+        const TimePoint time = clock();
+        const TimePoint replyEnd = replyBegan + milliseconds(limits.bodyTimeoutMs);
+        if (isReplyBegun() && time >= replyEnd) {
+            socket->abort(); // a reply that never completes leaves the stream out of step
+            return QByteArray();
         }
-        decoder->append(socket->read(kReadChunkBytes));
+        if (time >= waitEnd || socket->state() != QAbstractSocket::ConnectedState || isCancelled())
+            return QByteArray();
+        socket->waitForReadyRead(sliceUntil(isReplyBegun() ? qMin(waitEnd, replyEnd) : waitEnd));
     }
+}
+
+bool TcpSocketSync::isReplyBegun() const
+{
+    return decoder->bufferedBytes() > 0;
 }
 
 qint64 TcpSocketSync::pendingBytes() const
@@ -105,16 +119,20 @@ qint64 TcpSocketSync::pendingBytes() const
 bool TcpSocketSync::drainTo(qint64 maxPendingBytes)
 {
     qint64 previous = socket->bytesToWrite();
-    int stalledChecks = 0;
+    TimePoint progressed = clock();
     while (socket->bytesToWrite() > maxPendingBytes && socket->state() == QAbstractSocket::ConnectedState) {
+        if (isCancelled())
+            return false;
         socket->flush();
-        // Returns as soon as some bytes went: a fast peer is not slowed by the check interval.
-        socket->waitForBytesWritten(limits.drainCheckMs);
+        const TimePoint giveUp = progressed + milliseconds(limits.drainStallMs);
+        // Returns as soon as some bytes went: a fast peer is not slowed by the slice.
+        socket->waitForBytesWritten(sliceUntil(giveUp));
         const qint64 remaining = socket->bytesToWrite();
+        const TimePoint time = clock();
         if (remaining < previous) {
-            stalledChecks = 0;
             previous = remaining;
-        } else if (++stalledChecks >= limits.drainStalledChecks) {
+            progressed = time;
+        } else if (time >= giveUp) {
             return false;
         }
     }

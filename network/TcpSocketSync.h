@@ -1,9 +1,12 @@
 #pragma once
 
+#include "network/SocketClock.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class FrameDecoder;
@@ -17,26 +20,31 @@ namespace Kov::Network {
 // reader. No thread, queue, callback or keep-alive of its own; proxying is always off.
 //
 // Threads: created, used and destroyed on one thread; every call blocks that thread, never longer
-// than the limits below say.
+// than the limits below say. The limits are measured on the clock given at construction (the
+// steady clock unless a test drives it); the real waits in between last at most WaitSliceMs, so
+// that a driven clock is seen to move, and a cancellation flag (when given) that another thread
+// sets ends every wait within one slice.
 //
 // Failures are values: false, or an empty message. A reply length that is negative or above
-// maxReplyBytes, or a reply body still incomplete bodyTimeoutMs after its length came, aborts the
-// connection (isDisconnected() is then true): the stream cannot be trusted after either.
+// maxReplyBytes, or a reply body still incomplete bodyTimeoutMs after its first byte came, aborts
+// the connection (isDisconnected() is then true): the stream cannot be trusted after either.
 class TcpSocketSync
 {
 public:
     struct Limits
     {
-        int readWaitMs = 30000;        // readMessage(): the wait for the first byte of a reply
-        int bodyTimeoutMs = 10000;     // and for the rest of a reply once it has begun
+        int readWaitMs = 30000;        // readMessage(): the wait for a whole reply
+        int bodyTimeoutMs = 10000;     // a reply's limit from its first byte, over any number of reads
         int maxReplyBytes = 64 * 1024; // a room's replies here are short acknowledgements
         int writeWaitMs = 1000;        // sendMessage(): the wait for the bytes to be written
-        int drainCheckMs = 50;         // flushAll(): one check of the outgoing bytes
-        int drainStalledChecks = 50;   // checks in a row without progress before giving up
+        int drainStallMs = 2500;       // drainTo(): the time without a byte written before giving up
     };
 
+    static constexpr int WaitSliceMs = 10;
+
     TcpSocketSync();
-    explicit TcpSocketSync(const Limits& limits);
+    explicit TcpSocketSync(const Limits& limits, SocketClock clock = steadySocketClock(),
+                           const std::atomic<bool>* cancelled = nullptr);
     ~TcpSocketSync();
     TcpSocketSync(const TcpSocketSync&) = delete;
     TcpSocketSync& operator=(const TcpSocketSync&) = delete;
@@ -50,16 +58,19 @@ public:
     void sendMessage(const QString& text);
     void sendMessage(const QByteArray& body);
 
-    // One whole reply body; empty when none began within readWaitMs (or waitMs), when the
-    // connection ended, or for an empty frame.
+    // One whole reply body; empty when none was whole within readWaitMs (or waitMs), when the
+    // connection ended, or for an empty frame. A reply that has begun stays buffered for the next
+    // call until its own limit (bodyTimeoutMs from its first byte) ends the connection.
     QByteArray readMessage();
     QByteArray readMessage(int waitMs);
+    // Some bytes of a reply came and the rest has not.
+    bool isReplyBegun() const;
 
     // Bytes written by sendMessage() and not yet taken by the system.
     qint64 pendingBytes() const;
-    // Waits until at most maxPendingBytes remain to be written. False when they stopped draining
-    // for drainStalledChecks checks in a row while connected; true once few enough remain or
-    // the connection has ended.
+    // Waits until at most maxPendingBytes remain to be written. False when no byte was written for
+    // drainStallMs while connected, or on cancellation; true once few enough remain or the
+    // connection has ended.
     bool drainTo(qint64 maxPendingBytes);
     // drainTo(0).
     bool flushAll();
@@ -69,9 +80,17 @@ public:
     bool isDisconnected() const;
 
 private:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    // The real wait until the deadline, cut to one slice.
+    int sliceUntil(TimePoint deadline) const;
+    bool isCancelled() const { return cancelled && cancelled->load(); }
+
     Limits limits;
+    SocketClock clock;
+    const std::atomic<bool>* cancelled;
     std::unique_ptr<QTcpSocket> socket;
     std::unique_ptr<FrameDecoder> decoder;
+    TimePoint replyBegan; // when the first byte of the reply being read came (isReplyBegun())
 };
 
 } // namespace Kov::Network

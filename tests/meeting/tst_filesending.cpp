@@ -7,6 +7,8 @@
 
 #include "ToolbarFileFakes.h"
 #include "ToolbarFixture.h"
+#include "support/UnprivilegedFileAccess.h"
+#include "support/VirtualSteadyClock.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -17,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using Type = MeetingMessageType;
 using SendFileType = UiMainWindowAdvanced::SendFileType;
@@ -30,6 +34,7 @@ struct FileFakes
 {
     std::shared_ptr<RecordingDialogs::State> dialogs = std::make_shared<RecordingDialogs::State>();
     std::shared_ptr<QDateTime> clock = std::make_shared<QDateTime>(kStart);
+    VirtualSteadyClock time; // of the transfers' limits and the wait for an acceptance
     QTemporaryDir files;
 };
 
@@ -46,8 +51,7 @@ struct FileFixture : FileFakes, Fixture
                   picture.fill(Qt::darkCyan);
                   return name == QLatin1String("screen-0") ? picture : QImage();
               };
-              platform.transferLimits.openingAckTimeoutMs = 1000;
-              platform.transferLimits.finalAckTimeoutMs = 5000;
+              platform.transferLimits.clock = time.clock();
           })
     {
     }
@@ -184,6 +188,15 @@ private slots:
     void refusalDuringTransferHidesLoader();
     void localScreenshotsDuringTransfer();
     void localScreenshotWithoutMatchingScreen();
+    void acceptanceThatAnswersNoAnnouncementIsIgnored();
+    void dropsAreBounded_data();
+    void dropsAreBounded();
+    void droppedFileThatCannotBeRead_data();
+    void droppedFileThatCannotBeRead();
+    void unansweredAnnouncementIsGivenUpAfterSixtySeconds_data();
+    void unansweredAnnouncementIsGivenUpAfterSixtySeconds();
+    void meetingEndCancelsRunningTransfers();
+    void destructorWaitsForRunningTransfers();
 };
 
 void TestFileSending::twoDroppedFilesGoOneAfterTheOther()
@@ -352,8 +365,13 @@ void TestFileSending::failedTransferIsReportedAndTheNextGoes()
     QCOMPARE(f.next(), QString("6 lost.pdf"));
     f.accept(7);
     // The room takes each of the three tries and never acknowledges the opening.
-    for (int attempt = 0; attempt < 3; ++attempt)
-        QVERIFY2(f.room.acceptConnection(5000) != nullptr, "a try");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto connection = f.room.acceptConnection(5000);
+        QVERIFY2(connection, "a try");
+        QVERIFY(!connection->readBody().isEmpty());
+        QVERIFY(f.time.seen());
+        f.time.setMs(f.time.ms() + 30000);
+    }
     QCOMPARE(f.next(), QString("6 kept.pdf"));
     QCoreApplication::removeTranslator(&english);
     QCOMPARE(f.dialogs->messages, QStringList{"File not sent|lost.pdf did not reach the room."});
@@ -520,6 +538,203 @@ void TestFileSending::localScreenshotWithoutMatchingScreen()
     QVERIFY(f.window->fileTransfers().captureQueue.isEmpty());
     QCOMPARE(QDir(f.window->temporaryFolder()).entryList(QDir::Files), QStringList());
     QVERIFY(f.sentNothing());
+}
+
+void TestFileSending::acceptanceThatAnswersNoAnnouncementIsIgnored()
+{
+    FileFixture f;
+    QVERIFY(f.joinWithExtensions({"pdf"}));
+    f.drop({QUrl::fromLocalFile(f.makeFile("a.pdf", 10)), QUrl::fromLocalFile(f.makeFile("b.pdf", 10))});
+    QCOMPARE(f.next(), QString("6 a.pdf"));
+    f.accept(5);
+    auto transfer = f.openTransfer(5);
+    QVERIFY(transfer);
+    // a.pdf is being sent and b.pdf waits for its end: a 7 now answers nothing.
+    f.accept(6);
+    QVERIFY2(!f.room.acceptConnection(300), "the front item sent a second time");
+    QCOMPARE(f.window->fileTransfers().fileQueue.size(), 2);
+    QCOMPARE(FileFixture::finishTransfer(*transfer).size(), 10);
+    QCOMPARE(f.next(), QString("6 b.pdf"));
+    QCOMPARE(f.dialogs->messages, QStringList());
+}
+
+void TestFileSending::dropsAreBounded_data()
+{
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<bool>("dragAccepted");
+    QTest::addColumn<QString>("plan"); // the kinds of the planned items, in order, counted
+    QTest::addColumn<QString>("link"); // the link planned, if any
+    const QString base("http://example.org/");
+    QList<QUrl> refusedThenAccepted;
+    for (int i = 0; i < 256; ++i)
+        refusedThenAccepted << QUrl::fromLocalFile(QStringLiteral("/tmp/f%1.exe").arg(i));
+    refusedThenAccepted << QUrl::fromLocalFile("/tmp/late.pdf");
+    QTest::newRow("257th URL not looked at") << refusedThenAccepted << false << "256 refused" << QString();
+    QTest::newRow("256th URL looked at")
+        << refusedThenAccepted.mid(1) << true << "255 refused, 1 file" << QString();
+    const QString longest = base + QString(8192 - base.size(), 'a');
+    QTest::newRow("link of 8192 characters") << QList<QUrl>{QUrl(longest)} << true << "1 link" << longest;
+    QTest::newRow("link of 8193 characters skipped")
+        << QList<QUrl>{QUrl(longest + 'a'), QUrl(base)} << true << "1 link" << base;
+}
+
+void TestFileSending::dropsAreBounded()
+{
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(bool, dragAccepted);
+    QFETCH(QString, plan);
+    QFETCH(QString, link);
+    QCOMPARE(FileSendRules::dragQualifies(urls, {"pdf"}), dragAccepted);
+    const QList<FileSendRules::DropItem> items = FileSendRules::planDrop(urls, {"pdf"});
+    QStringList counted;
+    for (int i = 0; i < items.size();) {
+        int same = 1;
+        while (i + same < items.size() && items.at(i + same).kind == items.at(i).kind)
+            ++same;
+        const auto kind = items.at(i).kind;
+        counted << QStringLiteral("%1 %2").arg(same).arg(kind == FileSendRules::DropItem::Kind::File ? "file"
+                                                         : kind == FileSendRules::DropItem::Kind::Link
+                                                             ? "link"
+                                                             : "refused");
+        i += same;
+    }
+    QCOMPARE(counted.join(", "), plan);
+    if (!link.isEmpty())
+        QCOMPARE(items.first().text, link);
+}
+
+void TestFileSending::droppedFileThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a named pipe") << "fifo";
+    QTest::newRow("without read permission") << "unreadable";
+}
+
+void TestFileSending::droppedFileThatCannotBeRead()
+{
+    QFETCH(QString, kind);
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(PLIVORA_LANGUAGES_DIR "/plivoraclient_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    FileFixture f;
+    QVERIFY(f.joinWithExtensions({"pdf"}));
+    const QString path = f.files.path() + "/ghost.pdf";
+    if (kind == "folder")
+        QVERIFY(QDir().mkpath(path));
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    std::unique_ptr<UnprivilegedFileAccess> unprivileged;
+    if (kind == "unreadable") {
+        f.makeFile("ghost.pdf", 10);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        unprivileged = std::make_unique<UnprivilegedFileAccess>(f.files.path());
+    }
+    f.drop({QUrl::fromLocalFile(path), QUrl::fromLocalFile(f.makeFile("real.pdf", 10))});
+    unprivileged.reset();
+    QCoreApplication::removeTranslator(&english);
+    QCOMPARE(f.dialogs->messages,
+             QStringList{"File not sent|ghost.pdf cannot be read as a file: it was not sent."});
+    QCOMPARE(f.next(), QString("6 real.pdf"));
+    QVERIFY(f.sentNothing());
+}
+
+void TestFileSending::unansweredAnnouncementIsGivenUpAfterSixtySeconds_data()
+{
+    QTest::addColumn<bool>("captureWaits"); // a local screenshot waits for the same 7
+    QTest::addColumn<QStringList>("thenAnnounced");
+    QTest::newRow("the next of the same queue") << false << QStringList{"6 b.pdf"};
+    const QString capture =
+        FileSendRules::localCaptureFileName(kStart, "localCaptureToPlivora.filename.suffix");
+    QTest::newRow("the other queue's waiting item first") << true << QStringList{"6 " + capture, "6 b.pdf"};
+}
+
+void TestFileSending::unansweredAnnouncementIsGivenUpAfterSixtySeconds()
+{
+    QFETCH(bool, captureWaits);
+    QFETCH(QStringList, thenAnnounced);
+    FileFixture f;
+    QVERIFY(f.joinWithExtensions({"pdf"}));
+    f.time.setMs(1000);
+    f.drop({QUrl::fromLocalFile(f.makeFile("a.pdf", 10)), QUrl::fromLocalFile(f.makeFile("b.pdf", 10))});
+    QCOMPARE(f.next(), QString("6 a.pdf"));
+    if (captureWaits) {
+        f.window->sltDoGrabCapture();
+        QVERIFY(f.window->fileTransfers().itemWaiting);
+    }
+    f.time.setMs(60999);
+    f.window->tick();
+    QVERIFY(f.sentNothing());
+    QCOMPARE(f.dialogs->messages, QStringList());
+    f.time.setMs(61000);
+    f.window->tick();
+    QCOMPARE(f.dialogs->messages, QStringList{"sendFile.error.failed.title|sendFile.error.failed.text"});
+    QCOMPARE(f.window->fileTransfers().fileQueue.size(), 1);
+    QVERIFY(f.loaderShown());
+    // The item announced now is accepted and sent; the one given up is not.
+    QCOMPARE(f.next(), thenAnnounced.first());
+    f.accept(12);
+    auto transfer = f.openTransfer(12);
+    QVERIFY(transfer);
+    QCOMPARE(FileFixture::finishTransfer(*transfer).size() > 0, true);
+    if (thenAnnounced.size() > 1) {
+        QCOMPARE(f.next(), thenAnnounced.at(1));
+        f.accept(13);
+        auto second = f.openTransfer(13);
+        QVERIFY(second);
+        QCOMPARE(FileFixture::finishTransfer(*second).size(), 10);
+    }
+    QTRY_VERIFY(!f.loaderShown());
+    QVERIFY(f.window->fileTransfers().fileQueue.isEmpty());
+    QCOMPARE(f.dialogs->messages.size(), 1);
+}
+
+void TestFileSending::meetingEndCancelsRunningTransfers()
+{
+    FileFixture f;
+    QVERIFY(f.joinWithExtensions({"pdf"}));
+    f.drop({QUrl::fromLocalFile(f.makeFile("a.pdf", 10))});
+    QCOMPARE(f.next(), QString("6 a.pdf"));
+    f.accept(5);
+    // The room takes the transfer and never acknowledges its opening: the clock stands still, so
+    // only a cancellation ends the wait.
+    auto transfer = f.room.acceptConnection(5000);
+    QVERIFY(transfer);
+    QVERIFY(!transfer->readBody().isEmpty());
+    QVERIFY(f.time.seen());
+    f.entry.hide();
+    f.room.socket().close();
+    QTRY_VERIFY(f.entry.isVisible());
+    QVERIFY(transfer->socket().state() == QAbstractSocket::UnconnectedState ||
+            transfer->socket().waitForDisconnected(5000));
+    QTest::qWait(50); // what the ended transfer posted is taken and ignored
+    QCOMPARE(f.dialogs->messages, QStringList());
+    QVERIFY(f.window->fileTransfers().fileQueue.isEmpty());
+    QCOMPARE(f.window->fileTransfers().transfersInProgress.load(), 0);
+}
+
+void TestFileSending::destructorWaitsForRunningTransfers()
+{
+    FileFixture f;
+    QVERIFY(f.joinWithExtensions({"pdf"}));
+    f.drop({QUrl::fromLocalFile(f.makeFile("a.pdf", 10))});
+    QCOMPARE(f.next(), QString("6 a.pdf"));
+    f.accept(5);
+    auto transfer = f.room.acceptConnection(5000);
+    QVERIFY(transfer);
+    QVERIFY(!transfer->readBody().isEmpty());
+    QVERIFY(f.time.seen());
+    QElapsedTimer destroying;
+    destroying.start();
+    f.window.reset(); // the transfer still waits for its opening acknowledgement
+    QVERIFY2(destroying.elapsed() < 3000, "the transfer saw its cancellation at once");
+    // The transfer thread has ended: its connection is closed, and nothing it posted is left.
+    QVERIFY(transfer->socket().state() == QAbstractSocket::UnconnectedState ||
+            transfer->socket().waitForDisconnected(5000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(f.dialogs->messages, QStringList());
 }
 
 QTEST_MAIN(TestFileSending)

@@ -1,13 +1,16 @@
 // One file transfer on its own connection, against a raw room on loopback that a thread of the
-// test serves: the messages byte for byte, the chunks, and how each failure ends the transfer.
+// test serves: the messages byte for byte, the chunks, and how each failure ends the transfer. The
+// time limits run on a virtual clock that the test moves: each is checked at its millisecond.
 #include "meeting/FileTransfer.h"
 
 #include "RawRoom.h"
+#include "support/VirtualSteadyClock.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <thread>
 
 using FileTransfer::Outcome;
@@ -18,9 +21,7 @@ namespace {
 enum class Room
 {
     Acknowledges,     // opening and whole file
-    NeverOpens,       // takes the connection and says nothing
     ClosesAfterBytes, // acknowledges the opening, closes after some data
-    NeverAcknowledges // takes the whole file, never acknowledges it
 };
 
 struct Served
@@ -40,10 +41,6 @@ Served serve(RawRoom& room, Room behaviour, int expectedConnections)
             return served;
         ++served.connections;
         served.opening = connection->readBody();
-        if (behaviour == Room::NeverOpens) {
-            connection->socket().waitForDisconnected(10000);
-            continue;
-        }
         connection->sendBody("OK");
         for (;;) {
             const QByteArray body = connection->readBody(3000, false);
@@ -69,6 +66,55 @@ private:
     QByteArray bytes;
 };
 
+// A transfer on a thread of its own whose limits run on the test's clock. Its end is read with
+// isDone() and outcome().
+class TransferThread
+{
+public:
+    TransferThread(RawRoom& room, const VirtualSteadyClock& time, const QByteArray& content) : time(time)
+    {
+        device.setData(content);
+        FileTransfer::Limits limits;
+        limits.clock = time.clock();
+        device.open(QIODevice::ReadOnly);
+        thread = std::thread([this, target = FileTransfer::Room{room.address(), room.port()}, limits] {
+            ended = FileTransfer::sendDevice(target, 9, device, device.size(), limits);
+            done = true;
+        });
+    }
+    ~TransferThread()
+    {
+        // A test that failed half-way leaves no wait behind: every limit is over.
+        time.setMs(time.ms() + 24 * 3600 * 1000);
+        thread.join();
+    }
+    bool isDone() const { return done; }
+    Outcome outcome() const { return done ? ended : Outcome::Cancelled; }
+
+private:
+    VirtualSteadyClock time;
+    QBuffer device;
+    Outcome ended = Outcome::Cancelled;
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
+// Takes the client's data up to the announced size; false when it stopped coming.
+bool readWholeFile(RawConnection& connection)
+{
+    const QByteArray size = connection.readBody();
+    if (size.size() != 8)
+        return false;
+    qint64 missing = qFromLittleEndian<qint32>(size.constData() + 4);
+    do {
+        const QByteArray data = connection.readBody(5000, false);
+        if (!connection.gotFrame())
+            return false;
+        missing -= data.size() - 4;
+    } while (missing > 0);
+    return true;
+}
+
 QString hexLengths(const QList<QByteArray>& bodies)
 {
     QStringList shown;
@@ -88,6 +134,10 @@ private slots:
     void chunks();
     void failures_data();
     void failures();
+    void openingAcknowledgementWaitsThirtySecondsATry();
+    void finalAcknowledgementWaitsSixtySeconds_data();
+    void finalAcknowledgementWaitsSixtySeconds();
+    void roomThatStopsReadingCutsTheTransfer();
     void sizeOf2GiBIsRefusedBeforeConnecting();
 };
 
@@ -153,11 +203,7 @@ void TestFileTransfer::failures_data()
     QTest::addColumn<int>("connections");
     QTest::addColumn<bool>("shrunk");
     QTest::addColumn<int>("outcome");
-    QTest::newRow("opening never acknowledged: three tries")
-        << int(Room::NeverOpens) << 3 << false << int(Outcome::NoConnection);
     QTest::newRow("room closes midway") << int(Room::ClosesAfterBytes) << 1 << false << int(Outcome::Cut);
-    QTest::newRow("whole file never acknowledged")
-        << int(Room::NeverAcknowledges) << 1 << false << int(Outcome::NoAcknowledgement);
     QTest::newRow("file yields less than announced")
         << int(Room::Acknowledges) << 1 << true << int(Outcome::FileUnreadable);
 }
@@ -170,9 +216,7 @@ void TestFileTransfer::failures()
     QFETCH(int, outcome);
     RawRoom raw;
     QVERIFY(raw.listen("127.0.0.4"));
-    FileTransfer::Limits limits;
-    limits.openingAckTimeoutMs = 300;
-    limits.finalAckTimeoutMs = 300;
+    const FileTransfer::Limits limits;
     ShrunkDevice device(QByteArray(120000, 'x'));
     QVERIFY(device.open(QIODevice::ReadOnly));
     // Three chunks' worth, or twice what the device holds.
@@ -187,7 +231,96 @@ void TestFileTransfer::failures()
     client.join();
     QCOMPARE(int(ended), outcome);
     QCOMPARE(served.connections, connections);
-    QVERIFY2(timer.elapsed() < 8000, "every wait has its end");
+    QVERIFY2(timer.elapsed() < 8000, "no limit is waited for");
+}
+
+void TestFileTransfer::openingAcknowledgementWaitsThirtySecondsATry()
+{
+    RawRoom room;
+    QVERIFY(room.listen("127.0.0.4"));
+    VirtualSteadyClock time;
+    TransferThread transfer(room, time, "file");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto connection = room.acceptConnection(5000);
+        QVERIFY2(connection, "a try");
+        QCOMPARE(connection->readBody(),
+                 QByteArray(R"({ "connection_type" : "FILE_TRANSFER", "transfer_id" : 9 })"));
+        // The room says nothing; the try started at the time the clock stands at.
+        const qint64 started = time.ms();
+        time.setMs(started + 29999);
+        QVERIFY(time.seen());
+        QVERIFY(!room.acceptConnection(20));
+        QVERIFY(!transfer.isDone());
+        time.setMs(started + 30000);
+    }
+    QTRY_VERIFY(transfer.isDone());
+    QCOMPARE(transfer.outcome(), Outcome::NoConnection);
+    QVERIFY(!room.acceptConnection(20)); // three tries, no fourth
+}
+
+void TestFileTransfer::finalAcknowledgementWaitsSixtySeconds_data()
+{
+    QTest::addColumn<int>("replyBeginsAtMs"); // the room's reply that never completes; -1: none
+    QTest::addColumn<int>("endsAtMs");
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("never acknowledged") << -1 << 60000 << int(Outcome::NoAcknowledgement);
+    QTest::newRow("reply begun, never completed: 10 s from its first byte")
+        << 5000 << 15000 << int(Outcome::Cut);
+    QTest::newRow("reply begun just before the limit gets its 10 s") << 55000 << 65000 << int(Outcome::Cut);
+}
+
+void TestFileTransfer::finalAcknowledgementWaitsSixtySeconds()
+{
+    QFETCH(int, replyBeginsAtMs);
+    QFETCH(int, endsAtMs);
+    QFETCH(int, outcome);
+    RawRoom room;
+    QVERIFY(room.listen("127.0.0.4"));
+    VirtualSteadyClock time;
+    TransferThread transfer(room, time, QByteArray(120000, 'f'));
+    auto connection = room.acceptConnection(5000);
+    QVERIFY(connection);
+    QVERIFY(!connection->readBody().isEmpty());
+    connection->sendBody("OK");
+    QVERIFY(readWholeFile(*connection));
+    QVERIFY(time.seen()); // the wait has begun at 0
+    if (replyBeginsAtMs >= 0) {
+        time.setMs(replyBeginsAtMs);
+        QByteArray partial(4, '\0');
+        qToLittleEndian<qint32>(10, partial.data());
+        connection->socket().write(partial + "OK");
+        QVERIFY(connection->socket().waitForBytesWritten(5000));
+        QVERIFY(time.seen());
+    }
+    time.setMs(endsAtMs - 1);
+    QVERIFY(time.seen());
+    QVERIFY(!transfer.isDone());
+    time.setMs(endsAtMs);
+    QTRY_VERIFY(transfer.isDone());
+    QCOMPARE(int(transfer.outcome()), outcome);
+}
+
+void TestFileTransfer::roomThatStopsReadingCutsTheTransfer()
+{
+    RawRoom room;
+    QVERIFY(room.listen("127.0.0.4"));
+    VirtualSteadyClock time;
+    // Far more than the system's buffers hold while the room reads nothing.
+    TransferThread transfer(room, time, QByteArray(64 * 1024 * 1024, 'f'));
+    auto connection = room.acceptConnection(5000);
+    QVERIFY(connection);
+    QVERIFY(!connection->readBody().isEmpty());
+    connection->sendBody("OK");
+    // Each write waits up to 1 s for its bytes, and the drain gives up after 2.5 s without
+    // progress. Moved on half a second at a time, the transfer ends within virtual minutes (about
+    // 55 s here: the system's buffers take some bytes now and then).
+    for (int step = 0; step < 1000 && !transfer.isDone(); ++step) {
+        time.seen(); // paces the moves only: the transfer may end meanwhile and read no more
+        time.setMs(time.ms() + 500);
+    }
+    QVERIFY2(time.ms() < 300000, qPrintable(QStringLiteral("ended at %1 ms").arg(time.ms())));
+    QTRY_VERIFY(transfer.isDone());
+    QCOMPARE(transfer.outcome(), Outcome::Cut);
 }
 
 void TestFileTransfer::sizeOf2GiBIsRefusedBeforeConnecting()
