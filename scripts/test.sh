@@ -23,7 +23,7 @@ fuzz_seconds=${PLIVORA_FUZZ_SECONDS:-20}
 # see) and the tests whose threads talk through queued calls (the toolkit's event queue orders
 # them inside its uninstrumented library).
 tsan_tests=(tst_finderschedule tst_finderlist tst_findervalidations tst_finderrooms
-  tst_controlchannelsocket tst_receivedpacketqueue tst_justintimestart tst_filetransfer)
+  tst_controlchannelsocket tst_receivedpacketqueue tst_justintimestart tst_filetransfer tst_tcpsocketsync)
 
 started=$(date +%s)
 summary=()
