@@ -28,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     limits.socket.readWaitMs = 200;
     limits.socket.bodyTimeoutMs = 200;
     limits.socket.writeWaitMs = 200;
-    limits.socket.drainCheckMs = 10;
-    limits.socket.drainStalledChecks = 5;
+    limits.socket.drainStallMs = 50;
 
     QBuffer file(&content);
     file.open(QIODevice::ReadOnly);

@@ -247,9 +247,12 @@ void TestTcpSocketSync::stalledWriteEndsWithinItsBound()
     QVERIFY(client.connection());
     // The system's buffers fill while the clock stands still; a byte taken later would restart
     // the drain's limit after the clock moved.
-    for (int queued = -1; queued != queuedAt(*client.connection());) {
-        queued = queuedAt(*client.connection());
+    // Stable means unchanged over five looks 20 ms apart: a loaded machine moves bytes late.
+    for (int stable = 0; stable < 5;) {
+        const auto queued = queuedAt(*client.connection());
+        QThread::msleep(20);
         QVERIFY(time.seen(50));
+        stable = queued == queuedAt(*client.connection()) ? stable + 1 : 0;
     }
     time.setMs(999);
     QVERIFY(time.seen());
