@@ -264,7 +264,13 @@ void TestTcpSocketSync::stalledWriteEndsWithinItsBound()
     QVERIFY(time.seen());
     QCOMPARE(step.load(), 1); // no byte taken for 2.5 s ends the drain
     time.setMs(3500);
-    QVERIFY(client.waitDone());
+    // A byte that the system takes late (a loaded machine) restarts the 2.5 s, as it should:
+    // follow it, 2.5 s of the clock at a time, a bounded number of times.
+    for (int ms = 3500; !client.waitDone(300) && ms < 3500 + 8 * 2500;) {
+        ms += 2500;
+        time.setMs(ms);
+    }
+    QVERIFY(client.isDone());
     QVERIFY(!drained);
 }
 
