@@ -17,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTime>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QtEndian>
@@ -131,6 +132,8 @@ public:
     qint64 gaveUpAfter() const { return gaveUpAfterMs; }
     // The bodies the client sent on the faulty connection after the fault began.
     const QList<QByteArray>& heardBodies() const { return heard; }
+    // What the room saw and did, for a failure's message.
+    QStringList events;
     // Closes every connection: a meeting that is open ends.
     void closeAll()
     {
@@ -189,6 +192,7 @@ private:
             if (fault && fault->exchange == Exchange::CodeTest)
                 continue; // the code test alone finds the room
             if (!fault || fault->exchange != Exchange::Discovery) {
+                note(QStringLiteral("discovery: replied"));
                 udp.writeDatagram(discoveryReply(), sender, senderPort);
                 continue;
             }
@@ -198,6 +202,13 @@ private:
             for (int i = 0; i < copies; ++i)
                 udp.writeDatagram(fault->bytes, sender, senderPort);
         }
+    }
+
+    void note(const QString& event)
+    {
+        if (events.size() > 40)
+            events.removeFirst();
+        events.append(QStringLiteral("%1 %2").arg(QTime::currentTime().toString("ss.zzz"), event));
     }
 
     void takeConnections()
@@ -219,6 +230,7 @@ private:
     {
         if (!peers.contains(peer))
             return;
+        note(QStringLiteral("a connection closed%1").arg(peer->closedByRoom ? " by the room" : ""));
         if (peer->faulty && !peer->closedByRoom && gaveUpAfterMs < 0 && faultStarted.isValid())
             gaveUpAfterMs = faultStarted.elapsed();
         peer->pacer.stop();
@@ -259,6 +271,7 @@ private:
             peer->socket->abort();
             return;
         }
+        note(QStringLiteral("%1 opened").arg(type));
         if (fault && fault->exchange == *peer->exchange && *peer->exchange != Exchange::Control) {
             misbehave(peer);
             return;
@@ -286,6 +299,7 @@ private:
 
     void misbehave(Peer* peer)
     {
+        note(QStringLiteral("misbehaving"));
         peer->faulty = true;
         faultStarted.start();
         gaveUpAfterMs = -1;

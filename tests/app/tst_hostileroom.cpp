@@ -180,6 +180,13 @@ private slots:
         home.reset();
     }
 
+    void cleanup()
+    {
+        if (QTest::currentTestFailed() && client)
+            qInfo("client's last lines:\n%s\nthe room's:\n%s", qPrintable(client->log->tail(25)),
+                  qPrintable(room->events.join('\n')));
+    }
+
     void hostileRoom_data();
     void hostileRoom() { runCase(); }
     // PLIVORA_HOSTILE_LONG=1: the cases that last as long as the client's own limits (60 s and 30 s).
@@ -395,6 +402,12 @@ void TestHostileRoom::runCase()
     const Exchange on = Exchange(exchange);
     const Outcome expected = Outcome(outcome);
     ++casesRun;
+
+    // A code of its own: replies to an earlier search, still waiting in the client's socket, name
+    // another code and cannot list the room in this case.
+    const QString previousCode = room->code;
+    while (room->code == previousCode)
+        room->code = QStringLiteral("H%1").arg(QRandomGenerator::global()->bounded(1000, 9999));
 
     Fault fault;
     fault.exchange = on;
