@@ -365,8 +365,8 @@ void TestHostileRoom::hostileRoom_data()
     // Discovery datagrams shorter and longer than a reply (the code test refuses meanwhile, so the
     // datagram alone decides). Longer ones carry a whole reply in their first 288 bytes.
     for (int size : {0, 1, 287})
-        row(tag(QStringLiteral("discovery: a datagram of %1 bytes").arg(size)), Exchange::Discovery, {},
-            QByteArray(size, 'r'), Pace::AtOnce, false, Outcome::NotListed, 2000);
+        row(tag(QStringLiteral("discovery: a reply cut to %1 bytes").arg(size)), Exchange::Discovery, {},
+            QByteArray("cut:") + QByteArray::number(size), Pace::AtOnce, false, Outcome::NotListed, 2000);
     for (int size : {289, 1000, 1001, 65507})
         row(tag(QStringLiteral("discovery: a reply of %1 bytes").arg(size)), Exchange::Discovery, {},
             QByteArray("pad:") + QByteArray::number(size), Pace::AtOnce, false, Outcome::Listed, 3000);
@@ -416,9 +416,11 @@ void TestHostileRoom::runCase()
     fault.pace = Pace(pace);
     fault.closeAfter = closeAfter;
     fault.floodMs = expected == Outcome::CarriesOn ? limitMs : limitMs + 1000;
-    // Discovery rows that build on the room's own reply: the whole of it, padded, or a bad name.
+    // Discovery rows that build on the room's own reply: the whole of it, cut, padded, or a bad name.
     if (on == Exchange::Discovery && fault.bytes.isEmpty())
         fault.bytes = room->discoveryReply();
+    else if (on == Exchange::Discovery && fault.bytes.startsWith("cut:"))
+        fault.bytes = room->discoveryReply().left(fault.bytes.mid(4).toInt());
     else if (on == Exchange::Discovery && fault.bytes.startsWith("pad:"))
         fault.bytes = room->discoveryReply().leftJustified(fault.bytes.mid(4).toInt(), '\xee');
     else if (on == Exchange::Discovery && fault.bytes == "bad name")
@@ -468,15 +470,31 @@ void TestHostileRoom::runCase()
         }
         break;
     case Outcome::CarriesOn: {
+        QVERIFY(pollFor([&] { return room->sinceFaultMs() >= limitMs / 2; }, limitMs + 5000));
+        const qint64 rssHalfWay = residentKb(client->process.processId());
         QVERIFY(pollFor([&] { return room->sinceFaultMs() >= limitMs; }, limitMs + 5000));
+        const qint64 rssAtEnd = residentKb(client->process.processId());
+        if (!answer.isEmpty()) {
+            // The room's pacing may run late on a loaded machine: the answer gets time of its own.
+            const auto answered = [&] {
+                const QList<QByteArray>& heard = room->heardBodies();
+                return std::any_of(heard.begin(), heard.end(),
+                                   [&](const QByteArray& body) { return body.startsWith(answer); });
+            };
+            QVERIFY2(pollFor(answered, 5000), "the client did not answer");
+        }
         QCOMPARE(room->gaveUpAfter(), qint64(-1));
         if (on == Exchange::Control)
             QVERIFY2(!lineAfter(kMeetingEnded, faultStart), "the meeting ended");
         if (Pace(pace) == Pace::NotReading) {
             const qint64 growthKb = peakRssKb - rssBefore;
-            qInfo("never read for %d s: client resident memory %lld kB before, %lld kB at most", limitMs / 1000,
-                  rssBefore, peakRssKb);
+            qInfo("never read for %d s: client resident memory %lld kB before, %lld kB half-way, %lld kB at "
+                  "the end, %lld kB at most",
+                  limitMs / 1000, rssBefore, rssHalfWay, rssAtEnd, peakRssKb);
             QVERIFY2(growthKb < 32 * 1024, qPrintable(QStringLiteral("grew by %1 kB").arg(growthKb)));
+            // What the client holds for the room no longer grows in the second half.
+            QVERIFY2(rssAtEnd - rssHalfWay < 2048,
+                     qPrintable(QStringLiteral("grew by %1 kB in the second half").arg(rssAtEnd - rssHalfWay)));
         }
         QElapsedTimer sinceClose;
         sinceClose.start();
@@ -497,11 +515,7 @@ void TestHostileRoom::runCase()
     }
     if (on == Exchange::CodeTest && expected != Outcome::Listed)
         QVERIFY2(!lineAfter(kRoomShown, caseStart), "a refused room was shown");
-    if (!answer.isEmpty()) {
-        const QList<QByteArray>& heard = room->heardBodies();
-        QVERIFY2(std::any_of(heard.begin(), heard.end(), [&](const QByteArray& body) { return body.startsWith(answer); }),
-                 "the client did not answer");
-    }
+
     QVERIFY2(client->process.state() == QProcess::Running, "the client stopped");
 
     // The room behaves again: a new join brings the toolbar up, and the room's close ends it.
