@@ -120,7 +120,8 @@ public:
     bool startFault()
     {
         for (Peer* peer : peers)
-            if (peer->exchange == Exchange::Control && peer->socket->state() == QAbstractSocket::ConnectedState) {
+            if (peer->exchange == Exchange::Control &&
+                peer->socket->state() == QAbstractSocket::ConnectedState) {
                 misbehave(peer);
                 return true;
             }
@@ -163,7 +164,9 @@ private:
 
     static QByteArray discoveryReply(const QString& name, const QString& code, quint16 port)
     {
-        auto field = [](const QByteArray& text, int size) { return text.left(size).leftJustified(size, '\0'); };
+        auto field = [](const QByteArray& text, int size) {
+            return text.left(size).leftJustified(size, '\0');
+        };
         const QByteArray numbers = le32(port | (2 << 16)); // port, then kind 2, both 16-bit
         return field("7", 16) + field(name.toUtf8(), 255) + field(code.toUtf8(), 5) + numbers + le32(3) +
                le32(10);
@@ -174,7 +177,7 @@ public:
     QByteArray discoveryReply() const { return discoveryReply(name, code, port); }
     QByteArray codeTestReply(bool valid) const
     {
-        QJsonObject reply{{"is_valid", valid}, {"id", "7"},           {"name", name},
+        QJsonObject reply{{"is_valid", valid}, {"id", "7"},        {"name", name},
                           {"type", 2},         {"users_count", 3}, {"max_users_count", 10}};
         return QJsonDocument(reply).toJson(QJsonDocument::Compact);
     }
@@ -220,8 +223,9 @@ private:
             peers.append(peer);
             connect(socket, &QTcpSocket::readyRead, this, [this, peer] { read(peer); });
             // Queued: a peer is never freed under the handler that closed it.
-            connect(socket, &QTcpSocket::disconnected, this, [this, peer] { closed(peer); },
-                    Qt::QueuedConnection);
+            connect(
+                socket, &QTcpSocket::disconnected, this, [this, peer] { closed(peer); },
+                Qt::QueuedConnection);
             read(peer);
         }
     }
@@ -265,7 +269,7 @@ private:
             peer->exchange = Exchange::Control;
         else if (type == "CLIENT_UPDATE")
             peer->exchange = opening.value("action").toString() == "get" ? Exchange::UpdateDownload
-                                                                          : Exchange::UpdateCheck;
+                                                                         : Exchange::UpdateCheck;
         else {
             peer->closedByRoom = true;
             peer->socket->abort();

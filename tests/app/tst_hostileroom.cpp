@@ -207,7 +207,7 @@ void TestHostileRoom::addColumns()
     QTest::addColumn<int>("pace");
     QTest::addColumn<bool>("closeAfter");
     QTest::addColumn<int>("outcome");
-    QTest::addColumn<int>("limitMs");      // GivesUp, Closed, Listed: in time; CarriesOn, NotListed: for
+    QTest::addColumn<int>("limitMs");       // GivesUp, Closed, Listed: in time; CarriesOn, NotListed: for
     QTest::addColumn<QByteArray>("answer"); // a body the client must send on the exchange, when given
 }
 
@@ -244,10 +244,8 @@ void TestHostileRoom::hostileRoom_data()
         const char* name;
         qint64 value;
     };
-    const Length refused[] = {{"cap + 1", -2},
-                              {"0x7FFFFFFF", 0x7FFFFFFF},
-                              {"0xFFFFFFFF", 0xFFFFFFFF},
-                              {"negative", 0x80000000}};
+    const Length refused[] = {
+        {"cap + 1", -2}, {"0x7FFFFFFF", 0x7FFFFFFF}, {"0xFFFFFFFF", 0xFFFFFFFF}, {"negative", 0x80000000}};
     const struct
     {
         Exchange exchange;
@@ -287,21 +285,21 @@ void TestHostileRoom::hostileRoom_data()
     unknownType.append(QByteArray(kControlCap - unknownType.size(), '\0'));
     row("control: length the cap, an unknown type", Exchange::Control, {}, framed(unknownType), Pace::AtOnce,
         false, Outcome::CarriesOn, 2000);
-    row("update check: length the cap, verdict 0", Exchange::UpdateCheck, {}, framed(QByteArray(kUpdateCap, '\0')),
-        Pace::AtOnce, false, Outcome::GivesUp, 2000 + kSlackMs);
+    row("update check: length the cap, verdict 0", Exchange::UpdateCheck, {},
+        framed(QByteArray(kUpdateCap, '\0')), Pace::AtOnce, false, Outcome::GivesUp, 2000 + kSlackMs);
     row("update download: a data frame of the cap, then the close mid-download", Exchange::UpdateDownload,
-        framed(le32(2 * kUpdateCap)), framed(QByteArray(kUpdateCap, 'd')), Pace::AtOnce, true, Outcome::Closed,
-        0);
+        framed(le32(2 * kUpdateCap)), framed(QByteArray(kUpdateCap, 'd')), Pace::AtOnce, true,
+        Outcome::Closed, 0);
     row("update download: a data frame of cap + 1", Exchange::UpdateDownload, downloadHeader,
         lengthOnly(kUpdateCap + 1), Pace::AtOnce, false, Outcome::GivesUp, 1000 + kSlackMs);
-    row("update download: an image above the size limit", Exchange::UpdateDownload,
-        framed(le32(0xFFFFFFFF)), framed("data"), Pace::AtOnce, false, Outcome::GivesUp, 1000 + kSlackMs);
+    row("update download: an image above the size limit", Exchange::UpdateDownload, framed(le32(0xFFFFFFFF)),
+        framed("data"), Pace::AtOnce, false, Outcome::GivesUp, 1000 + kSlackMs);
 
     // Lengths and bodies split byte by byte.
     // Short, so that it is whole well within the client's 2 s even on a loaded machine.
     const QByteArray shortReply = R"({"is_valid":true,"id":"7","name":"Room 12","type":2})";
-    row("code test: split byte by byte", Exchange::CodeTest, {}, framed(shortReply),
-        Pace::ByteByByte, false, Outcome::Listed, 2000);
+    row("code test: split byte by byte", Exchange::CodeTest, {}, framed(shortReply), Pace::ByteByByte, false,
+        Outcome::Listed, 2000);
     row("control: split byte by byte", Exchange::Control, {}, framed(message(21)) + framed(settings),
         Pace::ByteByByte, false, Outcome::CarriesOn, 1000, message(20));
     row("update check: split byte by byte", Exchange::UpdateCheck, {}, framed(QByteArray(1, '\0')),
@@ -312,8 +310,8 @@ void TestHostileRoom::hostileRoom_data()
     // One byte a second (the control channel's is among the long cases: it lasts a minute).
     row("code test: 1 byte a second", Exchange::CodeTest, {}, framed(model.codeTestReply(true)),
         Pace::Trickle, false, Outcome::GivesUp, 2000 + kSlackMs);
-    row("update check: 1 byte a second", Exchange::UpdateCheck, {}, framed(QByteArray(1, '\0')), Pace::Trickle,
-        false, Outcome::GivesUp, 30000 + kSlackMs);
+    row("update check: 1 byte a second", Exchange::UpdateCheck, {}, framed(QByteArray(1, '\0')),
+        Pace::Trickle, false, Outcome::GivesUp, 30000 + kSlackMs);
     row("update download: 1 byte a second", Exchange::UpdateDownload, downloadHeader,
         framed(QByteArray(100, 'd')), Pace::Trickle, false, Outcome::CarriesOn, 4000);
 
@@ -344,12 +342,12 @@ void TestHostileRoom::hostileRoom_data()
         Pace::AtOnce, false, Outcome::CarriesOn, 1000, message(20));
 
     // The room closes mid-frame.
-    row("code test: close mid-frame", Exchange::CodeTest, {}, le32(100) + QByteArray(50, 'x'), Pace::AtOnce, true,
-        Outcome::Closed, 0);
-    row("control: close mid-frame", Exchange::Control, {}, le32(100) + QByteArray(50, 'x'), Pace::AtOnce, true,
-        Outcome::Closed, kLetGoMs);
-    row("update check: close mid-length", Exchange::UpdateCheck, {}, QByteArray(2, '\x01'), Pace::AtOnce, true,
-        Outcome::Closed, 0);
+    row("code test: close mid-frame", Exchange::CodeTest, {}, le32(100) + QByteArray(50, 'x'), Pace::AtOnce,
+        true, Outcome::Closed, 0);
+    row("control: close mid-frame", Exchange::Control, {}, le32(100) + QByteArray(50, 'x'), Pace::AtOnce,
+        true, Outcome::Closed, kLetGoMs);
+    row("update check: close mid-length", Exchange::UpdateCheck, {}, QByteArray(2, '\x01'), Pace::AtOnce,
+        true, Outcome::Closed, 0);
     row("update download: close mid-frame mid-download", Exchange::UpdateDownload, downloadHeader,
         le32(100) + QByteArray(50, 'd'), Pace::AtOnce, true, Outcome::Closed, 0);
 
@@ -456,8 +454,10 @@ void TestHostileRoom::runCase()
                      "the meeting did not end in time");
             noteGiveUp(room->sinceFaultMs());
         } else {
-            QVERIFY2(pollFor([&] { return room->gaveUpAfter() >= 0; }, limitMs),
-                     qPrintable(QStringLiteral("the client kept the connection for %1 ms").arg(room->sinceFaultMs())));
+            QVERIFY2(
+                pollFor([&] { return room->gaveUpAfter() >= 0; }, limitMs),
+                qPrintable(
+                    QStringLiteral("the client kept the connection for %1 ms").arg(room->sinceFaultMs())));
             noteGiveUp(room->gaveUpAfter());
         }
         break;
@@ -493,8 +493,9 @@ void TestHostileRoom::runCase()
                   limitMs / 1000, rssBefore, rssHalfWay, rssAtEnd, peakRssKb);
             QVERIFY2(growthKb < 32 * 1024, qPrintable(QStringLiteral("grew by %1 kB").arg(growthKb)));
             // What the client holds for the room no longer grows in the second half.
-            QVERIFY2(rssAtEnd - rssHalfWay < 2048,
-                     qPrintable(QStringLiteral("grew by %1 kB in the second half").arg(rssAtEnd - rssHalfWay)));
+            QVERIFY2(
+                rssAtEnd - rssHalfWay < 2048,
+                qPrintable(QStringLiteral("grew by %1 kB in the second half").arg(rssAtEnd - rssHalfWay)));
         }
         QElapsedTimer sinceClose;
         sinceClose.start();
@@ -507,7 +508,8 @@ void TestHostileRoom::runCase()
         break;
     }
     case Outcome::Listed:
-        QVERIFY2(pollFor([&] { return lineAfter(kRoomShown, caseStart); }, limitMs), "the room was not shown");
+        QVERIFY2(pollFor([&] { return lineAfter(kRoomShown, caseStart); }, limitMs),
+                 "the room was not shown");
         break;
     case Outcome::NotListed:
         QVERIFY(!pollFor([&] { return lineAfter(kRoomShown, caseStart); }, limitMs));
@@ -530,10 +532,13 @@ void TestHostileRoom::runCase()
         pollFor([] { return false; }, 200);
         typeCode();
     }
-    QVERIFY2(pollFor([&] { return lineAfter(kRoomShown, on == Exchange::Control || on == Exchange::UpdateDownload
-                                                              ? recoveryStart
-                                                              : caseStart); },
-                     8000),
+    QVERIFY2(pollFor(
+                 [&] {
+                     return lineAfter(kRoomShown, on == Exchange::Control || on == Exchange::UpdateDownload
+                                                      ? recoveryStart
+                                                      : caseStart);
+                 },
+                 8000),
              qPrintable("the room was not found again; client:\n" + client->log->tail()));
     QVERIFY2(join(), qPrintable("no toolbar after the case; client:\n" + client->log->tail()));
     const int joined = client->log->lineCount();
