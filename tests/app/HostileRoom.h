@@ -127,6 +127,8 @@ public:
             }
         return false;
     }
+    // Control channels opened so far: a join has reached the room once this grows.
+    int meetingsOpened() const { return controlChannels; }
     bool faultBegan() const { return faultStarted.isValid(); }
     qint64 sinceFaultMs() const { return faultStarted.isValid() ? faultStarted.elapsed() : -1; }
     // Milliseconds from the start of the fault to the client's close of that connection; -1 while open.
@@ -265,9 +267,10 @@ private:
         const QString type = opening.value("connection_type").toString();
         if (type == "CODE_TEST")
             peer->exchange = Exchange::CodeTest;
-        else if (type == "CLIENT")
+        else if (type == "CLIENT") {
             peer->exchange = Exchange::Control;
-        else if (type == "CLIENT_UPDATE")
+            ++controlChannels;
+        } else if (type == "CLIENT_UPDATE")
             peer->exchange = opening.value("action").toString() == "get" ? Exchange::UpdateDownload
                                                                          : Exchange::UpdateCheck;
         else {
@@ -378,6 +381,7 @@ private:
     QElapsedTimer faultStarted;
     qint64 gaveUpAfterMs = -1;
     QList<QByteArray> heard;
+    int controlChannels = 0;
 };
 
 } // namespace HostileRooms

@@ -150,13 +150,15 @@ private:
         run("xdotool", {"windowfocus", "--sync", client->windowId});
         run("xdotool", {"type", "--delay", "20", room->code});
     }
-    // Return in the entry window brings the toolbar up.
+    // Return in the entry window brings the toolbar up, and its control channel reaches the room.
     bool join()
     {
         const int index = client->log->lineCount();
+        const int meetings = room->meetingsOpened();
         run("xdotool", {"windowfocus", "--sync", client->windowId});
         run("xdotool", {"key", "Return"});
-        return pollFor([&] { return lineAfter(kToolbarShown, index); }, 8000);
+        return pollFor([&] { return lineAfter(kToolbarShown, index) && room->meetingsOpened() > meetings; },
+                       8000);
     }
 
 private slots:
@@ -182,7 +184,14 @@ private slots:
 
     void cleanup()
     {
-        if (QTest::currentTestFailed() && client)
+        if (!QTest::currentTestFailed() || !client)
+            return;
+        // Back to the entry window for the next case: an open meeting ends with the room's close.
+        room->setFault(std::nullopt);
+        const int index = client->log->lineCount();
+        room->closeAll();
+        pollFor([&] { return lineAfter(kMeetingEnded, index); }, kLetGoMs);
+        if (client)
             qInfo("client's last lines:\n%s\nthe room's:\n%s", qPrintable(client->log->tail(25)),
                   qPrintable(room->events.join('\n')));
     }
