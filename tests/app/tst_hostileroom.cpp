@@ -387,9 +387,10 @@ void TestHostileRoom::hostileRoomLong_data()
     // The room stops reading and keeps asking for answers: what the client holds must stay bounded.
     row("control: a room that never reads, 60 s", Exchange::Control, {}, framed(message(21)),
         Pace::NotReading, false, Outcome::CarriesOn, 60000);
-    // A body that never ends arrives at a byte a second: the client cuts it off at its body limit.
+    // A body that never ends arrives at a byte a second: the client cuts it off at its body limit,
+    // counted from the first byte, which comes a second after the fault begins.
     row("control: 1 byte a second", Exchange::Control, {}, framed(message(99, QByteArray(200, 'x'))),
-        Pace::Trickle, false, Outcome::GivesUp, Kov::Network::TcpSocket::BodyTimeoutMs + kSlackMs);
+        Pace::Trickle, false, Outcome::GivesUp, Kov::Network::TcpSocket::BodyTimeoutMs + 1000 + kSlackMs);
     // Empty frames only: the check gives up at its overall limit.
     row("update check: a flood of empty frames", Exchange::UpdateCheck, {}, le32(0), Pace::Flood, false,
         Outcome::GivesUp, int(UpdateLimits().checkTimeLimitMs) + kSlackMs);
