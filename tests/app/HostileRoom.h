@@ -160,6 +160,7 @@ private:
         bool faulty = false;
         bool reading = true;
         bool closedByRoom = false;
+        bool firstFaulty = false;
         QTimer pacer;
         int sent = 0;
     };
@@ -237,7 +238,7 @@ private:
         if (!peers.contains(peer))
             return;
         note(QStringLiteral("a connection closed%1").arg(peer->closedByRoom ? " by the room" : ""));
-        if (peer->faulty && !peer->closedByRoom && gaveUpAfterMs < 0 && faultStarted.isValid())
+        if (peer->firstFaulty && !peer->closedByRoom && gaveUpAfterMs < 0)
             gaveUpAfterMs = faultStarted.elapsed();
         peer->pacer.stop();
         peers.removeOne(peer);
@@ -308,9 +309,12 @@ private:
     {
         note(QStringLiteral("misbehaving"));
         peer->faulty = true;
-        faultStarted.start();
-        gaveUpAfterMs = -1;
-        heard.clear();
+        // Later connections of the same exchange (the finder validates every second) misbehave
+        // alike; times count from the first, and its end is the client's giving up.
+        if (!faultStarted.isValid()) {
+            faultStarted.start();
+            peer->firstFaulty = true;
+        }
         QTcpSocket& socket = *peer->socket;
         const Fault f = *fault; // the pacing keeps its own copy: the room may behave again meanwhile
         socket.write(f.prefix);

@@ -82,9 +82,24 @@ QPoint entryPoint(const QString& windowId, QPoint described)
                   position.captured(2).toInt() + int(described.y() * ratio));
 }
 
+// xdotool while the event loop runs: the room, which lives in it, answers meanwhile.
+void xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start("xdotool", arguments);
+    QElapsedTimer timer;
+    timer.start();
+    while (!process.waitForFinished(0) && timer.elapsed() < 10000)
+        QTest::qWait(5);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(1000);
+    }
+}
+
 void clickAt(const QPoint& point)
 {
-    run("xdotool",
+    xdotool(
         {"mousemove", QString::number(point.x()), QString::number(point.y()), "sleep", "0.05", "click", "1"});
 }
 
@@ -147,16 +162,16 @@ private:
     }
     void typeCode()
     {
-        run("xdotool", {"windowfocus", "--sync", client->windowId});
-        run("xdotool", {"type", "--delay", "20", room->code});
+        xdotool({"windowfocus", "--sync", client->windowId});
+        xdotool({"type", "--delay", "20", room->code});
     }
     // Return in the entry window brings the toolbar up, and its control channel reaches the room.
     bool join()
     {
         const int index = client->log->lineCount();
         const int meetings = room->meetingsOpened();
-        run("xdotool", {"windowfocus", "--sync", client->windowId});
-        run("xdotool", {"key", "Return"});
+        xdotool({"windowfocus", "--sync", client->windowId});
+        xdotool({"key", "Return"});
         return pollFor([&] { return lineAfter(kToolbarShown, index) && room->meetingsOpened() > meetings; },
                        8000);
     }
