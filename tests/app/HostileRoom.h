@@ -22,6 +22,7 @@
 #include <QUdpSocket>
 #include <QtEndian>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -129,6 +130,13 @@ public:
     }
     // Control channels opened so far: a join has reached the room once this grows.
     int meetingsOpened() const { return controlChannels; }
+    // Connections of one exchange that are still open.
+    int openConnections(Exchange exchange) const
+    {
+        return int(std::count_if(peers.begin(), peers.end(), [exchange](const Peer* peer) {
+            return peer->exchange == exchange && peer->socket->state() == QAbstractSocket::ConnectedState;
+        }));
+    }
     bool faultBegan() const { return faultStarted.isValid(); }
     qint64 sinceFaultMs() const { return faultStarted.isValid() ? faultStarted.elapsed() : -1; }
     // Milliseconds from the start of the fault to the client's close of that connection; -1 while open.

@@ -163,6 +163,8 @@ private:
     void typeCode()
     {
         xdotool({"windowfocus", "--sync", client->windowId});
+        // Whatever an earlier case left in the box goes first.
+        xdotool({"key", "--delay", "20", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
         xdotool({"type", "--delay", "20", room->code});
     }
     // Return in the entry window brings the toolbar up, and its control channel reaches the room.
@@ -244,20 +246,12 @@ void row(const char* name, Exchange exchange, const QByteArray& prefix, const QB
                         << limitMs << answer;
 }
 
-const char* tag(const QString& text)
-{
-    static QList<QByteArray> keep; // QTest::newRow copies the name; the list only spans the call
-    keep.append(text.toUtf8());
-    return keep.last().constData();
-}
-
 } // namespace
 
 void TestHostileRoom::hostileRoom_data()
 {
     addColumns();
     HostileRoom model; // not started: only for its replies
-
     model.code = QStringLiteral("H0000");
     const QByteArray settings =
         message(16, R"({"version": "1", "device_name": "Room 12", "allowDistantScreenshot": true})");
@@ -285,7 +279,7 @@ void TestHostileRoom::hostileRoom_data()
             const qint64 value = length.value == -2 ? e.cap + 1 : length.value;
             // The update check takes the byte after the first non-zero length as its verdict (here
             // 'x', which changes nothing) and closes; the others refuse the length.
-            row(tag(QStringLiteral("%1: length %2").arg(e.name, length.name)), e.exchange, {},
+            row(qPrintable(QStringLiteral("%1: length %2").arg(e.name, length.name)), e.exchange, {},
                 lengthOnly(value), Pace::AtOnce, false, Outcome::GivesUp, 2000 + kSlackMs);
         }
     }
@@ -387,10 +381,10 @@ void TestHostileRoom::hostileRoom_data()
     // Discovery datagrams shorter and longer than a reply (the code test refuses meanwhile, so the
     // datagram alone decides). Longer ones carry a whole reply in their first 288 bytes.
     for (int size : {0, 1, 287})
-        row(tag(QStringLiteral("discovery: a reply cut to %1 bytes").arg(size)), Exchange::Discovery, {},
-            QByteArray("cut:") + QByteArray::number(size), Pace::AtOnce, false, Outcome::NotListed, 2000);
+        row(qPrintable(QStringLiteral("discovery: a reply cut to %1 bytes").arg(size)), Exchange::Discovery,
+            {}, QByteArray("cut:") + QByteArray::number(size), Pace::AtOnce, false, Outcome::NotListed, 2000);
     for (int size : {289, 1000, 1001, 65507})
-        row(tag(QStringLiteral("discovery: a reply of %1 bytes").arg(size)), Exchange::Discovery, {},
+        row(qPrintable(QStringLiteral("discovery: a reply of %1 bytes").arg(size)), Exchange::Discovery, {},
             QByteArray("pad:") + QByteArray::number(size), Pace::AtOnce, false, Outcome::Listed, 3000);
     row("discovery: invalid UTF-8", Exchange::Discovery, {}, QByteArray("bad name"), Pace::AtOnce, false,
         Outcome::Listed, 3000);
@@ -550,7 +544,11 @@ void TestHostileRoom::runCase()
     room->updateVerdict = 0;
     const int recoveryStart = client->log->lineCount();
     if (on == Exchange::UpdateDownload) {
-        pollFor([] { return false; }, 300); // the failed download's panel goes first
+        // The failed download's panel goes first: the popup's Cancel lies under it until then.
+        QVERIFY2(pollFor([&] { return room->openConnections(Exchange::UpdateDownload) == 0; },
+                         int(UpdateLimits().transferTimeoutMs) + kSlackMs),
+                 "the download was not given up");
+        pollFor([] { return false; }, 300);
         clickAt(entryPoint(client->windowId, kUpdateCancel));
     }
     if (on == Exchange::Control || on == Exchange::UpdateDownload) {
