@@ -5,8 +5,12 @@
 // through all the cases, so harm that piles up shows too. Prints the cases run, the client's peak
 // resident memory and the longest time it took to give up.
 //
-// File transfers ("FILE_TRANSFER", a room that closes mid-transfer) get their cases here once the
-// client sends files: an Exchange::FileTransfer in HostileRoom.h and its rows in cases().
+// File transfers have no case yet: this client did not send files when the suite was written. Their
+// place: an Exchange::FileTransfer in HostileRoom.h, recognised in HostileRoom::opened() from the
+// "FILE_TRANSFER" opening (a well-behaved room acknowledges the opening and the whole file), and
+// rows in hostileRoom_data() for a room that closes mid-transfer, refused lengths in its
+// acknowledgements and one that never acknowledges; the case is reached from the toolbar once a
+// file is offered (the room accepts it with type 7).
 #include "HostileRoom.h"
 #include "ProcessFixtures.h"
 #include "network/CodeValidation.h"
