@@ -164,12 +164,24 @@ private:
         int from = index;
         return !client->log->waitFor(pattern, 0, &from).isEmpty();
     }
-    void typeCode()
+    // Types the room's code into the entry window; true once the window shows a search for it. The
+    // window that a meeting's end gives back may not be on screen yet: then the keys are lost, and
+    // they are typed again.
+    bool typeCode()
     {
-        xdotool({"windowfocus", "--sync", client->windowId});
-        // Whatever an earlier case left in the box goes first.
-        xdotool({"key", "--delay", "20", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
-        xdotool({"type", "--delay", "20", room->code});
+        static const QRegularExpression searching(
+            QStringLiteral("display (Searching|ServerFound|NoServerFound)"));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const int index = client->log->lineCount();
+            xdotool({"windowfocus", "--sync", client->windowId});
+            // Whatever an earlier attempt or case left in the box goes first.
+            xdotool(
+                {"key", "--delay", "20", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
+            xdotool({"type", "--delay", "20", room->code});
+            if (pollFor([&] { return lineAfter(searching, index); }, 3000))
+                return true;
+        }
+        return false;
     }
     // Return in the entry window brings the toolbar up, and its control channel reaches the room.
     bool join()
@@ -451,7 +463,7 @@ void TestHostileRoom::runCase()
     const qint64 rssBefore = residentKb(client->process.processId());
 
     const int caseStart = client->log->lineCount();
-    typeCode();
+    QVERIFY2(typeCode(), "the code typed did not reach the entry window");
     if (on == Exchange::Control) {
         QVERIFY2(pollFor([&] { return lineAfter(kRoomShown, caseStart); }, 8000), "the room was not found");
         QVERIFY2(join(), "no toolbar before the fault");
@@ -556,8 +568,7 @@ void TestHostileRoom::runCase()
         clickAt(entryPoint(client->windowId, kUpdateCancel));
     }
     if (on == Exchange::Control || on == Exchange::UpdateDownload) {
-        pollFor([] { return false; }, 200);
-        typeCode();
+        QVERIFY2(typeCode(), "the code typed did not reach the entry window");
     }
     QVERIFY2(pollFor(
                  [&] {
