@@ -171,8 +171,18 @@ private:
     {
         static const QRegularExpression searching(
             QStringLiteral("display (Searching|ServerFound|NoServerFound)"));
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
             const int index = client->log->lineCount();
+            // The entry window as it is on screen now (none while it is not mapped yet).
+            const QString shown = QString::fromLatin1(
+                run("xdotool", {"search", "--onlyvisible", "--pid",
+                                QString::number(client->process.processId()), "--name", "Plivora Client"}));
+            if (!shown.split('\n', Qt::SkipEmptyParts).contains(client->windowId)) {
+                qInfo("entry window %s not on screen (visible: %s)", qPrintable(client->windowId),
+                      qPrintable(shown.simplified()));
+                pollFor([] { return false; }, 1000);
+                continue;
+            }
             xdotool({"windowfocus", "--sync", client->windowId});
             // Whatever an earlier attempt or case left in the box goes first.
             xdotool(
