@@ -183,6 +183,9 @@ private:
                 pollFor([] { return false; }, 1000);
                 continue;
             }
+            // An update popup left open holds the keys: its Cancel (a bare label when it is closed).
+            if (attempt > 0)
+                clickAt(entryPoint(client->windowId, kUpdateCancel));
             xdotool({"windowfocus", "--sync", client->windowId});
             // Whatever an earlier attempt or case left in the box goes first.
             xdotool(
@@ -482,7 +485,7 @@ void TestHostileRoom::runCase()
         // The check asks for the update: the popup's Ok starts the download.
         QVERIFY2(pollFor([&] { return lineAfter(kRoomShown, caseStart); }, 8000), "the room was not found");
         for (int attempt = 0; attempt < 10 && !room->faultBegan(); ++attempt) {
-            pollFor([&] { return room->faultBegan(); }, 500);
+            pollFor([&] { return room->faultBegan(); }, 2000);
             if (!room->faultBegan())
                 clickAt(entryPoint(client->windowId, kUpdateOk));
         }
