@@ -173,8 +173,10 @@ void TcpSocket::run()
 bool TcpSocket::writeQueuedBodies(QTcpSocket& socket)
 {
     for (;;) {
-        // A disconnection request stops the writing between bodies: what is left is dropped.
-        if (disconnectRequested)
+        // A disconnection request stops the writing between bodies: what is left is dropped. So
+        // does a lost connection: a long queue would otherwise be written into the closed socket
+        // body after body, and the meeting's end wait for it.
+        if (disconnectRequested || socket.state() != QAbstractSocket::ConnectedState)
             return false;
         QByteArray body;
         {

@@ -131,7 +131,8 @@ struct Client
     std::unique_ptr<LineReader> log;
     QString windowId;
 
-    bool start(const Room& room)
+    bool start(const Room& room) { return start(room.address, room.port); }
+    bool start(const QString& roomAddress, int roomPort)
     {
         const QString program = folder.filePath("plivora-client");
         if (!QFile::copy(PLIVORA_CLIENT_PATH, program))
@@ -141,8 +142,8 @@ struct Client
         if (!network.open(QIODevice::WriteOnly))
             return false;
         network.write(QStringLiteral(R"({"servers": ["%1:%2"], "udpUnicast": true})")
-                          .arg(room.address)
-                          .arg(room.port)
+                          .arg(roomAddress)
+                          .arg(roomPort)
                           .toUtf8());
         network.close();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
