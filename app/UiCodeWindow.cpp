@@ -4,6 +4,7 @@
 #include "app/InstanceGuard.h"
 #include "app/ToolbarPlacement.h"
 #include "app/UpdatePrompts.h"
+#include "meeting/MeetingFacade.h"
 #include "meeting/UiMainWindowAdvanced.h"
 #include "platform/ProcessEnd.h"
 #include "preferences/UiConfigurationWindow.h"
