@@ -4,10 +4,14 @@
 #include "ProcessFixtures.h"
 #include "support/TemporaryHome.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace ProcessFixtures;
 
@@ -29,7 +33,8 @@ struct PrivateCompositor
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start("weston", {"--backend=headless-backend.so", "--socket=" + socketName, "--use-pixman",
                                  "--no-config", "--width=1280", "--height=800", "--idle-time=0",
-                                 "--log=" + runtime + "/weston.log"});
+                                 // --debug lets weston-screenshooter take the desktop's picture
+                                 "--debug", "--log=" + runtime + "/weston.log"});
         if (!process.waitForStarted(5000))
             return false;
         const QString socket = runtime + '/' + socketName;
@@ -84,6 +89,26 @@ private slots:
         QVERIFY2(!note.isEmpty(), qPrintable(client.log->tail()));
         // Past the splash and its fade: the toolkit connected to the compositor and shows the window.
         QVERIFY2(!client.process.waitForFinished(3000), qPrintable(client.log->tail()));
+
+        // The entry window is painted on the compositor's desktop: its dark background covers
+        // most of its 500 x 250 pixels, a colour the desktop around it never has.
+        QTemporaryDir pictures;
+        QProcess screenshooter;
+        screenshooter.setProcessEnvironment(compositor.clientEnvironment());
+        screenshooter.setWorkingDirectory(pictures.path());
+        screenshooter.start("weston-screenshooter", QStringList());
+        QVERIFY(screenshooter.waitForFinished(10000));
+        const QStringList taken = QDir(pictures.path()).entryList({"*.png"}, QDir::Files);
+        QCOMPARE(taken.size(), 1);
+        const QImage desktop = QImage(pictures.filePath(taken.first())).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!desktop.isNull());
+        const QRgb windowBackground = qRgb(0x1c, 0x21, 0x2b);
+        int covered = 0;
+        for (int y = 0; y < desktop.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(desktop.constScanLine(y));
+            covered += int(std::count(line, line + desktop.width(), windowBackground));
+        }
+        QVERIFY2(covered > 50000, qPrintable(QString("%1 pixels of the window's background").arg(covered)));
 
         // A second start in the same session finds the first one answering and hands over to it.
         QProcess second;
