@@ -433,9 +433,11 @@ void UiMainWindowAdvanced::stlButtonConfigurationClicked()
     configuration->setUserName(controller->state().userName());
     configuration->setCapturePath(capturePath);
     configuration->setConfigIsOnTop(windowsOnTop);
-    // Remote control shows as on only when this program may really drive the desktop.
-    configuration->setConfigRemoteControl(controller->state().remoteControlAllowed && screenSharing &&
-                                          AccessibilityCheck::checkAccessibility(false));
+    // Remote control shows as on only when this program may really drive the desktop. Without
+    // screen sharing the switch shows off by itself and the stored choice stays for an X11 session.
+    if (screenSharing)
+        configuration->setConfigRemoteControl(controller->state().remoteControlAllowed &&
+                                              AccessibilityCheck::checkAccessibility(false));
     configuration->setLangage(language);
     show();
     configuration->setWindowFlag(Qt::WindowStaysOnTopHint, windowsOnTop);

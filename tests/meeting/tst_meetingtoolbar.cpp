@@ -743,7 +743,9 @@ void TestMeetingToolbar::withoutScreenSharing()
         f.room.sendBody(MeetingMessages::body(Type::RemoteControlQuery));
         QCOMPARE(f.room.readBody(), MeetingMessages::remoteControlState(false));
         f.window->stlButtonConfigurationClicked();
-        QVERIFY(!f.configuration->getConfigRemoteControl());
+        QCOMPARE(f.configuration->getControl<UiCustomButton>("RemoteControl")->getCurrentImage(),
+                 QString(UiConfigurationWindow::kSwitchOffImage));
+        QVERIFY(f.configuration->getConfigRemoteControl()); // kept for an X11 session
     }
     QCoreApplication::removeTranslator(&english);
     AccessibilityCheck::setProbe({});
