@@ -14,6 +14,7 @@ packages=(
   imagemagick librsvg2-bin fontforge-nox ffmpeg
   iproute2 procps python3 python3-tk
   dpkg-dev desktop-file-utils appstream
+  qtwayland5 weston
 )
 
 missing=()
