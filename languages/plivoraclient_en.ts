@@ -219,6 +219,17 @@
     </message>
 </context>
 <context>
+    <name>ScreenSharingNotice</name>
+    <message>
+        <source>sharing.unavailable.title</source>
+        <translation>Screen sharing unavailable</translation>
+    </message>
+    <message>
+        <source>sharing.unavailable.text</source>
+        <translation>Screen sharing and remote control need an X11 session. This computer runs a Wayland session without X, so the room cannot show or control this screen. You can still join rooms and send files, links and notes. To share your screen, log out and choose an X11 session (often called "Xorg") at the login screen.</translation>
+    </message>
+</context>
+<context>
     <name>UiCodeWindow</name>
     <message>
         <source>Connexion</source>

@@ -219,6 +219,17 @@
     </message>
 </context>
 <context>
+    <name>ScreenSharingNotice</name>
+    <message>
+        <source>sharing.unavailable.title</source>
+        <translation>Partage d'écran indisponible</translation>
+    </message>
+    <message>
+        <source>sharing.unavailable.text</source>
+        <translation>Le partage d'écran et le contrôle à distance demandent une session X11. Cet ordinateur utilise une session Wayland sans X : la salle ne peut ni afficher ni contrôler cet écran. Vous pouvez toujours rejoindre une salle et envoyer des fichiers, des liens et des notes. Pour partager votre écran, fermez la session et choisissez une session X11 (souvent appelée « Xorg ») à l'écran de connexion.</translation>
+    </message>
+</context>
+<context>
     <name>UiCodeWindow</name>
     <message>
         <source>Connexion</source>

@@ -27,4 +27,5 @@ public:
 };
 
 // The toolbar's facade: a Quorvi whose remote input reaches this desktop (createMeetingFacade).
-std::unique_ptr<MeetingFacade> createToolbarFacade();
+// Without screen sharing, a facade that never streams and makes no capture or input backend.
+std::unique_ptr<MeetingFacade> createToolbarFacade(bool screenSharing = true);

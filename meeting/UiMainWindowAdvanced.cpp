@@ -14,6 +14,7 @@
 #include "platform/ProcessEnd.h"
 #include "preferences/UiConfigurationWindow.h"
 #include "ui/ScreenLayout.h"
+#include "ui/ScreenSharingNotice.h"
 #include "ui/UiCustomButton.h"
 
 #include <QCloseEvent>
@@ -62,7 +63,8 @@ void applyLook(UiCustomButton* button, const ButtonLook& look)
 UiMainWindowAdvanced::UiMainWindowAdvanced() : UiMainWindowAdvanced(Platform()) {}
 
 UiMainWindowAdvanced::UiMainWindowAdvanced(Platform platform)
-    : facade(platform.facade ? std::move(platform.facade) : createToolbarFacade()),
+    : screenSharing(platform.screenSharing),
+      facade(platform.facade ? std::move(platform.facade) : createToolbarFacade(platform.screenSharing)),
       processEnd(platform.processEnd ? std::move(platform.processEnd) : endProcessNow),
       dialogs(platform.dialogs ? std::move(platform.dialogs) : createToolbarDialogs()),
       grabScreen(platform.grabScreen ? std::move(platform.grabScreen) : grabNamedScreen),
@@ -178,6 +180,8 @@ void UiMainWindowAdvanced::onUiLoaded()
         if (auto* button = getControl<UiCustomButton>(QLatin1String(name)))
             button->setToolTipText(tr(key));
     }
+    if (buttonFlux && !screenSharing)
+        buttonFlux->setToolTipText(screenSharingUnavailableText());
     uploadFanOpen = false;
 }
 
@@ -215,7 +219,7 @@ void UiMainWindowAdvanced::loadConfiguration()
     controller->state().setUserName(configuration->getUserName());
     capturePath = configuration->getCapturePath();
     windowsOnTop = configuration->getConfigIsOnTop();
-    controller->state().remoteControlAllowed = configuration->getConfigRemoteControl();
+    controller->state().remoteControlAllowed = configuration->getConfigRemoteControl() && screenSharing;
     language = configuration->getLangage();
     configuration->updateConfiguration();
 }
@@ -224,7 +228,7 @@ void UiMainWindowAdvanced::onConfigurationUpdated()
 {
     if (!configuration)
         return;
-    const bool allowed = configuration->getConfigRemoteControl();
+    const bool allowed = configuration->getConfigRemoteControl() && screenSharing;
     if (allowed != controller->state().remoteControlAllowed)
         facade->remoteInteractionActived(allowed);
     loadConfiguration();
@@ -265,7 +269,7 @@ void UiMainWindowAdvanced::updateFluxButtonState()
         loaderFlux->setVisible(look.loaderVisible);
     if (buttonFlux) {
         buttonFlux->setCurrentImage(imageOf(*buttonFlux, look.fluxImage));
-        buttonFlux->setToolTipText(tr(look.fluxToolTipKey));
+        buttonFlux->setToolTipText(screenSharing ? tr(look.fluxToolTipKey) : screenSharingUnavailableText());
     }
     applyLook(buttonPause, look.pause);
     if (pauseAnimation)
@@ -314,8 +318,20 @@ void UiMainWindowAdvanced::timerEvent(QTimerEvent* event)
         UiFreeWindow::timerEvent(event);
 }
 
+void UiMainWindowAdvanced::explainSharingUnavailable()
+{
+    if (sharingExplained)
+        return;
+    sharingExplained = true;
+    showMessage(screenSharingUnavailableTitle(), screenSharingUnavailableText());
+}
+
 void UiMainWindowAdvanced::stlButtonFluxClicked()
 {
+    if (!screenSharing) {
+        explainSharingUnavailable(); // the tool tip keeps saying it
+        return;
+    }
     MeetingState& state = controller->state();
     if (state.loading)
         return;
@@ -418,9 +434,11 @@ void UiMainWindowAdvanced::stlButtonConfigurationClicked()
     configuration->setUserName(controller->state().userName());
     configuration->setCapturePath(capturePath);
     configuration->setConfigIsOnTop(windowsOnTop);
-    // Remote control shows as on only when this program may really drive the desktop.
-    configuration->setConfigRemoteControl(controller->state().remoteControlAllowed &&
-                                          AccessibilityCheck::checkAccessibility(false));
+    // Remote control shows as on only when this program may really drive the desktop. Without
+    // screen sharing the switch shows off by itself and the stored choice stays for an X11 session.
+    if (screenSharing)
+        configuration->setConfigRemoteControl(controller->state().remoteControlAllowed &&
+                                              AccessibilityCheck::checkAccessibility(false));
     configuration->setLangage(language);
     show();
     configuration->setWindowFlag(Qt::WindowStaysOnTopHint, windowsOnTop);

@@ -73,6 +73,9 @@ public:
         std::function<QImage(const QString& screenName)> grabScreen;
         std::function<QDateTime()> now; // names of link files and screenshots (none: the local time)
         FileTransfer::Limits transferLimits;
+        // False in a session without X: no capture or input backend is made, and the stream
+        // button tells the user once that sharing needs an X11 session.
+        bool screenSharing = true;
     };
 
     using SendFileType = ::SendFileType;
@@ -103,6 +106,7 @@ public:
     UiNoteWindowAdvanced* noteWindow() const { return note.get(); }
     UiWebWindowAdvanced* webWindow() const { return webLink.get(); }
     bool isStreamingShown() const { return streaming; }
+    bool canShareScreen() const { return screenSharing; }
     const Kov::Network::ServerItem& getServerItem() const { return server; }
     // Where link files and local screenshots are written; empty when it could not be made.
     QString temporaryFolder() const;
@@ -191,10 +195,14 @@ private:
     bool isSendableDroppedFile(const QString& path);
     void cancelTransfers();
     void showMessage(const QString& title, const QString& text);
+    // Once per run: why the stream button does nothing in this session.
+    void explainSharingUnavailable();
     void requestAccessibility();
     void showUploadFan(bool open);
     void setControlVisible(const char* name, bool visible);
 
+    bool screenSharing = true;
+    bool sharingExplained = false;
     std::unique_ptr<MeetingFacade> facade;
     std::unique_ptr<MeetingController> controller; // after the facade: it calls the facade
     std::function<void(int)> processEnd;

@@ -73,6 +73,11 @@ void UiMainWindowAdvanced::sltCaptureGenericError()
 
 void UiMainWindowAdvanced::stlButtonUploadCaptureClicked()
 {
+    // A picture of the desktop needs X as the stream does; the toolkit's grab gives none under Wayland.
+    if (!screenSharing) {
+        explainSharingUnavailable();
+        return;
+    }
     hide();
     QTimer::singleShot(kHideBeforeGrabMs, this, &UiMainWindowAdvanced::sltDoGrabCapture);
 }

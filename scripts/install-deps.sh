@@ -15,6 +15,7 @@ packages=(
   iproute2 procps python3 python3-tk
   dpkg-dev desktop-file-utils appstream
   clang libclang-rt-14-dev
+  qtwayland5 weston
 )
 
 missing=()

@@ -131,8 +131,27 @@ struct Client
     std::unique_ptr<LineReader> log;
     QString windowId;
 
+    // Started on the X server at DISPLAY, its window found and focused.
     bool start(const Room& room) { return start(room.address, room.port); }
     bool start(const QString& roomAddress, int roomPort)
+    {
+        if (!launch(roomAddress, roomPort, QProcessEnvironment::systemEnvironment()))
+            return false;
+        const QByteArray found =
+            run("xdotool", {"search", "--sync", "--all", "--pid", QString::number(process.processId()),
+                            "--name", "Plivora Client"});
+        windowId = QString::fromLatin1(found).split('\n', Qt::SkipEmptyParts).value(0);
+        if (windowId.isEmpty())
+            return false;
+        run("xdotool", {"windowfocus", "--sync", windowId});
+        return true;
+    }
+    // Started in the given environment, its log of the entry window and toolbar on.
+    bool launch(const Room& room, QProcessEnvironment environment)
+    {
+        return launch(room.address, room.port, std::move(environment));
+    }
+    bool launch(const QString& roomAddress, int roomPort, QProcessEnvironment environment)
     {
         const QString program = folder.filePath("plivora-client");
         if (!QFile::copy(PLIVORA_CLIENT_PATH, program))
@@ -146,21 +165,11 @@ struct Client
                           .arg(roomPort)
                           .toUtf8());
         network.close();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_LOGGING_RULES", "plivora.entrywindow.debug=true;plivora.toolbar.debug=true");
         process.setProcessEnvironment(environment);
         log = std::make_unique<LineReader>(process, QProcess::StandardError);
         process.start(program, QStringList());
-        if (!process.waitForStarted(5000))
-            return false;
-        const QByteArray found =
-            run("xdotool", {"search", "--sync", "--all", "--pid", QString::number(process.processId()),
-                            "--name", "Plivora Client"});
-        windowId = QString::fromLatin1(found).split('\n', Qt::SkipEmptyParts).value(0);
-        if (windowId.isEmpty())
-            return false;
-        run("xdotool", {"windowfocus", "--sync", windowId});
-        return true;
+        return process.waitForStarted(5000);
     }
     ~Client()
     {

@@ -50,13 +50,14 @@ struct Fixture
                      const std::function<void(UiMainWindowAdvanced::Platform&)>& adjust = {})
     {
         SettingsFile::saveConfiguration(values);
-        configuration = std::make_unique<UiConfigurationWindow>();
         UiMainWindowAdvanced::Platform platform;
         platform.facade = std::make_unique<RecordingFacade>(facade);
         platform.ownTimer = false; // the test ticks
         platform.processEnd = [this](int status) { processEnds.append(status); };
         if (adjust)
             adjust(platform);
+        // As the entry window makes them: both know whether the session can share the screen.
+        configuration = std::make_unique<UiConfigurationWindow>(nullptr, platform.screenSharing);
         window = std::make_unique<UiMainWindowAdvanced>(std::move(platform));
         window->setUiConfigurationWindow(configuration.get());
         window->loadConfiguration();

@@ -15,6 +15,7 @@
 
 #include "MeetingFakes.h"
 #include "RawRoom.h"
+#include "ToolbarFileFakes.h"
 #include "ToolbarFixture.h"
 #include "support/TemporaryHome.h"
 #include "ui/FakeScreenLayout.h"
@@ -90,6 +91,7 @@ private slots:
     void uploadFanOpensAndCloses();
     void noteAndLinkFromTheFan_data();
     void noteAndLinkFromTheFan();
+    void withoutScreenSharing();
 };
 
 void TestMeetingToolbar::controlsAfterConstruction()
@@ -697,6 +699,58 @@ void TestMeetingToolbar::noteAndLinkFromTheFan()
     QTRY_VERIFY(!f.window->isVisible());
     QVERIFY(!f.window->noteWindow()->isVisible());
     QVERIFY(!f.window->webWindow()->isVisible());
+}
+
+// A Wayland session without X: the stream and screenshot buttons say once, in the user's
+// language, that sharing needs an X11 session; nothing is streamed, grabbed or asked of X, and
+// the room hears that remote control is off whatever the stored choice.
+void TestMeetingToolbar::withoutScreenSharing()
+{
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(PLIVORA_LANGUAGES_DIR "/plivoraclient_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    int accessibilityChecks = 0;
+    AccessibilityCheck::setProbe([&accessibilityChecks](bool) {
+        ++accessibilityChecks;
+        return true;
+    });
+    auto dialogs = std::make_shared<RecordingDialogs::State>();
+    int grabs = 0;
+    {
+        Fixture f(settings(0, true), [&](UiMainWindowAdvanced::Platform& platform) {
+            platform.screenSharing = false;
+            platform.dialogs = std::make_unique<RecordingDialogs>(dialogs);
+            platform.grabScreen = [&grabs](const QString&) {
+                ++grabs;
+                return QImage();
+            };
+        });
+        QVERIFY(f.join());
+        const QString text = f.button("ButtonFlux")->getToolTipText();
+        QVERIFY2(text.contains("Screen sharing and remote control need an X11 session"), qPrintable(text));
+
+        f.window->stlButtonFluxClicked();
+        f.window->stlButtonFluxClicked();
+        f.window->stlButtonUploadCaptureClicked();
+        QCOMPARE(dialogs->messages, QStringList{QStringLiteral("Screen sharing unavailable|") + text});
+        QVERIFY(f.window->isVisible()); // not hidden for a screenshot that cannot be taken
+        QVERIFY(!f.shown("LoaderFlux"));
+        f.window->tick();
+        QCOMPARE(f.button("ButtonFlux")->getToolTipText(), text);
+        QCOMPARE(f.facade->calls, QStringList{"setImageQuality(75)"}); // no screen chosen, nothing started
+        QVERIFY(f.sentNothing());                                      // no screen size, no stream request
+
+        f.room.sendBody(MeetingMessages::body(Type::RemoteControlQuery));
+        QCOMPARE(f.room.readBody(), MeetingMessages::remoteControlState(false));
+        f.window->stlButtonConfigurationClicked();
+        QCOMPARE(f.configuration->getControl<UiCustomButton>("RemoteControl")->getCurrentImage(),
+                 QString(UiConfigurationWindow::kSwitchOffImage));
+        QVERIFY(f.configuration->getConfigRemoteControl()); // kept for an X11 session
+    }
+    QCoreApplication::removeTranslator(&english);
+    AccessibilityCheck::setProbe({});
+    QCOMPARE(grabs, 0);
+    QCOMPARE(accessibilityChecks, 0);
 }
 
 QTEST_MAIN(TestMeetingToolbar)
