@@ -46,11 +46,12 @@ suite() {
     (cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j 2 "${ctest_args[@]}")
 }
 
-# The packages are left out (they are built and installed from the ordinary build), and so are the
-# tests labelled "long" (a minute each of a room that trickles or never reads: the ordinary run has them).
+# Left out: the packages (built and installed from the ordinary build) and the hostile-room cases,
+# which hold real client and probe processes to time limits and frame rates that the sanitizer's
+# slowdown would measure instead (the ordinary run has them).
 sanitizer_suite() {
   BUILD_DIR=build-asan bash scripts/build.sh -DPLIVORA_SANITIZE=ON &&
-    (cd build-asan && ctest --output-on-failure -j 2 -LE "packaging|long" "${ctest_args[@]}")
+    (cd build-asan && ctest --output-on-failure -j 2 -LE "packaging|hostile-room" "${ctest_args[@]}")
 }
 
 thread_suite() {
