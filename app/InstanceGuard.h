@@ -15,7 +15,8 @@ namespace InstanceGuard {
 constexpr const char* kEndpointName = "AppPlivoraAccessClient";
 constexpr const char* kFocusMessage = "FOCUS";
 
-// Full path of the endpoint in the user's runtime folder.
+// Full path of the endpoint in the user's runtime folder; without one, in a private folder of the
+// user's own under the temporary folder; empty when neither can be had (no single instance then).
 QString endpoint();
 
 // Client side, blocking, usable before any application object exists: true when a running

@@ -1,4 +1,5 @@
 #include "app/LanguageChoice.h"
+#include "platform/JsonText.h"
 
 #include "app/SettingsFile.h"
 
@@ -7,7 +8,7 @@
 
 QString getConfigLangue()
 {
-    const QJsonDocument document = QJsonDocument::fromJson(SettingsFile::readFile().content);
+    const QJsonDocument document = JsonText::parse(SettingsFile::readFile().content);
     const QJsonValue value = document.object().value(QStringLiteral("Langage"));
     return value.isString() ? value.toString() : QString();
 }

@@ -1,4 +1,5 @@
 #include "app/SettingsFile.h"
+#include "platform/JsonText.h"
 
 #include "app/LanguageChoice.h"
 
@@ -129,7 +130,7 @@ UserSettings loadConfiguration()
     } else {
         // Unreadable, not a regular file, too large or not JSON: every member absent, and the
         // file stays as it is (it may hold the user's values that we merely cannot read now).
-        settings = fromJson(QJsonDocument::fromJson(file.content).object());
+        settings = fromJson(JsonText::parse(file.content).object());
     }
     createCaptureFolder(settings.capturePath);
     return settings;

@@ -4,6 +4,7 @@
 #include "app/InstanceGuard.h"
 #include "app/ToolbarPlacement.h"
 #include "app/UpdatePrompts.h"
+#include "meeting/MeetingFacade.h"
 #include "meeting/UiMainWindowAdvanced.h"
 #include "platform/ProcessEnd.h"
 #include "preferences/UiConfigurationWindow.h"
@@ -41,8 +42,10 @@ const char* stateName(SearchState state)
 
 } // namespace
 
-UiCodeWindow::UiCodeWindow(std::unique_ptr<ServerSearch> serverSearch)
-    : search(serverSearch ? std::move(serverSearch) : makeNetworkServerSearch()), processEnd(endProcessNow)
+UiCodeWindow::UiCodeWindow(std::unique_ptr<ServerSearch> serverSearch,
+                           SessionCapabilities sessionCapabilities)
+    : search(serverSearch ? std::move(serverSearch) : makeNetworkServerSearch()), processEnd(endProcessNow),
+      session(std::move(sessionCapabilities))
 {
     setWindowTitle(QStringLiteral("Plivora Client"));
     splashTimer.setSingleShot(true);
@@ -57,7 +60,7 @@ UiCodeWindow::UiCodeWindow(std::unique_ptr<ServerSearch> serverSearch)
     QFontDatabase::addApplicationFont(QStringLiteral(":/MainWidget/Muli-Regular.ttf"));
     setUiName(QStringLiteral("UiCodeWindow"));
     // Its first load reads the settings file, and writes it on a first start.
-    configuration = new Plivora::UiConfigurationWindow(this);
+    configuration = new Plivora::UiConfigurationWindow(this, session.screenSharing);
     loadUi();
     updates = std::make_unique<UpdatePrompts>(
         *this,
@@ -286,8 +289,13 @@ void UiCodeWindow::stlButtonConnectClicked()
         return;
     }
     if (!toolbar) {
-        toolbar =
-            toolbarFactory ? toolbarFactory() : std::make_unique<Plivora::Advanced::UiMainWindowAdvanced>();
+        if (toolbarFactory) {
+            toolbar = toolbarFactory();
+        } else {
+            Plivora::Advanced::UiMainWindowAdvanced::Platform platform;
+            platform.screenSharing = session.screenSharing;
+            toolbar = std::make_unique<Plivora::Advanced::UiMainWindowAdvanced>(std::move(platform));
+        }
         toolbar->setUiConfigurationWindow(configuration);
         toolbar->loadConfiguration();
     }

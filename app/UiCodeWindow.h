@@ -2,6 +2,7 @@
 
 #include "app/EntryDisplay.h"
 #include "app/ServerSearch.h"
+#include "platform/SessionCapabilities.h"
 #include "ui/UiFreeWindow.h"
 
 #include <QBasicTimer>
@@ -40,8 +41,9 @@ public:
     static constexpr int kNoServerCheckMs = 3000;
     static constexpr int kListPollMs = 500;
 
-    // Without a search of its own, the window searches the network.
-    explicit UiCodeWindow(std::unique_ptr<ServerSearch> search = nullptr);
+    // Without a search of its own, the window searches the network. The session's capabilities
+    // reach the preferences window and the meeting toolbar.
+    explicit UiCodeWindow(std::unique_ptr<ServerSearch> search = nullptr, SessionCapabilities session = {});
     ~UiCodeWindow() override;
 
     SearchState getSearchState() const { return searchState; }
@@ -108,6 +110,7 @@ private:
     SearchState shownState = SearchState::EnterCode; // the state the controls show now
     QString loggedDisplay;                           // the last display line logged
     std::function<void(int)> processEnd;
+    SessionCapabilities session;
     ToolbarFactory toolbarFactory;
     std::unique_ptr<Plivora::Advanced::UiMainWindowAdvanced> toolbar;
     std::unique_ptr<UpdatePrompts> updates; // after the search it reads from: destroyed first

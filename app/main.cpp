@@ -6,6 +6,7 @@
 #include "app/UiCodeWindow.h"
 #include "platform/AppNapFluxActivity.h"
 #include "platform/DisplayCheck.h"
+#include "platform/SessionCapabilities.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -27,11 +28,16 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    const QString problem = displayProblem();
-    if (!problem.isEmpty()) {
-        std::fputs(qPrintable(missingDisplayMessage(QStringLiteral("plivora-client"), problem)), stderr);
+    const QString program = QStringLiteral("plivora-client");
+    const SessionCapabilities session = decideSessionCapabilities(currentSessionEnvironment());
+    if (!session.problem.isEmpty()) {
+        std::fputs(qPrintable(missingDisplayMessage(program, session.problem)), stderr);
         return 1;
     }
+    if (!session.platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", session.platform);
+    if (!session.screenSharing)
+        std::fputs(qPrintable(screenSharingUnavailableNote(program)), stderr);
 
     // The windows scale themselves from the screen's density.
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
@@ -55,7 +61,7 @@ int main(int argc, char* argv[])
     if (activity)
         activity->beginActivity();
 
-    auto window = std::make_unique<UiCodeWindow>();
+    auto window = std::make_unique<UiCodeWindow>(nullptr, session);
     window->show();
     const int status = application->exec();
 

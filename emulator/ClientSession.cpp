@@ -217,8 +217,12 @@ void ClientSession::answer(const QByteArray& received)
                                {QStringLiteral("Ip"), options.streamIp}})));
         break;
     case 6: {
+        const quint32 transferId = nextTransferId++;
+        emit fileAccepted(
+            transferId,
+            QJsonDocument::fromJson(received.mid(4)).object().value(QStringLiteral("file_name")).toString());
         QByteArray id(4, '\0');
-        qToLittleEndian<qint32>(qint32(nextTransferId++), id.data());
+        qToLittleEndian<qint32>(qint32(transferId), id.data());
         send(body(7, id));
         break;
     }
@@ -277,6 +281,7 @@ ConnectionHandler ClientSessions::handler()
         nextTransferId += 1000; // transfer ids of different meetings never meet
         connect(session, &ClientSession::eventLogged, this, &ClientSessions::eventLogged);
         connect(session, &ClientSession::bodyReceived, this, &ClientSessions::bodyReceived);
+        connect(session, &ClientSession::fileAccepted, this, &ClientSessions::fileAccepted);
         session->start();
     };
 }

@@ -45,6 +45,8 @@ signals:
     void eventLogged(const QString& line);
     // Each body the client sent, whole (for tests).
     void bodyReceived(const QByteArray& body);
+    // A file announced with 6 was accepted with 7 and this transfer id.
+    void fileAccepted(quint32 transferId, const QString& fileName);
 
 private:
     void greet();
@@ -79,6 +81,7 @@ public:
 signals:
     void eventLogged(const QString& line);
     void bodyReceived(const QByteArray& body);
+    void fileAccepted(quint32 transferId, const QString& fileName);
 
 private:
     ClientSessionOptions options;

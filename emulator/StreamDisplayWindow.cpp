@@ -76,14 +76,16 @@ void StreamDisplayWindow::sendInput(const QList<QByteArray>& packets)
 
 void StreamDisplayWindow::mousePressEvent(QMouseEvent* event)
 {
-    sendInput(StreamWindowInput::pointerPackets(StreamWindowInput::PointerAction::Press, roomButton(event->button()),
-                                                event->localPos(), pictureRect()));
+    sendInput(StreamWindowInput::pointerPackets(StreamWindowInput::PointerAction::Press,
+                                                roomButton(event->button()), event->localPos(),
+                                                pictureRect()));
 }
 
 void StreamDisplayWindow::mouseReleaseEvent(QMouseEvent* event)
 {
     sendInput(StreamWindowInput::pointerPackets(StreamWindowInput::PointerAction::Release,
-                                                roomButton(event->button()), event->localPos(), pictureRect()));
+                                                roomButton(event->button()), event->localPos(),
+                                                pictureRect()));
 }
 
 void StreamDisplayWindow::mouseMoveEvent(QMouseEvent* event)

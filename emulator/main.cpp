@@ -2,6 +2,7 @@
 #include "emulator/ClientSession.h"
 #include "emulator/ConnectionTypes.h"
 #include "emulator/EmulatorOptions.h"
+#include "emulator/FileTransferService.h"
 #include "emulator/RoomEmulator.h"
 #include "emulator/StreamService.h"
 #include "emulator/UpdateService.h"
@@ -46,6 +47,11 @@ int main(int argc, char* argv[])
         err << "room-emulator: " << clientOptions.error << "\nTry 'room-emulator --help'.\n";
         return 2;
     }
+    const FileTransferOptions fileOptions = FileTransferOptions::extract(arguments);
+    if (!fileOptions.error.isEmpty()) {
+        err << "room-emulator: " << fileOptions.error << "\nTry 'room-emulator --help'.\n";
+        return 2;
+    }
     UpdateServiceOptions updateOptions = UpdateServiceOptions::extract(arguments);
     if (!updateOptions.error.isEmpty()) {
         err << "room-emulator: " << updateOptions.error << "\nTry 'room-emulator --help'.\n";
@@ -65,7 +71,7 @@ int main(int argc, char* argv[])
     switch (options.outcome) {
     case EmulatorOptions::Outcome::ShowHelp:
         out << options.text << StreamOptions::helpText() << ClientSessionOptions::helpText()
-            << UpdateServiceOptions::helpText();
+            << FileTransferOptions::helpText() << UpdateServiceOptions::helpText();
         return 0;
     case EmulatorOptions::Outcome::BadUsage:
         err << "room-emulator: " << options.text << "\nTry 'room-emulator --help'.\n";
@@ -82,6 +88,14 @@ int main(int argc, char* argv[])
                             [&stream] { return stream ? stream->receiver().lastPicture() : QImage(); });
     QObject::connect(&meetings, &ClientSessions::eventLogged, &emulator, &RoomEmulator::eventLogged);
     emulator.setConnectionHandler(ConnectionTypes::client, meetings.handler());
+    FileTransferService files(fileOptions, clientOptions.extensions);
+    if (!files.errorString().isEmpty()) {
+        err << "room-emulator: " << files.errorString() << '\n';
+        return 1;
+    }
+    QObject::connect(&meetings, &ClientSessions::fileAccepted, &files, &FileTransferService::expect);
+    QObject::connect(&files, &FileTransferService::eventLogged, &emulator, &RoomEmulator::eventLogged);
+    emulator.setConnectionHandler(ConnectionTypes::fileTransfer, files.handler());
     UpdateService updates(updateOptions);
     QObject::connect(&updates, &UpdateService::eventLogged, &emulator, &RoomEmulator::eventLogged);
     emulator.setConnectionHandler(ConnectionTypes::clientUpdate, updates.handler());
@@ -102,6 +116,8 @@ int main(int argc, char* argv[])
     }
     if (!options.codeWasGiven)
         out << "room code: " << options.room.code << Qt::endl;
+    if (!files.folder().isEmpty())
+        out << "received files go to " << files.folder() << Qt::endl;
 
     // Runs until a signal ends the process; the system closes the sockets.
     return app.exec();

@@ -4,12 +4,12 @@
 #include "platform/InputBackend.h"
 
 #include <QGuiApplication>
-#include <QMutexLocker>
 #include <QScreen>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -87,7 +87,7 @@ void MouseKeyboard::setCapturedScreenName(const QString& screenName)
             found = true;
         }
     }
-    QMutexLocker locker(&captureLock);
+    std::unique_lock<std::mutex> locker(captureLock);
     capturedScreenName = screenName;
     // A name that no screen has keeps the former geometry, so later events stay where they were.
     if (found) {
@@ -99,14 +99,14 @@ void MouseKeyboard::setCapturedScreenName(const QString& screenName)
 
 void MouseKeyboard::setCaptureSize(int width, int height)
 {
-    QMutexLocker locker(&captureLock);
+    std::unique_lock<std::mutex> locker(captureLock);
     captureWidth = width;
     captureHeight = height;
 }
 
 void MouseKeyboard::setCapturedScreenRect(const QRect& rect)
 {
-    QMutexLocker locker(&captureLock);
+    std::unique_lock<std::mutex> locker(captureLock);
     capturedScreenRect = rect;
     captureWidth = rect.width();
     captureHeight = rect.height();
@@ -114,7 +114,7 @@ void MouseKeyboard::setCapturedScreenRect(const QRect& rect)
 
 QPointF MouseKeyboard::mapOntoCapturedScreen(float x, float y)
 {
-    QMutexLocker locker(&captureLock);
+    std::unique_lock<std::mutex> locker(captureLock);
     const float mappedX = x * float(captureWidth) + float(capturedScreenRect.left());
     const float mappedY = y * float(captureHeight) + float(capturedScreenRect.top());
     return QPointF(double(mappedX), double(mappedY));

@@ -5,7 +5,6 @@
 #include "platform/InputBackendEvents.h"
 
 #include <QHash>
-#include <QMutex>
 #include <QObject>
 #include <QPointF>
 #include <QRect>
@@ -15,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class InputBackend;
@@ -75,7 +75,7 @@ private:
     Clock clock;
     QHash<quint16, SpecialKey> mSpecialKeysToMacKeyCode;
 
-    QMutex captureLock; // guards the next three fields
+    std::mutex captureLock; // guards the next three fields
     int captureWidth = 0;
     int captureHeight = 0;
     QRect capturedScreenRect{0, 0, 0, 0};

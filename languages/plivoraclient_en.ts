@@ -91,6 +91,38 @@
         <source>sendFile.dialog.filter</source>
         <translation>Accepted files</translation>
     </message>
+    <message>
+        <source>sendFile.error.failed.title</source>
+        <translation>File not sent</translation>
+    </message>
+    <message>
+        <source>sendFile.error.failed.text</source>
+        <translation>%1 did not reach the room.</translation>
+    </message>
+    <message>
+        <source>sendFile.error.tooLarge.title</source>
+        <translation>File too large</translation>
+    </message>
+    <message>
+        <source>sendFile.error.tooLarge.text</source>
+        <translation>%1 is 2 GB or larger: the room cannot take it.</translation>
+    </message>
+    <message>
+        <source>sendFile.error.unreadable.title</source>
+        <translation>File not sent</translation>
+    </message>
+    <message>
+        <source>sendFile.error.unreadable.text</source>
+        <translation>%1 cannot be read as a file: it was not sent.</translation>
+    </message>
+    <message>
+        <source>capture.error.write.title</source>
+        <translation>Screenshot not saved</translation>
+    </message>
+    <message>
+        <source>capture.error.write.text</source>
+        <translation>The room screenshot could not be written to %1.</translation>
+    </message>
 </context>
 <context>
     <name>Plivora::Advanced::UiWebWindowAdvanced</name>
@@ -184,6 +216,17 @@
     <message>
         <source>Elevation is not supported on this platform.</source>
         <translation>Running as administrator is not supported on this system.</translation>
+    </message>
+</context>
+<context>
+    <name>ScreenSharingNotice</name>
+    <message>
+        <source>sharing.unavailable.title</source>
+        <translation>Screen sharing unavailable</translation>
+    </message>
+    <message>
+        <source>sharing.unavailable.text</source>
+        <translation>Screen sharing and remote control need an X11 session. This computer runs a Wayland session without X, so the room cannot show or control this screen. You can still join rooms and send files, links and notes. To share your screen, log out and choose an X11 session (often called "Xorg") at the login screen.</translation>
     </message>
 </context>
 <context>

@@ -91,6 +91,38 @@
         <source>sendFile.dialog.filter</source>
         <translation>Fichiers acceptés</translation>
     </message>
+    <message>
+        <source>sendFile.error.failed.title</source>
+        <translation>Fichier non envoyé</translation>
+    </message>
+    <message>
+        <source>sendFile.error.failed.text</source>
+        <translation>%1 n'est pas parvenu à la salle.</translation>
+    </message>
+    <message>
+        <source>sendFile.error.tooLarge.title</source>
+        <translation>Fichier trop volumineux</translation>
+    </message>
+    <message>
+        <source>sendFile.error.tooLarge.text</source>
+        <translation>%1 fait 2 Go ou plus : la salle ne peut pas le recevoir.</translation>
+    </message>
+    <message>
+        <source>sendFile.error.unreadable.title</source>
+        <translation>Fichier non envoyé</translation>
+    </message>
+    <message>
+        <source>sendFile.error.unreadable.text</source>
+        <translation>%1 ne peut pas être lu comme un fichier : il n'a pas été envoyé.</translation>
+    </message>
+    <message>
+        <source>capture.error.write.title</source>
+        <translation>Capture non enregistrée</translation>
+    </message>
+    <message>
+        <source>capture.error.write.text</source>
+        <translation>La capture de la salle n'a pas pu être écrite dans %1.</translation>
+    </message>
 </context>
 <context>
     <name>Plivora::Advanced::UiWebWindowAdvanced</name>
@@ -184,6 +216,17 @@
     <message>
         <source>Elevation is not supported on this platform.</source>
         <translation>L'exécution en mode administrateur n'est pas prise en charge sur ce système.</translation>
+    </message>
+</context>
+<context>
+    <name>ScreenSharingNotice</name>
+    <message>
+        <source>sharing.unavailable.title</source>
+        <translation>Partage d'écran indisponible</translation>
+    </message>
+    <message>
+        <source>sharing.unavailable.text</source>
+        <translation>Le partage d'écran et le contrôle à distance demandent une session X11. Cet ordinateur utilise une session Wayland sans X : la salle ne peut ni afficher ni contrôler cet écran. Vous pouvez toujours rejoindre une salle et envoyer des fichiers, des liens et des notes. Pour partager votre écran, fermez la session et choisissez une session X11 (souvent appelée « Xorg ») à l'écran de connexion.</translation>
     </message>
 </context>
 <context>

@@ -22,6 +22,7 @@ public:
         facade->setInputReceivedCallback(std::move(callback));
     }
     void setStreamedScreen(int screenIndex) override { facade->setStreamedScreen(screenIndex); }
+    QString getGrabbedScreenName() override { return facade->getGrabbedScreenName(); }
     int getStreamedScreenWidth() override { return facade->getStreamedScreenWidth(); }
     int getStreamedScreenHeight() override { return facade->getStreamedScreenHeight(); }
     bool isStreaming() override { return facade->isStreaming(); }
@@ -34,9 +35,31 @@ private:
     std::unique_ptr<Quorvi> facade;
 };
 
+// A session without X: stream parameters a room sends anyway are ignored.
+class NoSharingFacade final : public MeetingFacade
+{
+public:
+    void remoteInteractionActived(bool) override {}
+    void start() override {}
+    void streamTo(const QString&, unsigned short, unsigned int, bool) override {}
+    void setImageQuality(int) override {}
+    void setInputReceivedCallback(std::function<void()>) override {}
+    void setStreamedScreen(int) override {}
+    QString getGrabbedScreenName() override { return QString(); }
+    int getStreamedScreenWidth() override { return 0; }
+    int getStreamedScreenHeight() override { return 0; }
+    bool isStreaming() override { return false; }
+    bool isPaused() override { return false; }
+    void pause() override {}
+    void restart() override {}
+    void stop() override {}
+};
+
 } // namespace
 
-std::unique_ptr<MeetingFacade> createToolbarFacade()
+std::unique_ptr<MeetingFacade> createToolbarFacade(bool screenSharing)
 {
+    if (!screenSharing)
+        return std::make_unique<NoSharingFacade>();
     return std::make_unique<QuorviToolbarFacade>();
 }

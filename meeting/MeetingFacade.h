@@ -15,6 +15,8 @@ public:
     // Called when remote input arrives from a room (on the facade's worker thread).
     virtual void setInputReceivedCallback(std::function<void()> callback) = 0;
     virtual void setStreamedScreen(int screenIndex) = 0;
+    // The system name of the screen the facade grabs (set by setStreamedScreen).
+    virtual QString getGrabbedScreenName() = 0;
     virtual int getStreamedScreenWidth() = 0;
     virtual int getStreamedScreenHeight() = 0;
     virtual bool isStreaming() = 0;
@@ -25,4 +27,5 @@ public:
 };
 
 // The toolbar's facade: a Quorvi whose remote input reaches this desktop (createMeetingFacade).
-std::unique_ptr<MeetingFacade> createToolbarFacade();
+// Without screen sharing, a facade that never streams and makes no capture or input backend.
+std::unique_ptr<MeetingFacade> createToolbarFacade(bool screenSharing = true);

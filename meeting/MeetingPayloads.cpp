@@ -1,4 +1,5 @@
 #include "meeting/MeetingPayloads.h"
+#include "platform/JsonText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,8 +28,7 @@ std::optional<quint64> wholeNumber(const QJsonValue& value, double highest)
 
 QJsonDocument parse(const QByteArray& text)
 {
-    QJsonParseError error;
-    return QJsonDocument::fromJson(text, &error);
+    return JsonText::parse(text);
 }
 } // namespace
 

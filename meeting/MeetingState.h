@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <mutex>
 
 // The meeting values that the control channel's thread and the window's thread share.
 //
@@ -35,7 +35,7 @@ public:
     std::atomic<bool> fullscreenRequestPending{false};
 
 private:
-    mutable QMutex mutex; // guards the two members below
+    mutable std::mutex mutex; // guards the two members below
     QStringList extensions;
     QString name;
 };

@@ -4,20 +4,25 @@
 #include "meeting/MeetingController.h"
 #include "meeting/MeetingFacade.h"
 #include "meeting/MeetingPayloads.h"
+#include "meeting/NamedScreenGrab.h"
 #include "meeting/ScreenChoice.h"
 #include "meeting/StreamButtons.h"
 #include "meeting/ToolWindowOpening.h"
+#include "meeting/ToolbarDialogs.h"
 #include "meeting/UiNoteWindowAdvanced.h"
 #include "meeting/UiWebWindowAdvanced.h"
 #include "platform/ProcessEnd.h"
 #include "preferences/UiConfigurationWindow.h"
 #include "ui/ScreenLayout.h"
+#include "ui/ScreenSharingNotice.h"
 #include "ui/UiCustomButton.h"
 
 #include <QCloseEvent>
 #include <QHostAddress>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimerEvent>
 
 // What the toolbar shows, for following a meeting from the log
@@ -58,9 +63,16 @@ void applyLook(UiCustomButton* button, const ButtonLook& look)
 UiMainWindowAdvanced::UiMainWindowAdvanced() : UiMainWindowAdvanced(Platform()) {}
 
 UiMainWindowAdvanced::UiMainWindowAdvanced(Platform platform)
-    : facade(platform.facade ? std::move(platform.facade) : createToolbarFacade()),
-      processEnd(platform.processEnd ? std::move(platform.processEnd) : endProcessNow)
+    : screenSharing(platform.screenSharing),
+      facade(platform.facade ? std::move(platform.facade) : createToolbarFacade(platform.screenSharing)),
+      processEnd(platform.processEnd ? std::move(platform.processEnd) : endProcessNow),
+      dialogs(platform.dialogs ? std::move(platform.dialogs) : createToolbarDialogs()),
+      grabScreen(platform.grabScreen ? std::move(platform.grabScreen) : grabNamedScreen),
+      now(platform.now ? std::move(platform.now) : [] { return QDateTime::currentDateTime(); }),
+      transferLimits(platform.transferLimits), temporaryDir(std::make_unique<QTemporaryDir>()),
+      transfersCancelled(std::make_shared<std::atomic<bool>>(false))
 {
+    qRegisterMetaType<SendFileType>("SendFileType");
     setObjectName(QStringLiteral("PlivoraWidgetForm"));
     setEnabled(true);
     setAcceptDrops(true);
@@ -98,6 +110,8 @@ UiMainWindowAdvanced::~UiMainWindowAdvanced()
     // The channel's thread ends first, so that nothing is posted to a window being destroyed.
     controller.reset();
     facade->stop();
+    // The transfer threads post to this window: they end before it goes.
+    cancelTransfers();
 }
 
 MeetingState& UiMainWindowAdvanced::meetingState()
@@ -166,6 +180,8 @@ void UiMainWindowAdvanced::onUiLoaded()
         if (auto* button = getControl<UiCustomButton>(QLatin1String(name)))
             button->setToolTipText(tr(key));
     }
+    if (buttonFlux && !screenSharing)
+        buttonFlux->setToolTipText(screenSharingUnavailableText());
     uploadFanOpen = false;
 }
 
@@ -203,7 +219,7 @@ void UiMainWindowAdvanced::loadConfiguration()
     controller->state().setUserName(configuration->getUserName());
     capturePath = configuration->getCapturePath();
     windowsOnTop = configuration->getConfigIsOnTop();
-    controller->state().remoteControlAllowed = configuration->getConfigRemoteControl();
+    controller->state().remoteControlAllowed = configuration->getConfigRemoteControl() && screenSharing;
     language = configuration->getLangage();
     configuration->updateConfiguration();
 }
@@ -212,7 +228,7 @@ void UiMainWindowAdvanced::onConfigurationUpdated()
 {
     if (!configuration)
         return;
-    const bool allowed = configuration->getConfigRemoteControl();
+    const bool allowed = configuration->getConfigRemoteControl() && screenSharing;
     if (allowed != controller->state().remoteControlAllowed)
         facade->remoteInteractionActived(allowed);
     loadConfiguration();
@@ -253,7 +269,7 @@ void UiMainWindowAdvanced::updateFluxButtonState()
         loaderFlux->setVisible(look.loaderVisible);
     if (buttonFlux) {
         buttonFlux->setCurrentImage(imageOf(*buttonFlux, look.fluxImage));
-        buttonFlux->setToolTipText(tr(look.fluxToolTipKey));
+        buttonFlux->setToolTipText(screenSharing ? tr(look.fluxToolTipKey) : screenSharingUnavailableText());
     }
     applyLook(buttonPause, look.pause);
     if (pauseAnimation)
@@ -280,6 +296,7 @@ void UiMainWindowAdvanced::sltUpdateFluxButtonState()
 
 void UiMainWindowAdvanced::tick()
 {
+    checkAcceptanceWait();
     MeetingState& state = controller->state();
     bool loading = state.loading;
     if (!loading && !streaming)
@@ -301,8 +318,20 @@ void UiMainWindowAdvanced::timerEvent(QTimerEvent* event)
         UiFreeWindow::timerEvent(event);
 }
 
+void UiMainWindowAdvanced::explainSharingUnavailable()
+{
+    if (sharingExplained)
+        return;
+    sharingExplained = true;
+    showMessage(screenSharingUnavailableTitle(), screenSharingUnavailableText());
+}
+
 void UiMainWindowAdvanced::stlButtonFluxClicked()
 {
+    if (!screenSharing) {
+        explainSharingUnavailable(); // the tool tip keeps saying it
+        return;
+    }
     MeetingState& state = controller->state();
     if (state.loading)
         return;
@@ -396,16 +425,6 @@ void UiMainWindowAdvanced::onNoteWindowsClosed()
         controller->sendNote(note->getNote());
 }
 
-// The file and screenshot buttons open the file sending and screenshot windows, which the toolbar
-// gains with them; until then a click leaves the fan as it is.
-void UiMainWindowAdvanced::stlButtonUploadExplorerClicked() {}
-void UiMainWindowAdvanced::stlButtonUploadCaptureClicked() {}
-void UiMainWindowAdvanced::stlButtonCaptureClicked() {}
-void UiMainWindowAdvanced::sltCaptureDone(QVariant) {}
-void UiMainWindowAdvanced::sltCaptureRefused() {}
-void UiMainWindowAdvanced::sltCaptureGenericError() {}
-void UiMainWindowAdvanced::sltFileRequestAccepted(int) {}
-
 void UiMainWindowAdvanced::stlButtonConfigurationClicked()
 {
     if (!configuration)
@@ -415,9 +434,11 @@ void UiMainWindowAdvanced::stlButtonConfigurationClicked()
     configuration->setUserName(controller->state().userName());
     configuration->setCapturePath(capturePath);
     configuration->setConfigIsOnTop(windowsOnTop);
-    // Remote control shows as on only when this program may really drive the desktop.
-    configuration->setConfigRemoteControl(controller->state().remoteControlAllowed &&
-                                          AccessibilityCheck::checkAccessibility(false));
+    // Remote control shows as on only when this program may really drive the desktop. Without
+    // screen sharing the switch shows off by itself and the stored choice stays for an X11 session.
+    if (screenSharing)
+        configuration->setConfigRemoteControl(controller->state().remoteControlAllowed &&
+                                              AccessibilityCheck::checkAccessibility(false));
     configuration->setLangage(language);
     show();
     configuration->setWindowFlag(Qt::WindowStaysOnTopHint, windowsOnTop);
@@ -516,7 +537,12 @@ void UiMainWindowAdvanced::stlConnectionStopped()
     if (configuration)
         configuration->hide();
     setControlVisible("LoaderImage", false);
+    // The room is gone: its transfers end, and what they post is for no meeting.
+    transfersCancelled->store(true);
+    transfersCancelled = std::make_shared<std::atomic<bool>>(false);
+    ++meetingNumber;
     transfers.clear();
+    captureRequestPending = false;
     showUploadFan(false);
     note->reset(true);
     note->hide();

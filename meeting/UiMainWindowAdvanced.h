@@ -1,21 +1,30 @@
 #pragma once
 
+#include "meeting/FileTransfer.h"
 #include "meeting/FileTransferState.h"
+#include "meeting/ToolbarDialogs.h"
 #include "network/ServerItem.h"
 #include "ui/UiFreeWindow.h"
 
 #include <QBasicTimer>
+#include <QDateTime>
+#include <QImage>
 #include <QJsonObject>
 #include <QPointer>
 #include <QVariant>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class MeetingController;
 class MeetingFacade;
 class MeetingState;
 class QLabel;
+class QTemporaryDir;
+class QThread;
 class UiCustomButton;
 
 namespace Plivora {
@@ -32,6 +41,11 @@ namespace Plivora::Advanced {
 //
 // GUI thread only. The controller's channel thread reaches it through posted slot calls; the
 // facade's input callback is handed over the same way.
+//
+// Files, links and screenshots (UiMainWindowAdvancedFiles.cpp, UiMainWindowAdvancedCaptures.cpp):
+// two queues, one announcement (6) outstanding at a time, one transfer thread per accepted item
+// (7). A transfer thread touches no window: it posts its end here. The end of a meeting cancels
+// the transfers still running and ignores what they post; the destructor waits for them.
 class UiNoteWindowAdvanced;
 class UiWebWindowAdvanced;
 
@@ -42,6 +56,8 @@ class UiMainWindowAdvanced : public UiFreeWindow
 public:
     static constexpr int kTickMs = 500;
     static constexpr int kImageQuality = 75;
+    // As long as a room may take to accept an announced file (7): after it the item is given up.
+    static constexpr int kAcceptanceWaitMs = 60000;
     static constexpr const char* kToolTipStyle =
         "QToolTip{ background: #FFFFFF; border-width: 0px; color: #505050; border-radius: 2px}";
 
@@ -52,7 +68,17 @@ public:
         std::unique_ptr<MeetingFacade> facade; // none: createToolbarFacade()
         bool ownTimer = true;
         std::function<void(int status)> processEnd; // none: endProcessNow
+        std::unique_ptr<ToolbarDialogs> dialogs;    // none: createToolbarDialogs()
+        // A picture of the named system screen, null when none has that name (none: grabNamedScreen).
+        std::function<QImage(const QString& screenName)> grabScreen;
+        std::function<QDateTime()> now; // names of link files and screenshots (none: the local time)
+        FileTransfer::Limits transferLimits;
+        // False in a session without X: no capture or input backend is made, and the stream
+        // button tells the user once that sharing needs an X11 session.
+        bool screenSharing = true;
     };
+
+    using SendFileType = ::SendFileType;
 
     UiMainWindowAdvanced();
     explicit UiMainWindowAdvanced(Platform platform);
@@ -67,7 +93,7 @@ public:
 
     // Renders the stream buttons from the stream's flags.
     void updateFluxButtonState();
-    // One 500 ms tick of the stream start and stream state.
+    // One 500 ms tick of the stream start and stream state, and of the wait for an acceptance.
     void tick();
     // The screen that streams: the configured one when the system has it, else the first.
     int chosenScreen() const;
@@ -80,7 +106,20 @@ public:
     UiNoteWindowAdvanced* noteWindow() const { return note.get(); }
     UiWebWindowAdvanced* webWindow() const { return webLink.get(); }
     bool isStreamingShown() const { return streaming; }
+    bool canShareScreen() const { return screenSharing; }
     const Kov::Network::ServerItem& getServerItem() const { return server; }
+    // Where link files and local screenshots are written; empty when it could not be made.
+    QString temporaryFolder() const;
+    // The folder of the last saved room screenshot (empty at start).
+    QString lastCaptureFolder() const { return captureFolder; }
+    // A room screenshot was asked for and no outcome has come yet.
+    bool isCaptureRequestPending() const { return captureRequestPending; }
+
+    // Announces one item to the room (6), or marks it waiting while another announcement is
+    // outstanding.
+    void startSendFile(const QString& path, SendFileType kind);
+    // Writes a link file for the link in the temporary folder: its path, or empty on failure.
+    QString writeTempUrlFile(const QString& link);
 
     QWidget* addControlCustum(const ControlInfo& info, QWidget* parent) override;
     void onUiLoaded() override;
@@ -112,6 +151,10 @@ public slots:
     void sltCaptureRefused();
     void sltCaptureGenericError();
     void sltFileRequestAccepted(int transferId);
+    void onTransferDone(SendFileType kind);
+    void sltCaptureDoneThread(QVariant data, QString path);
+    void sltDoGrabCapture();
+    void sltDoUploadCapture(QString path);
     void onConfigurationUpdated();
     void sendNewName(QString userName);
     void sendRemoteControlSlot(bool allowed);
@@ -124,12 +167,42 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+    // The body of a transfer thread: sends the file and posts its end to the GUI thread.
+    struct TransferContext
+    {
+        FileTransfer::Room room;
+        FileTransfer::Limits limits;
+        std::shared_ptr<std::atomic<bool>> cancelled;
+        quint64 meeting = 0;
+    };
+    virtual void sendFileThread(quint32 transferId, const QString& path, SendFileType kind,
+                                const TransferContext& context);
 
 private:
+    // Appends to the file queue; a file of 2 GiB or more is refused with a message.
+    bool queueFile(const QString& path);
+    void announceFirstIfWasEmpty(bool wasEmpty);
+    void startTransferThread(quint32 transferId, const QString& path, SendFileType kind);
+    void finishTransfer(SendFileType kind, quint64 meeting, const QString& fileName,
+                        FileTransfer::Outcome outcome);
+    // Gives up the announced item once the room has not accepted it for kAcceptanceWaitMs.
+    void checkAcceptanceWait();
+    void reportNotSent(const QString& fileName);
+    // A dropped file that is no readable regular file is refused with a message naming it.
+    bool isSendableDroppedFile(const QString& path);
+    void cancelTransfers();
+    void showMessage(const QString& title, const QString& text);
+    // Once per run: why the stream button does nothing in this session.
+    void explainSharingUnavailable();
     void requestAccessibility();
     void showUploadFan(bool open);
     void setControlVisible(const char* name, bool visible);
 
+    bool screenSharing = true;
+    bool sharingExplained = false;
     std::unique_ptr<MeetingFacade> facade;
     std::unique_ptr<MeetingController> controller; // after the facade: it calls the facade
     std::function<void(int)> processEnd;
@@ -149,6 +222,17 @@ private:
     bool firstPaintPending = false; // logs the first picture after each show
     QString loggedButtons;
     FileTransferState transfers;
+    std::unique_ptr<ToolbarDialogs> dialogs;
+    std::function<QImage(const QString&)> grabScreen;
+    std::function<QDateTime()> now;
+    FileTransfer::Limits transferLimits;               // its clock also times the wait for an acceptance
+    std::chrono::steady_clock::time_point announcedAt; // of the item whose 7 is awaited
+    std::unique_ptr<QTemporaryDir> temporaryDir;
+    QString captureFolder;
+    bool captureRequestPending = false;
+    quint64 meetingNumber = 0; // counts ended meetings: a transfer's end from an earlier one is ignored
+    std::shared_ptr<std::atomic<bool>> transfersCancelled; // of the current meeting
+    std::vector<std::unique_ptr<QThread>> transferThreads;
 
     QPointer<QLabel> title;
     QPointer<UiCustomButton> buttonFlux;

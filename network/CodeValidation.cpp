@@ -1,4 +1,5 @@
 #include "network/CodeValidation.h"
+#include "platform/JsonText.h"
 
 #include "network/CancellableConnect.h"
 #include "network/FrameDecoder.h"
@@ -59,7 +60,7 @@ QByteArray codeTestRequestFrame(const QString& code)
 
 std::optional<CodeValidationReply> parseCodeValidationReply(const QByteArray& body)
 {
-    const QJsonObject root = QJsonDocument::fromJson(body).object();
+    const QJsonObject root = JsonText::parse(body).object();
     const QJsonValue valid = root.value(QLatin1String("is_valid"));
     if (!valid.isBool() || !valid.toBool())
         return std::nullopt;

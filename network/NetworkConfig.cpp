@@ -1,4 +1,5 @@
 #include "network/NetworkConfig.h"
+#include "platform/JsonText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,7 +24,7 @@ ServerEntry parseServerEntry(const QString& text, int tcpPort)
 NetworkConfig parseNetworkConfig(const QByteArray& content)
 {
     NetworkConfig config;
-    const QJsonObject root = QJsonDocument::fromJson(content).object();
+    const QJsonObject root = JsonText::parse(content).object();
     if (root.contains(QLatin1String("broadcast")))
         config.broadcast = root.value(QLatin1String("broadcast")).toBool(false);
     if (root.contains(QLatin1String("multicast")))

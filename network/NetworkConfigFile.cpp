@@ -1,4 +1,5 @@
 #include "network/NetworkConfigFile.h"
+#include "platform/JsonText.h"
 
 #include "network/KovAES.h"
 #include "network/NetworkFileKey.h"
@@ -54,7 +55,7 @@ QByteArray loadConfigFileData(const NetworkConfigLocations& locations, const QBy
 QByteArray decipherNetworkFile(const QByteArray& enciphered, const QByteArray& networkFileKey)
 {
     const QByteArray plain = KovAES::decrypt(enciphered, networkFileKey);
-    if (plain.isEmpty() || !QJsonDocument::fromJson(plain).isObject())
+    if (plain.isEmpty() || !JsonText::parse(plain).isObject())
         return {};
     return plain;
 }

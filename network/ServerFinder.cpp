@@ -1,11 +1,12 @@
 #include "network/ServerFinder.h"
+#include "platform/ThreadCheckerMarks.h"
 
 #include "network/DiscoveryDatagram.h"
 #include "network/UdpDiscoveryTransport.h"
 
 #include <QDebug>
-#include <QMutexLocker>
 
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -62,6 +63,7 @@ ServerFinder::~ServerFinder()
 {
     stop();
     wait();
+    threadEndSeen(this);
     // Validation threads use this object until they have counted themselves out; the running
     // exchanges see the stop flag and give up, so this wait is short.
     std::unique_lock<std::mutex> lock(validationMutex);
@@ -95,7 +97,7 @@ void ServerFinder::resolveIpFromNetworkName(const QHostInfo& info)
     if (info.addresses().isEmpty())
         return;
     const QString address = info.addresses().constFirst().toString();
-    QMutexLocker lock(&configMutex);
+    std::unique_lock<std::mutex> lock(configMutex);
     unicastServers.append(
         {address, hostPorts.value(info.hostName(), 0), environment.clock->now().addDays(-1)});
 }
@@ -134,10 +136,10 @@ void ServerFinder::setCodeToFind(const QString& newCode)
 {
     if (newCode.contains(QLatin1Char('_')))
         return;
-    QMutexLocker listLock(&listMutex);
+    std::unique_lock<std::mutex> listLock(listMutex);
     if (newCode == code)
         return;
-    QMutexLocker configLock(&configMutex);
+    std::unique_lock<std::mutex> configLock(configMutex);
     serverItems.clear();
     code = newCode;
     cycleCounter = 0;
@@ -151,19 +153,19 @@ void ServerFinder::setCodeToFind(const QString& newCode)
 
 void ServerFinder::setCode(const QString& newCode)
 {
-    QMutexLocker lock(&listMutex);
+    std::unique_lock<std::mutex> lock(listMutex);
     code = newCode;
 }
 
 QString ServerFinder::getCode() const
 {
-    QMutexLocker lock(&listMutex);
+    std::unique_lock<std::mutex> lock(listMutex);
     return code;
 }
 
 void ServerFinder::setTypeToFind(short type)
 {
-    QMutexLocker lock(&listMutex);
+    std::unique_lock<std::mutex> lock(listMutex);
     typeToFind = type;
 }
 
@@ -179,30 +181,31 @@ void ServerFinder::setPause(bool paused)
 
 QList<ServerItem> ServerFinder::getServerItems() const
 {
-    QMutexLocker lock(&listMutex);
+    std::unique_lock<std::mutex> lock(listMutex);
     return serverItems;
 }
 
 NetworkConfig ServerFinder::getNetworkConfig() const
 {
-    QMutexLocker lock(&configMutex);
+    std::unique_lock<std::mutex> lock(configMutex);
     return config;
 }
 
 QList<UnicastServer> ServerFinder::getUnicastServers() const
 {
-    QMutexLocker lock(&configMutex);
+    std::unique_lock<std::mutex> lock(configMutex);
     return unicastServers;
 }
 
 QMap<QString, int> ServerFinder::getHostPorts() const
 {
-    QMutexLocker lock(&configMutex);
+    std::unique_lock<std::mutex> lock(configMutex);
     return hostPorts;
 }
 
 void ServerFinder::run()
 {
+    const ThreadEndMark endMark(this);
     cycleCounter = 0;
     const std::unique_ptr<DiscoveryTransport> transport = environment.createTransport();
     FinderClock& clock = *environment.clock;
@@ -222,7 +225,7 @@ void ServerFinder::run()
         runActiveCycle(*transport);
         clock.sleepMs(kActiveSleepMs);
         // A new code set during this cycle restarted the schedule at cycle 0: keep it there.
-        QMutexLocker lock(&listMutex);
+        std::unique_lock<std::mutex> lock(listMutex);
         if (codeGeneration == generation)
             ++cycleCounter;
     }
@@ -279,9 +282,11 @@ void ServerFinder::runActiveCycle(DiscoveryTransport& transport)
     }
     const bool changed = listChanged;
     listMutex.unlock();
+    configMutex.unlock();
+    // With no lock held: a callback that reads the list while another thread sets a new code
+    // (list, then settings) would otherwise wait for this thread in the opposite order.
     if (changed)
         notifyListChanged();
-    configMutex.unlock();
 }
 
 void ServerFinder::addItemToList(const QHostAddress& sender, const QByteArray& datagram)
@@ -401,7 +406,7 @@ void ServerFinder::tcpCodeValidationThread(const QString& codeToTest, const QStr
     const std::optional<CodeValidationReply> reply = body ? parseCodeValidationReply(*body) : std::nullopt;
     if (reply) {
         {
-            QMutexLocker lock(&listMutex);
+            std::unique_lock<std::mutex> lock(listMutex);
             const QDateTime now = environment.clock->now();
             const QString ipAddress = getIpAddressAsString(QHostAddress(address));
             const int index = getServerIndex(ipAddress, port, reply->id);

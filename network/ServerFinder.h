@@ -12,7 +12,6 @@
 #include <QHostInfo>
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QThread>
 
 #include <atomic>
@@ -151,7 +150,7 @@ private:
 
     ServerFinderEnvironment environment;
 
-    mutable QMutex listMutex; // the items, the code, the cycle counter
+    mutable std::mutex listMutex; // the items, the code, the cycle counter
     QList<ServerItem> serverItems;
     QString code;
     short typeToFind = -1;
@@ -159,7 +158,7 @@ private:
     std::atomic<quint32> cycleCounter{0};
     std::atomic<quint32> codeGeneration{0}; // bumped by setCodeToFind
 
-    mutable QMutex configMutex; // the settings and the configured servers
+    mutable std::mutex configMutex; // the settings and the configured servers
     NetworkConfig config;
     QList<UnicastServer> unicastServers;
     QMap<QString, int> hostPorts;

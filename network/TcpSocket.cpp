@@ -1,4 +1,5 @@
 #include "network/TcpSocket.h"
+#include "platform/ThreadCheckerMarks.h"
 
 #include "network/FrameDecoder.h"
 
@@ -46,13 +47,14 @@ QString addressText(const QHostAddress& address)
 }
 } // namespace
 
-TcpSocket::TcpSocket() : clock([] { return std::chrono::steady_clock::now(); }) {}
+TcpSocket::TcpSocket() : clock(steadySocketClock()) {}
 
 TcpSocket::~TcpSocket()
 {
     disconnectFromHost();
     if (!wait(QDeadlineTimer(kStopWaitMs)))
         qFatal("control channel: the socket thread did not end within %d ms", kStopWaitMs);
+    threadEndSeen(this);
 }
 
 void TcpSocket::setConnectedCallback(SocketCallback callback)
@@ -85,8 +87,9 @@ bool TcpSocket::connectToHost(const QHostAddress& address, unsigned short port)
     // The stopped callback is the thread's last act, so a join right after it waits very little.
     if (QThread::currentThread() == this || (isRunning() && !wait(QDeadlineTimer(kRestartWaitMs))))
         return false;
+    threadEndSeen(this);
     {
-        QMutexLocker locker(&queueMutex);
+        std::unique_lock<std::mutex> locker(queueMutex);
         sendQueue.clear();
     }
     connected = false;
@@ -101,18 +104,19 @@ void TcpSocket::send(const QByteArray& body)
 {
     if (body.isEmpty())
         return;
-    QMutexLocker locker(&queueMutex);
+    std::unique_lock<std::mutex> locker(queueMutex);
     sendQueue.append(body);
 }
 
 std::string TcpSocket::getDistantIP() const
 {
-    QMutexLocker locker(&peerMutex);
+    std::unique_lock<std::mutex> locker(peerMutex);
     return peerAddressText.toStdString();
 }
 
 void TcpSocket::run()
 {
+    const ThreadEndMark endMark(this);
     QTcpSocket socket;
     socket.setProxy(QNetworkProxy::NoProxy);
     socket.setReadBufferSize(kReadChunkBytes);
@@ -124,7 +128,7 @@ void TcpSocket::run()
     connected = socket.waitForConnected(ConnectTimeoutMs);
     if (connected) {
         {
-            QMutexLocker locker(&peerMutex);
+            std::unique_lock<std::mutex> locker(peerMutex);
             peerAddressText = addressText(socket.peerAddress());
         }
         if (connectedCallback)
@@ -159,7 +163,7 @@ void TcpSocket::run()
     socket.abort();
     connected = false;
     {
-        QMutexLocker locker(&queueMutex);
+        std::unique_lock<std::mutex> locker(queueMutex);
         sendQueue.clear();
     }
     if (stoppedCallback)
@@ -169,12 +173,14 @@ void TcpSocket::run()
 bool TcpSocket::writeQueuedBodies(QTcpSocket& socket)
 {
     for (;;) {
-        // A disconnection request stops the writing between bodies: what is left is dropped.
-        if (disconnectRequested)
+        // A disconnection request stops the writing between bodies: what is left is dropped. So
+        // does a lost connection: a long queue would otherwise be written into the closed socket
+        // body after body, and the meeting's end wait for it.
+        if (disconnectRequested || socket.state() != QAbstractSocket::ConnectedState)
             return false;
         QByteArray body;
         {
-            QMutexLocker locker(&queueMutex);
+            std::unique_lock<std::mutex> locker(queueMutex);
             if (sendQueue.isEmpty())
                 return true;
             body = sendQueue.takeFirst();

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "network/SocketClock.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QThread>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 
 class FrameDecoder;
@@ -40,7 +42,7 @@ class TcpSocket : public QThread
     Q_OBJECT
 
 public:
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    using Clock = SocketClock;
     using SocketCallback = std::function<void(TcpSocket*)>;
     using ReceiveCallback = std::function<void(TcpSocket*, const QByteArray&)>;
 
@@ -97,10 +99,10 @@ private:
     QHostAddress serverAddress;
     quint16 serverPort = 0;
 
-    mutable QMutex queueMutex; // guards sendQueue only; never held across a network wait
+    mutable std::mutex queueMutex; // guards sendQueue only; never held across a network wait
     QList<QByteArray> sendQueue;
 
-    mutable QMutex peerMutex; // guards peerAddressText
+    mutable std::mutex peerMutex; // guards peerAddressText
     QString peerAddressText;
 
     std::atomic<bool> connected{false};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Whether a program that opens windows or grabs the screen can start here. Called at the very
@@ -9,6 +10,9 @@
 // Empty when a display can be used (or the program was asked for another platform, such as
 // "offscreen"); otherwise one line that says what is missing.
 QString displayProblem();
+
+// Whether an X connection to the named display opens (and closes it again).
+bool xDisplayOpens(const QByteArray& name);
 
 // The message a program prints before leaving with status 1 when displayProblem() is not empty;
 // in a Wayland session it says that sharing the screen needs an X11 session.

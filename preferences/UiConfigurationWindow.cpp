@@ -7,6 +7,7 @@
 #include "network/NetworkConfigFile.h"
 #include "preferences/PreferenceDialogs.h"
 #include "ui/ScreenLayout.h"
+#include "ui/ScreenSharingNotice.h"
 #include "ui/UiCustomButton.h"
 
 #include <QComboBox>
@@ -25,8 +26,8 @@ constexpr int kFrenchIndex = 1;
 
 } // namespace
 
-UiConfigurationWindow::UiConfigurationWindow(QWidget* parent)
-    : UiFreeWindow(parent), accessibilityWait([this] {
+UiConfigurationWindow::UiConfigurationWindow(QWidget* parent, bool canShareScreen)
+    : UiFreeWindow(parent), screenSharing(canShareScreen), accessibilityWait([this] {
           // On the wait's thread: the window is only touched on its own thread.
           QMetaObject::invokeMethod(
               this, [this] { onAccessibilityGranted(); }, Qt::QueuedConnection);
@@ -79,7 +80,8 @@ void UiConfigurationWindow::onUiLoaded()
     widgetOnTop = getControl<UiCustomButton>(QStringLiteral("WidgetOnTop"));
     remoteControl = getControl<UiCustomButton>(QStringLiteral("RemoteControl"));
     showSwitch(widgetOnTop, storedOnTop);
-    showSwitch(remoteControl, storedRemoteControl && AccessibilityCheck::checkAccessibility(false));
+    showSwitch(remoteControl,
+               storedRemoteControl && screenSharing && AccessibilityCheck::checkAccessibility(false));
 
     selectLanguage = getControl<QComboBox>(QStringLiteral("SelectLanguage"));
     if (selectLanguage) {
@@ -255,7 +257,7 @@ void UiConfigurationWindow::setConfigRemoteControl(bool authorized)
 {
     storedRemoteControl = authorized;
     pendingRemoteControl = authorized;
-    showSwitch(remoteControl, authorized);
+    showSwitch(remoteControl, authorized && screenSharing);
 }
 
 void UiConfigurationWindow::setLangage(const QString& language)
@@ -352,6 +354,12 @@ void UiConfigurationWindow::stlButtonWidgetOnTopClicked()
 
 void UiConfigurationWindow::stlButtonRemoteControlClicked()
 {
+    if (!screenSharing) {
+        if (!sharingExplained)
+            dialogs->inform(this, screenSharingUnavailableTitle(), screenSharingUnavailableText());
+        sharingExplained = true;
+        return;
+    }
     if (AccessibilityCheck::macOSVersion_10_14_OrLater()) {
         // Shows the system's prompt when the permission is missing.
         const bool granted = AccessibilityCheck::checkAccessibility(true);

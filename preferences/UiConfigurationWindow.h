@@ -59,7 +59,9 @@ public:
     static constexpr const char* kSwitchOnImage = ":/MainWidget/Advanced/reglages_switch_2.svg";
     static constexpr const char* kSwitchOffImage = ":/MainWidget/Advanced/reglages_switch_1.svg";
 
-    explicit UiConfigurationWindow(QWidget* parent = nullptr);
+    // Without screen sharing (no X11 session) the remote-control switch stays off and tells
+    // the user once why; the stored choice is kept for an X11 session.
+    explicit UiConfigurationWindow(QWidget* parent = nullptr, bool screenSharing = true);
     ~UiConfigurationWindow() override;
 
     void setProfile(int profile);
@@ -148,6 +150,8 @@ private:
     bool pendingOnTop = false;
     bool storedRemoteControl = false;
     bool pendingRemoteControl = false;
+    const bool screenSharing;
+    bool sharingExplained = false;
     AccessibilityWait accessibilityWait;
 
     CodeWindowConfiguration codeWindowConfiguration;

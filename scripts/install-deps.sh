@@ -14,6 +14,8 @@ packages=(
   imagemagick librsvg2-bin fontforge-nox ffmpeg
   iproute2 procps python3 python3-tk
   dpkg-dev desktop-file-utils appstream
+  clang libclang-rt-14-dev
+  qtwayland5 weston
 )
 
 missing=()

@@ -1,11 +1,82 @@
 #!/usr/bin/env bash
-# Builds everything and runs all tests. Tests that need an X server run on a private Xvfb
-# started here. Ends with CTest's summary and a non-zero status on any failure.
-set -euo pipefail
+# Builds everything and runs the tests. Tests that need an X server run on a private Xvfb
+# started here.
+#   bash scripts/test.sh          the whole run, as CI does: the test suite; the suite again under
+#                                 AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/);
+#                                 the threaded parts under ThreadSanitizer (build-tsan/); every fuzz
+#                                 target for a short time on its corpus (build-fuzz/). The hostile-room
+#                                 cases are part of the suite.
+#   bash scripts/test.sh --quick  the suite alone, for daily work
+# Further arguments go to every ctest run (e.g. -R finder). Each stage runs even when an earlier
+# one failed; the run ends with a summary of the stages and a non-zero status on any failure.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+mode=full
+if [ "${1:-}" = --quick ]; then
+  mode=quick
+  shift
+fi
+# Seconds each fuzz target runs in the whole run.
+fuzz_seconds=${PLIVORA_FUZZ_SECONDS:-20}
+# The parts whose threads share data: discovery, the control channel, the file transfers. Left
+# out: the stream sockets and manager (their data is guarded by QMutex, which the checker cannot
+# see) and the tests whose threads talk through queued calls (the toolkit's event queue orders
+# them inside its uninstrumented library).
+tsan_tests=(tst_finderschedule tst_finderlist tst_findervalidations tst_finderrooms
+  tst_controlchannelsocket tst_receivedpacketqueue tst_justintimestart tst_filetransfer tst_tcpsocketsync)
+
+started=$(date +%s)
+summary=()
+failed=0
+stage() { # name, command...
+  local name=$1 begin
+  shift
+  begin=$(date +%s)
+  echo "test: == $name"
+  if "$@"; then
+    summary+=("passed  $name ($(($(date +%s) - begin)) s)")
+  else
+    summary+=("FAILED  $name ($(($(date +%s) - begin)) s)")
+    failed=1
+  fi
+}
+
+suite() {
+  BUILD_DIR=${BUILD_DIR:-build} bash scripts/build.sh &&
+    (cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j 2 "${ctest_args[@]}")
+}
+
+# Left out: the packages (built and installed from the ordinary build) and the hostile-room cases,
+# which hold real client and probe processes to time limits and frame rates that the sanitizer's
+# slowdown would measure instead (the ordinary run has them).
+sanitizer_suite() {
+  BUILD_DIR=build-asan bash scripts/build.sh -DPLIVORA_SANITIZE=ON &&
+    (cd build-asan && ctest --output-on-failure -j 2 -LE "packaging|hostile-room" "${ctest_args[@]}")
+}
+
+thread_suite() {
+  local pattern
+  pattern="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
+  cmake -S . -B build-tsan -DPLIVORA_TSAN=ON -DPLIVORA_WERROR=ON >/dev/null &&
+    cmake --build build-tsan -j "$(nproc)" --target "${tsan_tests[@]}" &&
+    (cd build-tsan && QT_NO_GLIB=1 TSAN_OPTIONS="suppressions=$PWD/../tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
+      ctest --output-on-failure -j 2 -R "$pattern" "${ctest_args[@]}")
+}
+
+ctest_args=("$@")
+bash scripts/install-deps.sh
 source scripts/xvfb.sh
 start_xvfb 1920x1080x24
 echo "test: X server for the display tests on $DISPLAY"
-cd "${BUILD_DIR:-build}"
-ctest --output-on-failure -j 2 "$@"
+
+stage "suite" suite
+if [ "$mode" = full ]; then
+  stage "sanitizer suite (ASan + UBSan)" sanitizer_suite
+  stage "thread checker (TSan)" thread_suite
+  stage "fuzz targets, $fuzz_seconds s each" bash scripts/fuzz.sh all "$fuzz_seconds"
+fi
+
+echo "test: ---- summary ----"
+printf 'test: %s\n' "${summary[@]}"
+echo "test: whole run $(($(date +%s) - started)) s"
+exit $failed

@@ -37,6 +37,7 @@ public:
     void setImageQuality(int) override {}
     void setInputReceivedCallback(std::function<void()>) override {}
     void setStreamedScreen(int) override {}
+    QString getGrabbedScreenName() override { return QString(); }
     int getStreamedScreenWidth() override { return 1920; }
     int getStreamedScreenHeight() override { return 1080; }
     bool isStreaming() override { return streaming; }

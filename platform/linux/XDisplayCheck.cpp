@@ -17,12 +17,19 @@ QString displayProblem()
     const QString inWayland = wayland ? QStringLiteral(" in this Wayland session") : QString();
     if (display.isEmpty())
         return QStringLiteral("no X display%1: DISPLAY is not set").arg(inWayland);
-    Display* connection = XOpenDisplay(display.constData());
-    if (!connection)
+    if (!xDisplayOpens(display))
         return QStringLiteral("cannot open the X display \"%1\"%2")
             .arg(QString::fromLocal8Bit(display), inWayland);
-    XCloseDisplay(connection);
     return QString();
+}
+
+bool xDisplayOpens(const QByteArray& name)
+{
+    Display* connection = XOpenDisplay(name.constData());
+    if (!connection)
+        return false;
+    XCloseDisplay(connection);
+    return true;
 }
 
 QString missingDisplayMessage(const QString& program, const QString& problem)

@@ -131,26 +131,11 @@ struct Client
     std::unique_ptr<LineReader> log;
     QString windowId;
 
-    bool start(const Room& room)
+    // Started on the X server at DISPLAY, its window found and focused.
+    bool start(const Room& room) { return start(room.address, room.port); }
+    bool start(const QString& roomAddress, int roomPort)
     {
-        const QString program = folder.filePath("plivora-client");
-        if (!QFile::copy(PLIVORA_CLIENT_PATH, program))
-            return false;
-        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile network(folder.filePath("network.json"));
-        if (!network.open(QIODevice::WriteOnly))
-            return false;
-        network.write(QStringLiteral(R"({"servers": ["%1:%2"], "udpUnicast": true})")
-                          .arg(room.address)
-                          .arg(room.port)
-                          .toUtf8());
-        network.close();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_LOGGING_RULES", "plivora.entrywindow.debug=true;plivora.toolbar.debug=true");
-        process.setProcessEnvironment(environment);
-        log = std::make_unique<LineReader>(process, QProcess::StandardError);
-        process.start(program, QStringList());
-        if (!process.waitForStarted(5000))
+        if (!launch(roomAddress, roomPort, QProcessEnvironment::systemEnvironment()))
             return false;
         const QByteArray found =
             run("xdotool", {"search", "--sync", "--all", "--pid", QString::number(process.processId()),
@@ -160,6 +145,31 @@ struct Client
             return false;
         run("xdotool", {"windowfocus", "--sync", windowId});
         return true;
+    }
+    // Started in the given environment, its log of the entry window and toolbar on.
+    bool launch(const Room& room, QProcessEnvironment environment)
+    {
+        return launch(room.address, room.port, std::move(environment));
+    }
+    bool launch(const QString& roomAddress, int roomPort, QProcessEnvironment environment)
+    {
+        const QString program = folder.filePath("plivora-client");
+        if (!QFile::copy(PLIVORA_CLIENT_PATH, program))
+            return false;
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile network(folder.filePath("network.json"));
+        if (!network.open(QIODevice::WriteOnly))
+            return false;
+        network.write(QStringLiteral(R"({"servers": ["%1:%2"], "udpUnicast": true})")
+                          .arg(roomAddress)
+                          .arg(roomPort)
+                          .toUtf8());
+        network.close();
+        environment.insert("QT_LOGGING_RULES", "plivora.entrywindow.debug=true;plivora.toolbar.debug=true");
+        process.setProcessEnvironment(environment);
+        log = std::make_unique<LineReader>(process, QProcess::StandardError);
+        process.start(program, QStringList());
+        return process.waitForStarted(5000);
     }
     ~Client()
     {

@@ -1,6 +1,7 @@
 // Joining from the entry window: the toolbar replaces it, centred over it, and gives it back when
 // the meeting ends; rooms of another kind are not joined.
 #include "FakeServerSearch.h"
+#include "app/SettingsFile.h"
 #include "app/ToolbarPlacement.h"
 #include "app/UiCodeWindow.h"
 #include "meeting/MeetingFakes.h"
@@ -9,12 +10,16 @@
 #include "meeting/UiMainWindowAdvanced.h"
 #include "preferences/UiConfigurationWindow.h"
 #include "support/TemporaryHome.h"
+#include "ui/ScreenSharingNotice.h"
 #include "ui/UiCodeTextbox.h"
+#include "ui/UiCustomButton.h"
 
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QtTest>
+
+#include <optional>
 
 using Kov::Network::ServerItem;
 using Plivora::UiConfigurationWindow;
@@ -31,16 +36,19 @@ struct Fixture
     std::unique_ptr<UiCodeWindow> window;
     RawRoom room;
 
-    Fixture()
+    // A session's capabilities make the toolbar itself: the desktop's facade, not a recording one.
+    explicit Fixture(std::optional<SessionCapabilities> session = std::nullopt)
     {
-        window = std::make_unique<UiCodeWindow>(std::make_unique<FakeServerSearch>(search));
-        window->setToolbarFactory([this] {
-            ++toolbarsMade;
-            UiMainWindowAdvanced::Platform platform;
-            platform.facade = std::make_unique<RecordingFacade>(facade);
-            platform.ownTimer = false;
-            return std::make_unique<UiMainWindowAdvanced>(std::move(platform));
-        });
+        window = std::make_unique<UiCodeWindow>(std::make_unique<FakeServerSearch>(search),
+                                                session.value_or(SessionCapabilities()));
+        if (!session)
+            window->setToolbarFactory([this] {
+                ++toolbarsMade;
+                UiMainWindowAdvanced::Platform platform;
+                platform.facade = std::make_unique<RecordingFacade>(facade);
+                platform.ownTimer = false;
+                return std::make_unique<UiMainWindowAdvanced>(std::move(platform));
+            });
         window->move(300, 200);
         window->show();
     }
@@ -104,6 +112,7 @@ private slots:
     void toolbarPlacement();
     void toolbarStaysOnTheScreen();
     void configurationButtonOpensThePreferences();
+    void sessionWithoutScreenSharingJoins();
 };
 
 void TestJoining::returnJoinsAndTheMeetingEndGivesTheWindowBack()
@@ -238,6 +247,32 @@ void TestJoining::configurationButtonOpensThePreferences()
              UiConfigurationWindow::CodeWindowProfile);
     QVERIFY(f.window->configurationWindow()->isVisible());
     QCOMPARE(f.window->configurationWindow()->getUiName(), QString("UiConfigurationWindow"));
+}
+
+// A Wayland session without X: the room is found and joined as usual; the toolbar the entry
+// window makes cannot share the screen, says so on its stream button and tells the room that
+// remote control is off, whatever the stored choice.
+void TestJoining::sessionWithoutScreenSharingJoins()
+{
+    SessionCapabilities session;
+    session.screenSharing = false;
+    UserSettings settings;
+    settings.configRemoteControl = true;
+    settings.langage = QStringLiteral("English");
+    Fixture f(session);
+    QVERIFY(SettingsFile::saveConfiguration(settings)); // in the fixture's home, read at the join
+    QVERIFY(f.room.listen(QStringLiteral("127.0.0.5")));
+    QVERIFY(f.find(2));
+    f.pressReturn();
+    UiMainWindowAdvanced* toolbar = f.window->meetingToolbar();
+    QVERIFY(toolbar);
+    QVERIFY(f.acceptMeeting(5000));
+    QVERIFY(toolbar->isVisible());
+    QVERIFY(!toolbar->canShareScreen());
+    QCOMPARE(toolbar->getControl<UiCustomButton>("ButtonFlux")->getToolTipText(),
+             screenSharingUnavailableText());
+    f.room.sendBody(MeetingMessages::body(MeetingMessageType::RemoteControlQuery));
+    QCOMPARE(f.room.readBody(), MeetingMessages::remoteControlState(false));
 }
 
 QTEST_MAIN(TestJoining)

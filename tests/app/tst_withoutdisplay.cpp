@@ -28,7 +28,10 @@ private slots:
 
         QTest::newRow("client, DISPLAY unset")
             << client << QStringList() << "" << 1 << "needs an X11 display";
-        QTest::newRow("client in a Wayland session without X")
+        // With a compositor that answers the client starts there (tst_waylandsession).
+        QTest::newRow("client, Wayland display does not answer")
+            << client << QStringList() << "wayland" << 1 << "\"wayland-0\" does not answer";
+        QTest::newRow("client, Wayland display does not answer: what sharing needs")
             << client << QStringList() << "wayland" << 1 << "need an X11 session";
         QTest::newRow("client, no server at DISPLAY")
             << client << QStringList() << absent << 1 << "cannot open the X display";
@@ -41,6 +44,8 @@ private slots:
             << QStringLiteral("plivora-client %1\n").arg(QLatin1String(ApplicationVersion));
         QTest::newRow("stream-probe, DISPLAY unset")
             << probe << probeArguments << "" << 1 << "needs an X11 display";
+        QTest::newRow("stream-probe in a Wayland session without X")
+            << probe << probeArguments << "wayland" << 1 << "need an X11 session";
         QTest::newRow("stream-probe, no server at DISPLAY")
             << probe << probeArguments << absent << 1 << "cannot open the X display";
         QTest::newRow("stream-probe --help") << probe << QStringList{"--help"} << "" << 0 << "SCREEN  index";
@@ -63,9 +68,11 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(QString::fromLatin1(name));
-        if (display == QLatin1String("wayland"))
+        // An empty runtime folder: no compositor answers there, whatever runs on this machine.
+        if (display == QLatin1String("wayland")) {
             environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
-        else if (!display.isEmpty())
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        } else if (!display.isEmpty())
             environment.insert(QStringLiteral("DISPLAY"), display);
         QProcess process;
         process.setProcessEnvironment(environment);

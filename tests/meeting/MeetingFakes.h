@@ -92,6 +92,7 @@ public:
         bool paused = false;
         int screenWidth = 1920;
         int screenHeight = 1080;
+        QString grabbedScreenName = QStringLiteral("screen-0");
         std::function<void()> inputReceived;
     };
 
@@ -119,6 +120,7 @@ public:
     {
         state->calls << QStringLiteral("setStreamedScreen(%1)").arg(screenIndex);
     }
+    QString getGrabbedScreenName() override { return state->grabbedScreenName; }
     int getStreamedScreenWidth() override { return state->screenWidth; }
     int getStreamedScreenHeight() override { return state->screenHeight; }
     bool isStreaming() override { return state->streaming; }

@@ -15,6 +15,8 @@
 
 #include "MeetingFakes.h"
 #include "RawRoom.h"
+#include "ToolbarFileFakes.h"
+#include "ToolbarFixture.h"
 #include "support/TemporaryHome.h"
 #include "ui/FakeScreenLayout.h"
 
@@ -53,104 +55,6 @@ QByteArray fullscreenState(bool allowed, bool shown)
     return jsonBody(Type::FullscreenState, {{"allowFullscreen", allowed}, {"isInFullscreen", shown}});
 }
 
-QByteArray streamParameters()
-{
-    return jsonBody(Type::StreamParameters, {{"Port", 5600}, {"ID", 7}, {"Ip", "127.0.0.1"}});
-}
-
-UserSettings settings(int screen = 0, bool remoteControl = false)
-{
-    UserSettings values;
-    values.screenId = screen;
-    values.userName = QStringLiteral("Ann");
-    values.configRemoteControl = remoteControl;
-    values.langage = QStringLiteral("English");
-    return values;
-}
-
-// One toolbar as the entry window sets it up, with its own settings file and a room to join.
-struct Fixture
-{
-    TemporaryHome home;
-    std::shared_ptr<RecordingFacade::State> facade = std::make_shared<RecordingFacade::State>();
-    UiFreeWindow entry; // stands in for the entry window
-    std::unique_ptr<UiConfigurationWindow> configuration;
-    std::unique_ptr<UiMainWindowAdvanced> window;
-    RawRoom room;
-    QList<int> processEnds;
-
-    explicit Fixture(const UserSettings& values = settings())
-    {
-        SettingsFile::saveConfiguration(values);
-        configuration = std::make_unique<UiConfigurationWindow>();
-        UiMainWindowAdvanced::Platform platform;
-        platform.facade = std::make_unique<RecordingFacade>(facade);
-        platform.ownTimer = false; // the test ticks
-        platform.processEnd = [this](int status) { processEnds.append(status); };
-        window = std::make_unique<UiMainWindowAdvanced>(std::move(platform));
-        window->setUiConfigurationWindow(configuration.get());
-        window->loadConfiguration();
-        window->setUiBeaconsWindow(&entry);
-    }
-    ~Fixture()
-    {
-        window.reset();
-        configuration.reset();
-    }
-
-    // Joins the room and reads the opening line, with the room listening on 127.0.0.3.
-    bool join()
-    {
-        if (!room.listen(QStringLiteral("127.0.0.3")))
-            return false;
-        return rejoin();
-    }
-    bool rejoin()
-    {
-        Kov::Network::ServerItem server;
-        server.ipAddress = room.address().toString();
-        server.port = room.port();
-        server.type = 2;
-        window->setServerItem(server, QStringLiteral("AB12C"));
-        window->show();
-        return room.accept() && room.readBody() == MeetingMessages::openingLine();
-    }
-    // The next type the client sends, keep-alives skipped; 0 when none came.
-    qint32 nextType() { return MeetingPayloads::messageType(room.readBody()).value_or(0); }
-    // Nothing was sent since the last read: a capture request sent now is the next body.
-    bool sentNothing()
-    {
-        window->meeting().sendCaptureRequest();
-        return nextType() == qint32(Type::CaptureRequest);
-    }
-
-    UiCustomButton* button(const char* name) const { return window->getControl<UiCustomButton>(name); }
-    QWidget* control(const char* name) const { return window->getControlByName(name); }
-    bool shown(const char* name) const { return !control(name)->isHidden(); }
-    bool usable(const char* name) const { return shown(name) && control(name)->isEnabled(); }
-    int imageOf(const char* name) const
-    {
-        const UiCustomButton* b = button(name);
-        const QString current = b->getCurrentImage();
-        return current == b->getImage1()   ? 1
-               : current == b->getImage2() ? 2
-               : current == b->getImage3() ? 3
-                                           : 0;
-    }
-    // Streaming as the toolbar sees it after a click and the room's answer.
-    bool startStreaming()
-    {
-        window->stlButtonFluxClicked();
-        if (nextType() != qint32(Type::ScreenSize) || nextType() != qint32(Type::StreamRequest))
-            return false;
-        room.sendBody(streamParameters());
-        if (!QTest::qWaitFor([this] { return facade->streaming; }, 5000))
-            return false;
-        window->tick();
-        return window->isStreamingShown();
-    }
-};
-
 } // namespace
 
 class TestMeetingToolbar : public QObject
@@ -187,6 +91,7 @@ private slots:
     void uploadFanOpensAndCloses();
     void noteAndLinkFromTheFan_data();
     void noteAndLinkFromTheFan();
+    void withoutScreenSharing();
 };
 
 void TestMeetingToolbar::controlsAfterConstruction()
@@ -794,6 +699,58 @@ void TestMeetingToolbar::noteAndLinkFromTheFan()
     QTRY_VERIFY(!f.window->isVisible());
     QVERIFY(!f.window->noteWindow()->isVisible());
     QVERIFY(!f.window->webWindow()->isVisible());
+}
+
+// A Wayland session without X: the stream and screenshot buttons say once, in the user's
+// language, that sharing needs an X11 session; nothing is streamed, grabbed or asked of X, and
+// the room hears that remote control is off whatever the stored choice.
+void TestMeetingToolbar::withoutScreenSharing()
+{
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(PLIVORA_LANGUAGES_DIR "/plivoraclient_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    int accessibilityChecks = 0;
+    AccessibilityCheck::setProbe([&accessibilityChecks](bool) {
+        ++accessibilityChecks;
+        return true;
+    });
+    auto dialogs = std::make_shared<RecordingDialogs::State>();
+    int grabs = 0;
+    {
+        Fixture f(settings(0, true), [&](UiMainWindowAdvanced::Platform& platform) {
+            platform.screenSharing = false;
+            platform.dialogs = std::make_unique<RecordingDialogs>(dialogs);
+            platform.grabScreen = [&grabs](const QString&) {
+                ++grabs;
+                return QImage();
+            };
+        });
+        QVERIFY(f.join());
+        const QString text = f.button("ButtonFlux")->getToolTipText();
+        QVERIFY2(text.contains("Screen sharing and remote control need an X11 session"), qPrintable(text));
+
+        f.window->stlButtonFluxClicked();
+        f.window->stlButtonFluxClicked();
+        f.window->stlButtonUploadCaptureClicked();
+        QCOMPARE(dialogs->messages, QStringList{QStringLiteral("Screen sharing unavailable|") + text});
+        QVERIFY(f.window->isVisible()); // not hidden for a screenshot that cannot be taken
+        QVERIFY(!f.shown("LoaderFlux"));
+        f.window->tick();
+        QCOMPARE(f.button("ButtonFlux")->getToolTipText(), text);
+        QCOMPARE(f.facade->calls, QStringList{"setImageQuality(75)"}); // no screen chosen, nothing started
+        QVERIFY(f.sentNothing());                                      // no screen size, no stream request
+
+        f.room.sendBody(MeetingMessages::body(Type::RemoteControlQuery));
+        QCOMPARE(f.room.readBody(), MeetingMessages::remoteControlState(false));
+        f.window->stlButtonConfigurationClicked();
+        QCOMPARE(f.configuration->getControl<UiCustomButton>("RemoteControl")->getCurrentImage(),
+                 QString(UiConfigurationWindow::kSwitchOffImage));
+        QVERIFY(f.configuration->getConfigRemoteControl()); // kept for an X11 session
+    }
+    QCoreApplication::removeTranslator(&english);
+    AccessibilityCheck::setProbe({});
+    QCOMPARE(grabs, 0);
+    QCOMPARE(accessibilityChecks, 0);
 }
 
 QTEST_MAIN(TestMeetingToolbar)

@@ -8,8 +8,6 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPair>
 #include <QStringList>
 #include <QThread>
@@ -17,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // Fakes for the server finder's environment: nothing they do leaves the process.
 
@@ -87,27 +86,27 @@ class EventLog
 public:
     void add(int cycle, const QString& what)
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         lines.append(QStringLiteral("%1:%2").arg(cycle).arg(what));
     }
     QStringList all() const
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         return lines;
     }
     void keepDatagram(const QByteArray& datagram)
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         last = datagram;
     }
     QByteArray lastDatagram() const
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         return last;
     }
 
 private:
-    mutable QMutex mutex;
+    mutable std::mutex mutex;
     QStringList lines;
     QByteArray last;
 };

@@ -3,12 +3,12 @@
 #include "FinderFakes.h"
 
 #include <QFile>
-#include <QMutex>
 #include <QQueue>
 #include <QTemporaryDir>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 // One server finder on fakes: a configuration written to a temporary folder, virtual time that
 // ends after a number of cycles, recorded sends and code validations ("tcp <code> <address>:<port>")
@@ -33,7 +33,7 @@ public:
         environment.validationExchange = [this](const QString& code, const QString& address, quint16 port,
                                                 const std::atomic<bool>&) {
             log.add(clock->cycle(), QStringLiteral("tcp %1 %2:%3").arg(code, address).arg(port));
-            QMutexLocker lock(&validationMutex);
+            std::lock_guard<std::mutex> lock(validationMutex);
             const QByteArray body = validationBodies.isEmpty() ? QByteArray() : validationBodies.dequeue();
             return body.isEmpty() ? std::nullopt : std::optional<QByteArray>(body);
         };
@@ -44,7 +44,7 @@ public:
 
     void queueValidationBody(const QByteArray& body)
     {
-        QMutexLocker lock(&validationMutex);
+        std::lock_guard<std::mutex> lock(validationMutex);
         validationBodies.enqueue(body);
     }
 
@@ -64,6 +64,6 @@ public:
     std::unique_ptr<Kov::Network::ServerFinder> finder; // last: destroyed first
 
 private:
-    QMutex validationMutex;
+    std::mutex validationMutex;
     QQueue<QByteArray> validationBodies;
 };

@@ -1,7 +1,6 @@
 #include "network/TcpSocket.h"
 
 #include <QDeadlineTimer>
-#include <QMutex>
 #include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -10,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 using Kov::Network::TcpSocket;
 
@@ -23,7 +23,7 @@ const QByteArray keepAlive(4, '\0');
 struct Channel
 {
     std::atomic<qint64> virtualMs{0};
-    QMutex mutex; // guards events and bodies
+    std::mutex mutex; // guards events and bodies
     QStringList events;
     QList<QByteArray> bodies;
     std::atomic<qint64> stoppedAtMs{-1};
@@ -45,7 +45,7 @@ struct Channel
         });
         socket.setReceivePacketCallback([this](TcpSocket*, const QByteArray& body) {
             {
-                QMutexLocker locker(&mutex);
+                std::lock_guard<std::mutex> locker(mutex);
                 bodies.append(body);
             }
             if (onBody)
@@ -55,17 +55,17 @@ struct Channel
 
     void record(const QString& event)
     {
-        QMutexLocker locker(&mutex);
+        std::lock_guard<std::mutex> locker(mutex);
         events.append(event);
     }
     QStringList recordedEvents()
     {
-        QMutexLocker locker(&mutex);
+        std::lock_guard<std::mutex> locker(mutex);
         return events;
     }
     QList<QByteArray> receivedBodies()
     {
-        QMutexLocker locker(&mutex);
+        std::lock_guard<std::mutex> locker(mutex);
         return bodies;
     }
 

@@ -28,6 +28,8 @@ for library in libqt5widgets5 libqt5svg5 libqt5network5 libavcodec libswscale li
   [[ "$depends" == *"$library"* ]] || fail "the client package does not depend on $library: $depends"
 done
 [[ "$(dpkg-deb -f "$emulator_deb" Depends)" == *libqt5* ]] || fail "the emulator package has no Qt dependency"
+# Without it a Wayland session without X could not open the windows.
+[[ "$(dpkg-deb -f "$client_deb" Recommends)" == *qtwayland5* ]] || fail "the client package does not recommend qtwayland5"
 
 root=$work/root
 dpkg -x "$client_deb" "$root"

@@ -71,7 +71,8 @@ struct ConfigurationFixture
     std::unique_ptr<Plivora::UiConfigurationWindow> window;
 
     // The settings file as the test wants it before the window first reads it; empty: none.
-    explicit ConfigurationFixture(const QByteArray& settings = QByteArray())
+    // Without screen sharing: the window of a session without X.
+    explicit ConfigurationFixture(const QByteArray& settings = QByteArray(), bool screenSharing = true)
     {
         AccessibilityCheck::setProbe([permission = permission](bool prompt) {
             ++(prompt ? permission->prompts : permission->checks);
@@ -79,7 +80,7 @@ struct ConfigurationFixture
         });
         if (!settings.isEmpty())
             writeSettings(settings);
-        window = std::make_unique<Plivora::UiConfigurationWindow>();
+        window = std::make_unique<Plivora::UiConfigurationWindow>(nullptr, screenSharing);
         window->setDialogs(std::make_unique<FakePreferenceDialogs>(dialogs));
         window->setAccessibilityPause(pauses.pause());
         auto* w = window.get();

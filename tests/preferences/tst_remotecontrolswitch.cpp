@@ -2,6 +2,7 @@
 // without a permission prompt it toggles; on one with a prompt (the version probe says so) a
 // missing permission starts one background wait, which turns the switch on after the grant.
 #include "ConfigurationFixture.h"
+#include "ui/ScreenSharingNotice.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -33,6 +34,8 @@ private slots:
     void waitEndsAtTheFirstCheckAfterTheGrant();
     void waitWithTheSystemClock();
     void closingTheWindowEndsAWait();
+    void withoutScreenSharing_data();
+    void withoutScreenSharing();
 };
 
 void TestRemoteControlSwitch::click_data()
@@ -145,6 +148,34 @@ void TestRemoteControlSwitch::closingTheWindowEndsAWait()
     QVERIFY2(destruction.elapsed() < AccessibilityWait::kPollInterval.count() / 2,
              qPrintable(QString::number(destruction.elapsed())));
     QCOMPARE(f.signalLog, QStringList());
+}
+
+// A session without X: the switch shows off whatever is stored, and clicking it says once why;
+// X is never asked and the stored choice stays for an X11 session.
+void TestRemoteControlSwitch::withoutScreenSharing_data()
+{
+    QTest::addColumn<bool>("storedOn");
+    QTest::newRow("stored on") << true;
+    QTest::newRow("stored off") << false;
+}
+
+void TestRemoteControlSwitch::withoutScreenSharing()
+{
+    QFETCH(bool, storedOn);
+    ConfigurationFixture f(remoteControlSettings(storedOn), false);
+    f.open(UiConfigurationWindow::AdvancedProfile);
+    QCOMPARE(f.switchImage("RemoteControl"), switchPicture(false));
+
+    f.click("RemoteControl");
+    f.click("RemoteControl");
+    QCOMPARE(f.switchImage("RemoteControl"), switchPicture(false));
+    QCOMPARE(f.dialogs.opened, QStringList{QStringLiteral("information: ") + screenSharingUnavailableTitle() +
+                                           QStringLiteral(" | ") + screenSharingUnavailableText()});
+    QCOMPARE(f.permission->checks.load() + f.permission->prompts.load(), 0);
+
+    f.close();
+    QCOMPARE(f.signalLog, QStringList());
+    QCOMPARE(ConfigurationFixture::settings().value("ConfigRemoteControl").toBool(), storedOn);
 }
 
 QTEST_MAIN(TestRemoteControlSwitch)

@@ -1,0 +1,123 @@
+// The meeting toolbar's screenshots: the room display's picture (10, answered by 11, 12 or 13),
+// saved where the user chooses, and local screenshots sent through the capture queue.
+#include "meeting/FileSendRules.h"
+#include "meeting/MeetingController.h"
+#include "meeting/MeetingFacade.h"
+#include "meeting/ToolbarDialogs.h"
+#include "meeting/UiMainWindowAdvanced.h"
+#include "ui/UiCustomButton.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace Plivora::Advanced {
+
+namespace {
+// The toolbar hides this long before a local screenshot, so that it is not in the picture.
+constexpr int kHideBeforeGrabMs = 100;
+} // namespace
+
+void UiMainWindowAdvanced::stlButtonCaptureClicked()
+{
+    // The second picture is the disabled look: the room allows no screenshots.
+    if (buttonCapture && buttonCapture->getCurrentImage() == buttonCapture->getImage2())
+        return;
+    // One request at a time: each outcome (saved, cancelled, refused, error) releases it.
+    if (captureRequestPending)
+        return;
+    captureRequestPending = true;
+    setControlVisible("LoaderImage", true);
+    controller->sendCaptureRequest();
+}
+
+void UiMainWindowAdvanced::sltCaptureDone(QVariant data)
+{
+    if (transfers.transfersInProgress == 0)
+        setControlVisible("LoaderImage", false);
+    const QString proposal =
+        FileSendRules::roomCaptureProposal(captureFolder, now().date(), tr("capture.filename.suffix"));
+    const QString path =
+        dialogs->saveFileName(this, tr("capture.save.title"), proposal, tr("capture.save.filter"));
+    captureRequestPending = false;
+    if (path.isEmpty())
+        return; // cancelled: the picture is dropped
+    captureFolder = QFileInfo(path).absolutePath();
+    sltCaptureDoneThread(data, path);
+}
+
+void UiMainWindowAdvanced::sltCaptureDoneThread(QVariant data, QString path)
+{
+    const QByteArray bytes = data.toByteArray();
+    QFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written)
+        showMessage(tr("capture.error.write.title"), tr("capture.error.write.text").arg(path));
+}
+
+void UiMainWindowAdvanced::sltCaptureRefused()
+{
+    setControlVisible("LoaderImage", false);
+    captureRequestPending = false;
+    showMessage(tr("capture.error.refused.title"), tr("capture.error.refused.text"));
+}
+
+void UiMainWindowAdvanced::sltCaptureGenericError()
+{
+    setControlVisible("LoaderImage", false);
+    captureRequestPending = false;
+    showMessage(tr("capture.error.generic.title"), tr("capture.error.generic.text"));
+}
+
+void UiMainWindowAdvanced::stlButtonUploadCaptureClicked()
+{
+    // A picture of the desktop needs X as the stream does; the toolkit's grab gives none under Wayland.
+    if (!screenSharing) {
+        explainSharingUnavailable();
+        return;
+    }
+    hide();
+    QTimer::singleShot(kHideBeforeGrabMs, this, &UiMainWindowAdvanced::sltDoGrabCapture);
+}
+
+void UiMainWindowAdvanced::sltDoGrabCapture()
+{
+    const QString folder = temporaryFolder();
+    if (folder.isEmpty()) {
+        show();
+        return;
+    }
+    const QString path =
+        folder + QLatin1Char('/') +
+        FileSendRules::localCaptureFileName(now(), tr("localCaptureToPlivora.filename.suffix"));
+    if (transfers.captureQueue.contains(path)) {
+        show();
+        return;
+    }
+    // The facade's grabbed screen is shared with the stream: it follows the configured screen.
+    facade->setStreamedScreen(chosenScreen());
+    const QImage picture = grabScreen(facade->getGrabbedScreenName());
+    show();
+    // No screen of that name, or a picture that cannot be written: nothing to send.
+    if (picture.isNull() || !picture.save(path, "PNG"))
+        return;
+    sltDoUploadCapture(path);
+}
+
+void UiMainWindowAdvanced::sltDoUploadCapture(QString path)
+{
+    QStringList& queue = transfers.captureQueue;
+    // A newer screenshot replaces the one waiting behind the transfer.
+    if (transfers.captureInFlight && queue.size() >= 2)
+        queue.removeLast();
+    if (queue.contains(path))
+        return;
+    const bool wasEmpty = queue.isEmpty();
+    queue.append(path);
+    if (wasEmpty)
+        startSendFile(path, SendFileType::Capture);
+}
+
+} // namespace Plivora::Advanced

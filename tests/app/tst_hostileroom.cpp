@@ -1,0 +1,601 @@
+// The real client process against a room that misbehaves on one exchange at a time: the
+// discovery reply, the code test, the control channel, the update check and the update download.
+// Each case must end in a clean refusal or a clean end of the meeting, the client still running;
+// after each one the room behaves again and a new join must bring the toolbar up. One client runs
+// through all the cases, so harm that piles up shows too. Prints the cases run, the client's peak
+// resident memory and the longest time it took to give up.
+//
+// File transfers have no case yet: this client did not send files when the suite was written. Their
+// place: an Exchange::FileTransfer in HostileRoom.h, recognised in HostileRoom::opened() from the
+// "FILE_TRANSFER" opening (a well-behaved room acknowledges the opening and the whole file), and
+// rows in hostileRoom_data() for a room that closes mid-transfer, refused lengths in its
+// acknowledgements and one that never acknowledges; the case is reached from the toolbar once a
+// file is offered (the room accepts it with type 7).
+#include "HostileRoom.h"
+#include "ProcessFixtures.h"
+#include "network/CodeValidation.h"
+#include "network/TcpSocket.h"
+#include "support/TemporaryHome.h"
+#include "update/UpdateLimits.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+using namespace HostileRooms;
+using namespace ProcessFixtures;
+
+namespace {
+
+// What the client must do with the fault.
+enum class Outcome
+{
+    GivesUp,   // it closes the faulty connection (the control channel: ends the meeting) in time
+    Closed,    // the room closes; the client lets go (the control channel: ends the meeting) in time
+    CarriesOn, // it keeps the exchange for the given time; then the room closes and it lets go
+    Listed,    // the room is shown in time
+    NotListed, // the room is not shown within the given time
+};
+
+const QRegularExpression kRoomShown(QStringLiteral("display ServerFound room"));
+const QRegularExpression kToolbarShown(QStringLiteral("toolbar shown at"));
+const QRegularExpression kMeetingEnded(QStringLiteral("meeting ended"));
+
+// Margin over the client's own limits for a loaded machine.
+constexpr int kSlackMs = 1500;
+// After the room's own close, the client ends the meeting within this.
+constexpr int kLetGoMs = 3000;
+
+const int kCodeTestCap = Kov::Network::CodeValidationLimits().maxReplyBytes;
+const int kControlCap = Kov::Network::TcpSocket::MaxBodyBytes;
+const int kUpdateCap = UpdateLimits().maxFrameBytes;
+
+qint64 residentKb(qint64 pid, const char* field = "VmRSS:")
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+QByteArray deepJson()
+{
+    return QByteArray(10000, '[') + QByteArray(10000, ']');
+}
+
+// A frame length with a few bytes after it, where the length is all that matters.
+QByteArray lengthOnly(qint64 length)
+{
+    return le32(length) + "xxxx";
+}
+
+// The geometry of the entry window's described controls, scaled as shown.
+QPoint entryPoint(const QString& windowId, QPoint described)
+{
+    const QString text = QString::fromLatin1(run("xdotool", {"getwindowgeometry", windowId}));
+    const QRegularExpressionMatch position = QRegularExpression("Position: (-?\\d+),(-?\\d+)").match(text);
+    const QRegularExpressionMatch size = QRegularExpression("Geometry: (\\d+)x(\\d+)").match(text);
+    const double ratio = size.hasMatch() ? size.captured(1).toInt() / 500.0 : 1.0;
+    return QPoint(position.captured(1).toInt() + int(described.x() * ratio),
+                  position.captured(2).toInt() + int(described.y() * ratio));
+}
+
+// xdotool while the event loop runs: the room, which lives in it, answers meanwhile.
+void xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start("xdotool", arguments);
+    QElapsedTimer timer;
+    timer.start();
+    while (!process.waitForFinished(0) && timer.elapsed() < 10000)
+        QTest::qWait(5);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(1000);
+    }
+}
+
+void clickAt(const QPoint& point)
+{
+    xdotool(
+        {"mousemove", QString::number(point.x()), QString::number(point.y()), "sleep", "0.05", "click", "1"});
+}
+
+// Centres of "ButtonUpdateOk" and "ButtonUpdateNon" of the update popup.
+const QPoint kUpdateOk(308, 164);
+const QPoint kUpdateCancel(194, 164);
+
+} // namespace
+
+class TestHostileRoom : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<HostileRoom> room;
+    std::unique_ptr<Client> client;
+    int casesRun = 0;
+    qint64 peakRssKb = 0;
+    QString peakRssCase;
+    qint64 longestGiveUpMs = -1;
+    QString longestGiveUpCase;
+
+    void addColumns();
+    void runCase();
+    void sampleMemory()
+    {
+        const qint64 kb = residentKb(client->process.processId());
+        if (kb > peakRssKb) {
+            peakRssKb = kb;
+            peakRssCase = QString::fromUtf8(QTest::currentDataTag());
+        }
+    }
+    void noteGiveUp(qint64 ms)
+    {
+        if (ms > longestGiveUpMs) {
+            longestGiveUpMs = ms;
+            longestGiveUpCase = QString::fromUtf8(QTest::currentDataTag());
+        }
+    }
+    // Runs the event loop (and so the room) until the condition holds or the time is up, sampling
+    // the client's memory; false when the client stopped running.
+    bool pollFor(const std::function<bool()>& condition, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition() && timer.elapsed() < timeoutMs) {
+            if (client->process.state() != QProcess::Running)
+                return false;
+            sampleMemory();
+            QTest::qWait(10);
+        }
+        sampleMemory();
+        return condition();
+    }
+    bool lineAfter(const QRegularExpression& pattern, int index) const
+    {
+        int from = index;
+        return !client->log->waitFor(pattern, 0, &from).isEmpty();
+    }
+    // Types the room's code into the entry window; true once the window shows a search for it. The
+    // window that a meeting's end gives back may not be on screen yet: then the keys are lost, and
+    // they are typed again.
+    bool typeCode()
+    {
+        static const QRegularExpression searching(
+            QStringLiteral("display (Searching|ServerFound|NoServerFound)"));
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const int index = client->log->lineCount();
+            // The entry window as it is on screen now (none while it is not mapped yet).
+            const QString shown = QString::fromLatin1(
+                run("xdotool", {"search", "--onlyvisible", "--pid",
+                                QString::number(client->process.processId()), "--name", "Plivora Client"}));
+            if (!shown.split('\n', Qt::SkipEmptyParts).contains(client->windowId)) {
+                qInfo("entry window %s not on screen (visible: %s)", qPrintable(client->windowId),
+                      qPrintable(shown.simplified()));
+                pollFor([] { return false; }, 1000);
+                continue;
+            }
+            // An update popup left open holds the keys: its Cancel (a bare label when it is closed).
+            if (attempt > 0)
+                clickAt(entryPoint(client->windowId, kUpdateCancel));
+            xdotool({"windowfocus", "--sync", client->windowId});
+            // Whatever an earlier attempt or case left in the box goes first.
+            xdotool(
+                {"key", "--delay", "20", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
+            xdotool({"type", "--delay", "20", room->code});
+            if (pollFor([&] { return lineAfter(searching, index); }, 3000))
+                return true;
+        }
+        return false;
+    }
+    // Return in the entry window brings the toolbar up, and its control channel reaches the room.
+    bool join()
+    {
+        const int index = client->log->lineCount();
+        const int meetings = room->meetingsOpened();
+        xdotool({"windowfocus", "--sync", client->windowId});
+        xdotool({"key", "Return"});
+        return pollFor([&] { return lineAfter(kToolbarShown, index) && room->meetingsOpened() > meetings; },
+                       8000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        home = std::make_unique<TemporaryHome>();
+        room = std::make_unique<HostileRoom>();
+        QVERIFY(room->start());
+        client = std::make_unique<Client>();
+        QVERIFY(client->start(room->address, room->port));
+    }
+    void cleanupTestCase()
+    {
+        const qint64 highWater = client ? residentKb(client->process.processId(), "VmHWM:") : 0;
+        qInfo("hostile room: %d cases run; client resident memory: peak sampled %lld kB (case \"%s\"), "
+              "high-water mark %lld kB; longest time to give up: %lld ms (case \"%s\")",
+              casesRun, peakRssKb, qPrintable(peakRssCase), highWater, longestGiveUpMs,
+              qPrintable(longestGiveUpCase));
+        client.reset();
+        room.reset();
+        home.reset();
+    }
+
+    void cleanup()
+    {
+        if (!QTest::currentTestFailed() || !client)
+            return;
+        // Back to the entry window for the next case: an open meeting ends with the room's close.
+        room->setFault(std::nullopt);
+        const int index = client->log->lineCount();
+        room->closeAll();
+        pollFor([&] { return lineAfter(kMeetingEnded, index); }, kLetGoMs);
+        if (client)
+            qInfo("client's last lines:\n%s\nthe room's:\n%s", qPrintable(client->log->tail(25)),
+                  qPrintable(room->events.join('\n')));
+    }
+
+    void hostileRoom_data();
+    void hostileRoom() { runCase(); }
+    // PLIVORA_HOSTILE_LONG=1: the cases that last as long as the client's own limits (60 s and 30 s).
+    void hostileRoomLong_data();
+    void hostileRoomLong()
+    {
+        if (!qEnvironmentVariableIsSet("PLIVORA_HOSTILE_LONG"))
+            QSKIP("set PLIVORA_HOSTILE_LONG to run the cases of a minute");
+        runCase();
+    }
+};
+
+void TestHostileRoom::addColumns()
+{
+    QTest::addColumn<int>("exchange");
+    QTest::addColumn<QByteArray>("prefix"); // sent at once before the paced bytes
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("pace");
+    QTest::addColumn<bool>("closeAfter");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("limitMs");       // GivesUp, Closed, Listed: in time; CarriesOn, NotListed: for
+    QTest::addColumn<QByteArray>("answer"); // a body the client must send on the exchange, when given
+}
+
+namespace {
+
+void row(const char* name, Exchange exchange, const QByteArray& prefix, const QByteArray& bytes, Pace pace,
+         bool closeAfter, Outcome outcome, int limitMs, const QByteArray& answer = QByteArray())
+{
+    QTest::newRow(name) << int(exchange) << prefix << bytes << int(pace) << closeAfter << int(outcome)
+                        << limitMs << answer;
+}
+
+} // namespace
+
+void TestHostileRoom::hostileRoom_data()
+{
+    addColumns();
+    HostileRoom model; // not started: only for its replies
+    model.code = QStringLiteral("H0000");
+    const QByteArray settings =
+        message(16, R"({"version": "1", "device_name": "Room 12", "allowDistantScreenshot": true})");
+
+    // Every length on every framed exchange.
+    struct Length
+    {
+        const char* name;
+        qint64 value;
+    };
+    const Length refused[] = {
+        {"cap + 1", -2}, {"0x7FFFFFFF", 0x7FFFFFFF}, {"0xFFFFFFFF", 0xFFFFFFFF}, {"negative", 0x80000000}};
+    const struct
+    {
+        Exchange exchange;
+        const char* name;
+        int cap;
+    } framedExchanges[] = {{Exchange::CodeTest, "code test", kCodeTestCap},
+                           {Exchange::Control, "control", kControlCap},
+                           {Exchange::UpdateCheck, "update check", kUpdateCap},
+                           {Exchange::UpdateDownload, "update download", kUpdateCap}};
+    const QByteArray downloadHeader = framed(le32(1000)); // an image of 1000 bytes
+    for (const auto& e : framedExchanges) {
+        for (const Length& length : refused) {
+            const qint64 value = length.value == -2 ? e.cap + 1 : length.value;
+            // The update check takes the byte after the first non-zero length as its verdict (here
+            // 'x', which changes nothing) and closes; the others refuse the length.
+            row(qPrintable(QStringLiteral("%1: length %2").arg(e.name, length.name)), e.exchange, {},
+                lengthOnly(value), Pace::AtOnce, false, Outcome::GivesUp, 2000 + kSlackMs);
+        }
+    }
+    // Length 0: an empty frame, then what each exchange makes of silence or of a stream of them.
+    row("code test: length 0, then silence", Exchange::CodeTest, {}, le32(0), Pace::AtOnce, false,
+        Outcome::GivesUp, 2000 + kSlackMs);
+    row("control: length 0, a flood of them", Exchange::Control, {}, le32(0), Pace::Flood, false,
+        Outcome::CarriesOn, 3000);
+    row("update check: length 0, then silence", Exchange::UpdateCheck, {}, le32(0), Pace::AtOnce, false,
+        Outcome::GivesUp, 1000 + kSlackMs);
+    row("update download: length 0 before the header, then the close", Exchange::UpdateDownload, {},
+        le32(0) + le32(0), Pace::AtOnce, true, Outcome::Closed, 0);
+    row("update download: data frames of length 0, a flood of them", Exchange::UpdateDownload, downloadHeader,
+        le32(0), Pace::Flood, false, Outcome::CarriesOn, 3000);
+    // The cap itself: a whole frame of that length is taken, and what it says is refused.
+    QByteArray refusal = model.codeTestReply(false);
+    refusal.append(QByteArray(kCodeTestCap - refusal.size(), ' '));
+    row("code test: length the cap, a refusal", Exchange::CodeTest, {}, framed(refusal), Pace::AtOnce, false,
+        Outcome::GivesUp, 2000 + kSlackMs);
+    QByteArray unknownType = message(99);
+    unknownType.append(QByteArray(kControlCap - unknownType.size(), '\0'));
+    row("control: length the cap, an unknown type", Exchange::Control, {}, framed(unknownType), Pace::AtOnce,
+        false, Outcome::CarriesOn, 2000);
+    row("update check: length the cap, verdict 0", Exchange::UpdateCheck, {},
+        framed(QByteArray(kUpdateCap, '\0')), Pace::AtOnce, false, Outcome::GivesUp, 2000 + kSlackMs);
+    row("update download: a data frame of the cap, then the close mid-download", Exchange::UpdateDownload,
+        framed(le32(2 * kUpdateCap)), framed(QByteArray(kUpdateCap, 'd')), Pace::AtOnce, true,
+        Outcome::Closed, 0);
+    row("update download: a data frame of cap + 1", Exchange::UpdateDownload, downloadHeader,
+        lengthOnly(kUpdateCap + 1), Pace::AtOnce, false, Outcome::GivesUp, 1000 + kSlackMs);
+    row("update download: an image above the size limit", Exchange::UpdateDownload, framed(le32(0xFFFFFFFF)),
+        framed("data"), Pace::AtOnce, false, Outcome::GivesUp, 1000 + kSlackMs);
+
+    // Lengths and bodies split byte by byte.
+    // Short, so that it is whole well within the client's 2 s even on a loaded machine.
+    const QByteArray shortReply = R"({"is_valid":true,"id":"7","name":"Room 12","type":2})";
+    row("code test: split byte by byte", Exchange::CodeTest, {}, framed(shortReply), Pace::ByteByByte, false,
+        Outcome::Listed, 2000);
+    row("control: split byte by byte", Exchange::Control, {}, framed(message(21)) + framed(settings),
+        Pace::ByteByByte, false, Outcome::CarriesOn, 1000, message(20));
+    row("update check: split byte by byte", Exchange::UpdateCheck, {}, framed(QByteArray(1, '\0')),
+        Pace::ByteByByte, false, Outcome::GivesUp, 1000 + kSlackMs);
+    row("update download: split byte by byte, then the close mid-download", Exchange::UpdateDownload, {},
+        downloadHeader + framed("0123456789"), Pace::ByteByByte, true, Outcome::Closed, 0);
+
+    // One byte a second (the control channel's is among the long cases: it lasts a minute).
+    row("code test: 1 byte a second", Exchange::CodeTest, {}, framed(model.codeTestReply(true)),
+        Pace::Trickle, false, Outcome::GivesUp, 2000 + kSlackMs);
+    row("update check: 1 byte a second", Exchange::UpdateCheck, {}, framed(QByteArray(1, '\0')),
+        Pace::Trickle, false, Outcome::GivesUp, 30000 + kSlackMs);
+    row("update download: 1 byte a second", Exchange::UpdateDownload, downloadHeader,
+        framed(QByteArray(100, 'd')), Pace::Trickle, false, Outcome::CarriesOn, 4000);
+
+    // Floods.
+    row("discovery: 2000 replies to each request", Exchange::Discovery, {}, QByteArray(), Pace::Flood, false,
+        Outcome::Listed, 3000);
+    row("code test: a flood of empty frames", Exchange::CodeTest, {}, le32(0), Pace::Flood, false,
+        Outcome::GivesUp, 2000 + kSlackMs);
+    row("control: a flood of remote-control queries", Exchange::Control, {}, framed(message(21)), Pace::Flood,
+        false, Outcome::CarriesOn, 3000, message(20));
+
+    // 10,000-deep JSON.
+    row("code test: 10,000-deep JSON", Exchange::CodeTest, {}, framed(deepJson()), Pace::AtOnce, false,
+        Outcome::GivesUp, 2000 + kSlackMs);
+    row("control: 10,000-deep JSON in every JSON message", Exchange::Control, {},
+        framed(message(9, deepJson())) + framed(message(16, deepJson())) + framed(message(18, deepJson())) +
+            framed(message(24, deepJson())) + framed(message(21)),
+        Pace::AtOnce, false, Outcome::CarriesOn, 1000, message(20));
+
+    // Invalid UTF-8.
+    const QByteArray badText = "Room \xff\xfe\xc0\x80 \xed\xa0\x80";
+    row("code test: invalid UTF-8", Exchange::CodeTest, {},
+        framed(R"({"is_valid": true, "id": ")" + badText + R"(", "name": ")" + badText + R"(", "type": 2})"),
+        Pace::AtOnce, false, Outcome::GivesUp, 2000 + kSlackMs);
+    row("control: invalid UTF-8", Exchange::Control, {},
+        framed(message(16, R"({"version": "1", "device_name": ")" + badText + R"("})")) +
+            framed(message(18, R"([")" + badText + R"("])")) + framed(message(21)),
+        Pace::AtOnce, false, Outcome::CarriesOn, 1000, message(20));
+
+    // The room closes mid-frame.
+    row("code test: close mid-frame", Exchange::CodeTest, {}, le32(100) + QByteArray(50, 'x'), Pace::AtOnce,
+        true, Outcome::Closed, 0);
+    row("control: close mid-frame", Exchange::Control, {}, le32(100) + QByteArray(50, 'x'), Pace::AtOnce,
+        true, Outcome::Closed, kLetGoMs);
+    row("update check: close mid-length", Exchange::UpdateCheck, {}, QByteArray(2, '\x01'), Pace::AtOnce,
+        true, Outcome::Closed, 0);
+    row("update download: close mid-frame mid-download", Exchange::UpdateDownload, downloadHeader,
+        le32(100) + QByteArray(50, 'd'), Pace::AtOnce, true, Outcome::Closed, 0);
+
+    // Stream parameters carrying ports and ids of 0 and 100,000: the only sizes the room gives on
+    // the control channel.
+    row("control: stream port and id 0", Exchange::Control, {},
+        framed(message(9, R"({"Port": 0, "ID": 0, "Ip": "127.0.0.1"})")) + framed(message(21)), Pace::AtOnce,
+        false, Outcome::CarriesOn, 2000, message(20));
+    row("control: stream port and id 100,000", Exchange::Control, {},
+        framed(message(9, R"({"Port": 100000, "ID": 100000, "Ip": "127.0.0.1"})")) + framed(message(21)),
+        Pace::AtOnce, false, Outcome::CarriesOn, 2000, message(20));
+
+    // Discovery datagrams shorter and longer than a reply (the code test refuses meanwhile, so the
+    // datagram alone decides). Longer ones carry a whole reply in their first 288 bytes.
+    for (int size : {0, 1, 287})
+        row(qPrintable(QStringLiteral("discovery: a reply cut to %1 bytes").arg(size)), Exchange::Discovery,
+            {}, QByteArray("cut:") + QByteArray::number(size), Pace::AtOnce, false, Outcome::NotListed, 2000);
+    for (int size : {289, 1000, 1001, 65507})
+        row(qPrintable(QStringLiteral("discovery: a reply of %1 bytes").arg(size)), Exchange::Discovery, {},
+            QByteArray("pad:") + QByteArray::number(size), Pace::AtOnce, false, Outcome::Listed, 3000);
+    row("discovery: invalid UTF-8", Exchange::Discovery, {}, QByteArray("bad name"), Pace::AtOnce, false,
+        Outcome::Listed, 3000);
+}
+
+void TestHostileRoom::hostileRoomLong_data()
+{
+    addColumns();
+    // The room stops reading and keeps asking for answers: what the client holds must stay bounded.
+    row("control: a room that never reads, 60 s", Exchange::Control, {}, framed(message(21)),
+        Pace::NotReading, false, Outcome::CarriesOn, 60000);
+    // A body that never ends arrives at a byte a second: the client cuts it off at its body limit,
+    // counted from the first byte, which comes a second after the fault begins.
+    row("control: 1 byte a second", Exchange::Control, {}, framed(message(99, QByteArray(200, 'x'))),
+        Pace::Trickle, false, Outcome::GivesUp, Kov::Network::TcpSocket::BodyTimeoutMs + 1000 + kSlackMs);
+    // Empty frames only: the check gives up at its overall limit.
+    row("update check: a flood of empty frames", Exchange::UpdateCheck, {}, le32(0), Pace::Flood, false,
+        Outcome::GivesUp, int(UpdateLimits().checkTimeLimitMs) + kSlackMs);
+}
+
+void TestHostileRoom::runCase()
+{
+    QFETCH(int, exchange);
+    QFETCH(QByteArray, prefix);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, pace);
+    QFETCH(bool, closeAfter);
+    QFETCH(int, outcome);
+    QFETCH(int, limitMs);
+    QFETCH(QByteArray, answer);
+    QVERIFY2(client->process.state() == QProcess::Running, "the client stopped in an earlier case");
+    const Exchange on = Exchange(exchange);
+    const Outcome expected = Outcome(outcome);
+    ++casesRun;
+
+    // A code of its own: replies to an earlier search, still waiting in the client's socket, name
+    // another code and cannot list the room in this case.
+    const QString previousCode = room->code;
+    while (room->code == previousCode)
+        room->code = QStringLiteral("H%1").arg(QRandomGenerator::global()->bounded(1000, 9999));
+
+    Fault fault;
+    fault.exchange = on;
+    fault.prefix = prefix;
+    fault.bytes = bytes;
+    fault.pace = Pace(pace);
+    fault.closeAfter = closeAfter;
+    fault.floodMs = expected == Outcome::CarriesOn ? limitMs : limitMs + 1000;
+    // Discovery rows that build on the room's own reply: the whole of it, cut, padded, or a bad name.
+    if (on == Exchange::Discovery && fault.bytes.isEmpty())
+        fault.bytes = room->discoveryReply();
+    else if (on == Exchange::Discovery && fault.bytes.startsWith("cut:"))
+        fault.bytes = room->discoveryReply().left(fault.bytes.mid(4).toInt());
+    else if (on == Exchange::Discovery && fault.bytes.startsWith("pad:"))
+        fault.bytes = room->discoveryReply().leftJustified(fault.bytes.mid(4).toInt(), '\xee');
+    else if (on == Exchange::Discovery && fault.bytes == "bad name")
+        fault.bytes = room->discoveryReply().replace(16, 10, "R\xff\xfe\xc0\x80\xed\xa0\x80 \xf8");
+    room->updateVerdict = on == Exchange::UpdateDownload ? 2 : 0;
+    room->setFault(fault);
+    const qint64 rssBefore = residentKb(client->process.processId());
+
+    const int caseStart = client->log->lineCount();
+    QVERIFY2(typeCode(), "the code typed did not reach the entry window");
+    if (on == Exchange::Control) {
+        QVERIFY2(pollFor([&] { return lineAfter(kRoomShown, caseStart); }, 8000), "the room was not found");
+        QVERIFY2(join(), "no toolbar before the fault");
+        QVERIFY(room->startFault());
+    } else if (on == Exchange::UpdateDownload) {
+        // The check asks for the update: the popup's Ok starts the download.
+        QVERIFY2(pollFor([&] { return lineAfter(kRoomShown, caseStart); }, 8000), "the room was not found");
+        for (int attempt = 0; attempt < 10 && !room->faultBegan(); ++attempt) {
+            pollFor([&] { return room->faultBegan(); }, 2000);
+            if (!room->faultBegan())
+                clickAt(entryPoint(client->windowId, kUpdateOk));
+        }
+        QVERIFY2(room->faultBegan(), "no download was asked for");
+    } else {
+        QVERIFY2(pollFor([&] { return room->faultBegan(); }, 8000), "the client never reached the fault");
+    }
+    const int faultStart = client->log->lineCount();
+
+    switch (expected) {
+    case Outcome::GivesUp:
+        if (on == Exchange::Control) {
+            QVERIFY2(pollFor([&] { return lineAfter(kMeetingEnded, faultStart); }, limitMs),
+                     "the meeting did not end in time");
+            noteGiveUp(room->sinceFaultMs());
+        } else {
+            QVERIFY2(
+                pollFor([&] { return room->gaveUpAfter() >= 0; }, limitMs),
+                qPrintable(
+                    QStringLiteral("the client kept the connection for %1 ms").arg(room->sinceFaultMs())));
+            noteGiveUp(room->gaveUpAfter());
+        }
+        break;
+    case Outcome::Closed:
+        QVERIFY(pollFor([&] { return room->sinceFaultMs() >= 300; }, 5000));
+        if (on == Exchange::Control) {
+            QVERIFY2(pollFor([&] { return lineAfter(kMeetingEnded, faultStart); }, limitMs),
+                     "the meeting did not end after the room's close");
+            noteGiveUp(room->sinceFaultMs());
+        }
+        break;
+    case Outcome::CarriesOn: {
+        QVERIFY(pollFor([&] { return room->sinceFaultMs() >= limitMs / 2; }, limitMs + 5000));
+        const qint64 rssHalfWay = residentKb(client->process.processId());
+        QVERIFY(pollFor([&] { return room->sinceFaultMs() >= limitMs; }, limitMs + 5000));
+        const qint64 rssAtEnd = residentKb(client->process.processId());
+        if (!answer.isEmpty()) {
+            // The room's pacing may run late on a loaded machine: the answer gets time of its own.
+            const auto answered = [&] {
+                const QList<QByteArray>& heard = room->heardBodies();
+                return std::any_of(heard.begin(), heard.end(),
+                                   [&](const QByteArray& body) { return body.startsWith(answer); });
+            };
+            QVERIFY2(pollFor(answered, 5000), "the client did not answer");
+        }
+        QCOMPARE(room->gaveUpAfter(), qint64(-1));
+        if (on == Exchange::Control)
+            QVERIFY2(!lineAfter(kMeetingEnded, faultStart), "the meeting ended");
+        if (Pace(pace) == Pace::NotReading) {
+            const qint64 growthKb = peakRssKb - rssBefore;
+            qInfo("never read for %d s: client resident memory %lld kB before, %lld kB half-way, %lld kB at "
+                  "the end, %lld kB at most",
+                  limitMs / 1000, rssBefore, rssHalfWay, rssAtEnd, peakRssKb);
+            QVERIFY2(growthKb < 32 * 1024, qPrintable(QStringLiteral("grew by %1 kB").arg(growthKb)));
+            // What the client holds for the room no longer grows in the second half.
+            QVERIFY2(
+                rssAtEnd - rssHalfWay < 2048,
+                qPrintable(QStringLiteral("grew by %1 kB in the second half").arg(rssAtEnd - rssHalfWay)));
+        }
+        QElapsedTimer sinceClose;
+        sinceClose.start();
+        room->closeAll();
+        if (on == Exchange::Control) {
+            QVERIFY2(pollFor([&] { return lineAfter(kMeetingEnded, faultStart); }, kLetGoMs),
+                     "the meeting did not end after the room's close");
+            noteGiveUp(sinceClose.elapsed());
+        }
+        break;
+    }
+    case Outcome::Listed:
+        QVERIFY2(pollFor([&] { return lineAfter(kRoomShown, caseStart); }, limitMs),
+                 "the room was not shown");
+        break;
+    case Outcome::NotListed:
+        QVERIFY(!pollFor([&] { return lineAfter(kRoomShown, caseStart); }, limitMs));
+        break;
+    }
+    if (on == Exchange::CodeTest && expected != Outcome::Listed)
+        QVERIFY2(!lineAfter(kRoomShown, caseStart), "a refused room was shown");
+
+    QVERIFY2(client->process.state() == QProcess::Running, "the client stopped");
+
+    // The room behaves again: a new join brings the toolbar up, and the room's close ends it.
+    room->setFault(std::nullopt);
+    room->updateVerdict = 0;
+    const int recoveryStart = client->log->lineCount();
+    if (on == Exchange::UpdateDownload) {
+        // The failed download's panel goes first: the popup's Cancel lies under it until then.
+        QVERIFY2(pollFor([&] { return room->openConnections(Exchange::UpdateDownload) == 0; },
+                         int(UpdateLimits().transferTimeoutMs) + kSlackMs),
+                 "the download was not given up");
+        pollFor([] { return false; }, 300);
+        clickAt(entryPoint(client->windowId, kUpdateCancel));
+    }
+    if (on == Exchange::Control || on == Exchange::UpdateDownload) {
+        QVERIFY2(typeCode(), "the code typed did not reach the entry window");
+    }
+    QVERIFY2(pollFor(
+                 [&] {
+                     return lineAfter(kRoomShown, on == Exchange::Control || on == Exchange::UpdateDownload
+                                                      ? recoveryStart
+                                                      : caseStart);
+                 },
+                 8000),
+             qPrintable("the room was not found again; client:\n" + client->log->tail()));
+    QVERIFY2(join(), qPrintable("no toolbar after the case; client:\n" + client->log->tail()));
+    const int joined = client->log->lineCount();
+    room->closeAll();
+    QVERIFY2(pollFor([&] { return lineAfter(kMeetingEnded, joined); }, kLetGoMs), "the meeting did not end");
+}
+
+QTEST_GUILESS_MAIN(TestHostileRoom)
+#include "tst_hostileroom.moc"

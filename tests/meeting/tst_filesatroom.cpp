@@ -1,0 +1,166 @@
+// Files sent from the meeting toolbar to the room emulator's file side: every byte arrives (the
+// room's SHA-256 of each file equals the test's), several at once, and a transfer that the room
+// cuts is reported to the user while the next file still goes. A refused extension and the
+// room's own size check are seen from the room's side.
+#include "emulator/ClientSession.h"
+#include "emulator/ConnectionTypes.h"
+#include "emulator/FileTransferService.h"
+#include "emulator/RoomEmulator.h"
+
+#include "ToolbarFileFakes.h"
+#include "ToolbarFixture.h"
+
+#include <QCryptographicHash>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+namespace {
+
+struct Received
+{
+    QString name;
+    qint64 bytes;
+    QByteArray sha256;
+    bool complete;
+};
+
+QStringList toldMessages(const QStringList& names)
+{
+    QStringList messages;
+    for (const QString& name : names)
+        messages << "File not sent|" + name + " did not reach the room.";
+    return messages;
+}
+
+} // namespace
+
+class TestFilesAtRoom : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyByteArrives_data();
+    void everyByteArrives();
+};
+
+void TestFilesAtRoom::everyByteArrives_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QList<int>>("sizes");      // of the dropped files a0.txt, a1.txt, ... in order
+    QTest::addColumn<QList<bool>>("complete");  // per file, as the room saw it
+    QTest::addColumn<QStringList>("told");      // names in the user's messages
+    QTest::addColumn<QStringList>("roomTakes"); // the file side's list (empty: the announced one)
+
+    QTest::newRow("0, 1, 50000, 50001 bytes and 3 MiB")
+        << QStringList{} << QList<int>{0, 1, 50000, 50001, 3 * 1024 * 1024}
+        << QList<bool>{true, true, true, true, true} << QStringList{} << QStringList{};
+    QTest::newRow("cut midway: told, and the next goes")
+        << QStringList{"--files-cut-after", "100000"} << QList<int>{3 * 1024 * 1024, 20}
+        << QList<bool>{false, true} << QStringList{"a0.txt"} << QStringList{};
+    QTest::newRow("extension refused by the room: told, and the next goes")
+        << QStringList{} << QList<int>{10, 20} << QList<bool>{} << QStringList{"a0.txt", "a1.txt"}
+        << QStringList{"pdf"};
+}
+
+void TestFilesAtRoom::everyByteArrives()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<int>, sizes);
+    QFETCH(QList<bool>, complete);
+    QFETCH(QStringList, told);
+    QFETCH(QStringList, roomTakes);
+
+    QTemporaryDir received;
+    arguments = QStringList{"room-emulator", "--files-folder", received.path()} + arguments;
+    const ClientSessionOptions clientOptions = ClientSessionOptions::extract(arguments);
+    const FileTransferOptions fileOptions = FileTransferOptions::extract(arguments);
+    QCOMPARE(arguments, QStringList{"room-emulator"});
+
+    QTranslator english; // the user's message names the file
+    QVERIFY(english.load(QStringLiteral(PLIVORA_LANGUAGES_DIR "/plivoraclient_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    auto removeTranslator = qScopeGuard([&english] { QCoreApplication::removeTranslator(&english); });
+
+    RoomSettings roomSettings;
+    roomSettings.address = QHostAddress(QStringLiteral("127.0.0.6"));
+    roomSettings.tcpPort = 0;
+    roomSettings.discoveryPort = 0;
+    RoomEmulator room(roomSettings);
+    ClientSessions meetings(clientOptions, roomSettings.name, 0, {});
+    room.setConnectionHandler(ConnectionTypes::client, meetings.handler());
+    FileTransferService files(fileOptions, roomTakes.isEmpty() ? clientOptions.extensions : roomTakes);
+    connect(&meetings, &ClientSessions::fileAccepted, &files, &FileTransferService::expect);
+    room.setConnectionHandler(ConnectionTypes::fileTransfer, files.handler());
+    QList<Received> got;
+    QStringList roomLog;
+    connect(&files, &FileTransferService::fileReceived, this,
+            [&got](const QString& name, qint64 bytes, qint64, const QByteArray& sha256, bool whole) {
+                got.append({name, bytes, sha256, whole});
+            });
+    connect(&files, &FileTransferService::eventLogged, this,
+            [&roomLog](const QString& line) { roomLog << line; });
+    QVERIFY2(room.start(), qPrintable(room.errorString()));
+
+    auto dialogs = std::make_shared<RecordingDialogs::State>();
+    Fixture f(settings(), [&dialogs](UiMainWindowAdvanced::Platform& platform) {
+        platform.dialogs = std::make_unique<RecordingDialogs>(dialogs);
+    });
+    Kov::Network::ServerItem server;
+    server.ipAddress = roomSettings.address.toString();
+    server.port = room.tcpPort();
+    f.window->setServerItem(server, QStringLiteral("AB12C"));
+    QTRY_COMPARE(f.window->meetingState().acceptedExtensions(), clientOptions.extensions);
+
+    QTemporaryDir sent;
+    QList<QUrl> urls;
+    QList<QByteArray> digests;
+    for (int i = 0; i < sizes.size(); ++i) {
+        QByteArray content(sizes[i], '\0');
+        QRandomGenerator generator(quint32(i + 1));
+        for (int j = 0; j < content.size(); ++j)
+            content[j] = char(generator.bounded(256));
+        QFile file(sent.path() + QStringLiteral("/a%1.txt").arg(i));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        urls << QUrl::fromLocalFile(file.fileName());
+        digests << QCryptographicHash::hash(content, QCryptographicHash::Sha256);
+    }
+    QMimeData data;
+    data.setUrls(urls);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(f.window.get())->event(&drop);
+
+    if (complete.isEmpty()) {
+        // Refused by the room: nothing is received, each file is reported.
+        QTRY_COMPARE_WITH_TIMEOUT(f.window->fileTransfers().transfersInProgress.load(), 0, 20000);
+        QTRY_VERIFY(f.window->fileTransfers().fileQueue.isEmpty());
+        QCOMPARE(got.size(), 0);
+        QCOMPARE(roomLog.filter("refused: extension not accepted").size(), 3 * sizes.size());
+        QTRY_COMPARE(dialogs->messages, toldMessages(told));
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), sizes.size(), 30000);
+    QTRY_VERIFY(f.window->fileTransfers().fileQueue.isEmpty());
+    for (int i = 0; i < sizes.size(); ++i) {
+        QCOMPARE(got[i].name, QStringLiteral("a%1.txt").arg(i));
+        QCOMPARE(got[i].complete, complete[i]);
+        if (!complete[i]) {
+            QVERIFY(!QFile::exists(received.path() + '/' + got[i].name));
+            continue;
+        }
+        QCOMPARE(got[i].bytes, qint64(sizes[i]));
+        QCOMPARE(got[i].sha256, digests[i]);
+        QFile kept(received.path() + '/' + got[i].name);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(QCryptographicHash::hash(kept.readAll(), QCryptographicHash::Sha256), digests[i]);
+    }
+    QTRY_COMPARE(dialogs->messages, toldMessages(told));
+}
+
+QTEST_MAIN(TestFilesAtRoom)
+#include "tst_filesatroom.moc"

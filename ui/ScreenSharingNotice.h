@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// The words that tell the user that this desktop session cannot share the screen or let the
+// room drive it (no X11 session), shown by the stream button and the remote-control switch.
+QString screenSharingUnavailableTitle();
+QString screenSharingUnavailableText();
