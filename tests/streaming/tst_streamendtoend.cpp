@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 // The facade streams the X server's screen to room emulators in this process.
 class TestStreamEndToEnd : public QObject
@@ -86,7 +87,7 @@ void runEventsFor(int ms)
     loop.exec();
 }
 
-// When the room decoded each picture. The median interval between frames says how often the
+// When the room decoded each picture. The typical interval between frames says how often the
 // client sends them and does not move when a loaded computer stalls now and then, where a
 // count of frames in one second follows every stall.
 struct DecodeTimes
@@ -100,18 +101,23 @@ struct DecodeTimes
                          [this] { atMs.append(clock.nsecsElapsed() / 1e6); });
     }
     double nowMs() const { return clock.nsecsElapsed() / 1e6; }
-    // Median interval between the frames decoded from fromMs to toMs; -1 with fewer than 3.
-    double medianIntervalMs(double fromMs, double toMs) const
+    // The typical interval between the frames decoded from fromMs to toMs: the mean of the
+    // middle half of the intervals; -1 with fewer than 4. A capture that starts late on a loaded
+    // computer makes one interval long and the next short, which moves a median by a few
+    // milliseconds from run to run; the middle half keeps both and leaves out the stalls.
+    double typicalIntervalMs(double fromMs, double toMs) const
     {
         QVector<double> intervals;
         for (int i = 1; i < atMs.size(); ++i) {
             if (atMs.at(i - 1) >= fromMs && atMs.at(i) <= toMs)
                 intervals.append(atMs.at(i) - atMs.at(i - 1));
         }
-        if (intervals.size() < 2)
+        if (intervals.size() < 3)
             return -1;
         std::sort(intervals.begin(), intervals.end());
-        return intervals.at(intervals.size() / 2);
+        const int first = intervals.size() / 4;
+        const int last = intervals.size() - intervals.size() / 4;
+        return std::accumulate(intervals.begin() + first, intervals.begin() + last, 0.0) / (last - first);
     }
     // The first frame decoded after fromMs; -1 if none.
     double firstAfter(double fromMs) const
@@ -243,7 +249,7 @@ void TestStreamEndToEnd::pacedRoomRecoversAtOnce()
     // A room that reports 5 pending frames for 2 s (2 x 60 ms before each frame), then 0. The
     // same facade then streams to a second room, which must start at the full rate. "Full
     // rate": frames at least 90 % as often as in the unpaced second of the same run, compared
-    // as median intervals (plus 1 ms for the arrival times' jitter).
+    // as typical intervals (plus 1 ms for the arrival times' jitter).
     Room room;
     room.receiver.setFeedback(StreamReceiver::Feedback::PendingFrames);
     room.receiver.setPendingFrameReport(0);
@@ -254,7 +260,7 @@ void TestStreamEndToEnd::pacedRoomRecoversAtOnce()
     QTRY_VERIFY_WITH_TIMEOUT(room.decoded() >= 10, 20000);
     const double unpacedFrom = times.nowMs();
     runEventsFor(1000);
-    const double unpaced = times.medianIntervalMs(unpacedFrom, times.nowMs());
+    const double unpaced = times.typicalIntervalMs(unpacedFrom, times.nowMs());
     QVERIFY2(unpaced > 0, "no frames before the pacing");
     const auto fullRate = [unpaced](double intervalMs) {
         return intervalMs > 0 && intervalMs <= unpaced / 0.9 + 1;
@@ -272,7 +278,8 @@ void TestStreamEndToEnd::pacedRoomRecoversAtOnce()
     const double answered = times.firstAfter(caughtUpMs);
     QVERIFY2(answered > 0, "no frame after the room caught up");
     runEventsFor(int(answered + 1000 - times.nowMs()));
-    const double recovered = times.medianIntervalMs(answered, answered + 1000);
+    const double recovered = times.typicalIntervalMs(answered, answered + 1000);
+    qInfo("typical frame interval: %.1f ms unpaced, %.1f ms after the room caught up", unpaced, recovered);
     QVERIFY2(fullRate(recovered),
              qPrintable(QString("frames every %1 ms after the room caught up, every %2 ms before the pacing")
                             .arg(recovered)
@@ -290,7 +297,8 @@ void TestStreamEndToEnd::pacedRoomRecoversAtOnce()
     QTRY_VERIFY_WITH_TIMEOUT(next.decoded() >= 1, 20000);
     const double startMs = nextTimes.atMs.first();
     runEventsFor(int(startMs + 1000 - nextTimes.nowMs()));
-    const double fresh = nextTimes.medianIntervalMs(startMs, startMs + 1000);
+    const double fresh = nextTimes.typicalIntervalMs(startMs, startMs + 1000);
+    qInfo("typical frame interval of a new stream: %.1f ms", fresh);
     QVERIFY2(
         fullRate(fresh),
         qPrintable(QString("frames every %1 ms at the start, every %2 ms before").arg(fresh).arg(unpaced)));
