@@ -1,5 +1,7 @@
 #include "streaming/H264Encoder.h"
 
+#include "streaming/PictureToYuv420.h"
+
 #include <QElapsedTimer>
 
 extern "C" {
@@ -17,7 +19,6 @@ struct H264Encoder::State
     AVFrame* picture = nullptr;
     AVPacket* packet = nullptr;
     SwsContext* converter = nullptr;
-    AVPixelFormat converterFormat = AV_PIX_FMT_NONE;
     qint64 lastPts = 0;
     bool hasPts = false;
     double framesPerSecond = 0; // of the capture times, smoothed
@@ -117,7 +118,6 @@ void H264Encoder::close()
     avcodec_free_context(&s.context);
     sws_freeContext(s.converter);
     s.converter = nullptr;
-    s.converterFormat = AV_PIX_FMT_NONE;
 }
 
 QByteArray H264Encoder::encode(const char* pixels, int bytesPerLine, qint64 captureMs, Timing* timing)
@@ -125,26 +125,25 @@ QByteArray H264Encoder::encode(const char* pixels, int bytesPerLine, qint64 capt
     State& s = *m_state;
     if (!s.context)
         return QByteArray();
-    AVPixelFormat format = AV_PIX_FMT_NONE;
-    if (bytesPerLine == 3 * s.width)
-        format = AV_PIX_FMT_BGR24;
-    else if (bytesPerLine == 4 * s.width)
-        format = AV_PIX_FMT_BGR0;
-    else
-        return QByteArray();
-    if (format != s.converterFormat) {
-        sws_freeContext(s.converter);
-        s.converter = sws_getContext(s.width, s.height, format, s.width, s.height, AV_PIX_FMT_YUV420P, 0,
-                                     nullptr, nullptr, nullptr);
-        s.converterFormat = s.converter ? format : AV_PIX_FMT_NONE;
-        if (!s.converter)
-            return QByteArray();
-    }
     QElapsedTimer timer;
     timer.start();
-    const uint8_t* planes[1] = {reinterpret_cast<const uint8_t*>(pixels)};
-    const int strides[1] = {bytesPerLine};
-    sws_scale(s.converter, planes, strides, 0, s.height, s.picture->data, s.picture->linesize);
+    if (bytesPerLine == 4 * s.width) {
+        convertBgr0ToYuv420(reinterpret_cast<const uint8_t*>(pixels), bytesPerLine, s.width, s.height,
+                            Yuv420Planes{s.picture->data[0], s.picture->linesize[0], s.picture->data[1],
+                                         s.picture->data[2], s.picture->linesize[1]});
+    } else if (bytesPerLine == 3 * s.width) {
+        if (!s.converter) {
+            s.converter = sws_getContext(s.width, s.height, AV_PIX_FMT_BGR24, s.width, s.height,
+                                         AV_PIX_FMT_YUV420P, 0, nullptr, nullptr, nullptr);
+            if (!s.converter)
+                return QByteArray();
+        }
+        const uint8_t* planes[1] = {reinterpret_cast<const uint8_t*>(pixels)};
+        const int strides[1] = {bytesPerLine};
+        sws_scale(s.converter, planes, strides, 0, s.height, s.picture->data, s.picture->linesize);
+    } else {
+        return QByteArray();
+    }
     if (timing)
         timing->convertNs = timer.nsecsElapsed();
     timer.restart();
