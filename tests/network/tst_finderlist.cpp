@@ -151,6 +151,10 @@ void FinderListTest::validationsUpdateTheList_data()
         << QByteArrayList{R"({"is_valid": true, "id": "1", "name": "A"})",
                           R"({"is_valid": true, "id": "2", "name": "B"})"}
         << QStringList{"A|127.6.1.5|9000|0|1|0/0|null|0", "B|127.6.1.5|9000|0|2|0/0|null|0"} << 2;
+    // Validated in cycles 0 and 10: one item, under the dotted form of the address.
+    QTest::newRow("configured address with leading zeros")
+        << QByteArray(R"({"servers": ["127.006.001.005:9000"]})") << Replies() << QByteArrayList{valid, valid}
+        << QStringList{"Room|127.6.1.5|9000|2|7|4/12|null|1000"} << 2;
     // Discovered in cycle 0 with port 9000 in its reply; the validation of cycle 10 refreshes it.
     QTest::newRow("validation refreshes a discovered server")
         << QByteArray(R"({"multicast": true, "servers": ["127.6.1.5:9000"]})")
