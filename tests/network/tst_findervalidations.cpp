@@ -125,11 +125,11 @@ void FinderValidationsTest::boundsValidationsRunningAtOnce()
     run.finder->init();
     QVERIFY(run.finder->wait(30000));
     QVERIFY(allSlotsTaken);
-    QCOMPARE(pendingInCycle24, 200 + ServerFinder::kMaxRunningValidations);
+    QCOMPARE(pendingInCycle24, 232);
     QVERIFY(drained);
     std::lock_guard<std::mutex> lock(run.exchange.mutex);
-    QCOMPARE(run.exchange.maxRunning, ServerFinder::kMaxRunningValidations);
-    QCOMPARE(run.exchange.addresses.size(), 200 + ServerFinder::kMaxRunningValidations);
+    QCOMPARE(run.exchange.maxRunning, 32);
+    QCOMPARE(run.exchange.addresses.size(), 232);
     QCOMPARE(QSet<QString>(run.exchange.addresses.cbegin(), run.exchange.addresses.cend()).size(), 200);
 }
 
@@ -156,7 +156,7 @@ void FinderValidationsTest::stoppingEndsValidationsAtOnce()
     QVERIFY2(stopMs < 1000, qPrintable(QString::number(stopMs)));
     std::lock_guard<std::mutex> lock(run.exchange.mutex);
     QCOMPARE(run.exchange.running, 0);
-    QCOMPARE(run.exchange.addresses.size(), ServerFinder::kMaxRunningValidations);
+    QCOMPARE(run.exchange.addresses.size(), 32);
 }
 
 QTEST_GUILESS_MAIN(FinderValidationsTest)
