@@ -412,7 +412,7 @@ void ServerFinder::joinFinishedValidationWorkers()
 void ServerFinder::runValidations(Validation validation, ValidationWorker* worker)
 {
     for (;;) {
-        tcpCodeValidationThread(validation.code, validation.address, validation.port);
+        validateCode(validation.code, validation.address, validation.port);
         std::lock_guard<std::mutex> lock(validationMutex);
         --pendingValidations;
         if (stopFlag)
@@ -432,7 +432,7 @@ void ServerFinder::dropQueuedValidations()
     queuedValidations.clear();
 }
 
-void ServerFinder::tcpCodeValidationThread(const QString& codeToTest, const QString& address, quint16 port)
+void ServerFinder::validateCode(const QString& codeToTest, const QString& address, quint16 port)
 {
     const std::optional<QByteArray> body =
         environment.validationExchange(codeToTest, address, port, stopFlag);
@@ -441,6 +441,8 @@ void ServerFinder::tcpCodeValidationThread(const QString& codeToTest, const QStr
         return;
     {
         std::lock_guard<std::mutex> lock(listMutex);
+        if (codeToTest != code)
+            return; // asked for a code that is no longer searched for
         updateServerList(ItemSource::CodeValidation, QHostAddress(address), port, *reply);
     }
     notifyListChanged();

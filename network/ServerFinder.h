@@ -170,7 +170,9 @@ private:
     void joinFinishedValidationWorkers(); // with validationMutex held
     // Body of a validation thread: runs the given validation, then queued ones until none waits.
     void runValidations(Validation validation, ValidationWorker* worker);
-    void tcpCodeValidationThread(const QString& code, const QString& address, quint16 port);
+    // One code validation; a valid reply for the code still searched for updates the list and
+    // calls the callback.
+    void validateCode(const QString& code, const QString& address, quint16 port);
     void dropQueuedValidations(); // with validationMutex held
     void notifyListChanged();
 
