@@ -94,7 +94,7 @@ void FileTransferService::expect(quint32 transferId, const QString& fileName)
     if (!expected.contains(transferId))
         expectedOrder.append(transferId);
     expected.insert(transferId, fileName);
-    while (expectedOrder.size() > MaxExpectedNames)
+    while (expectedOrder.size() > kMaxExpectedNames)
         expected.remove(expectedOrder.takeFirst());
 }
 
@@ -108,7 +108,7 @@ void FileTransferService::take(const OpenedConnection& connection)
 {
     const quint32 transferId = quint32(connection.opening.value(QStringLiteral("transfer_id")).toDouble());
     QPointer<QTcpSocket> socket(connection.socket);
-    auto transfer = std::make_shared<Transfer>(MaxMessageBytes);
+    auto transfer = std::make_shared<Transfer>(kMaxMessageBytes);
     const bool announced = expected.contains(transferId);
     transfer->name = nameFor(transferId);
     const QString shownName = printableText(transfer->name);
@@ -126,7 +126,7 @@ void FileTransferService::take(const OpenedConnection& connection)
         socket->abort();
         return;
     }
-    socket->setReadBufferSize(MaxMessageBytes);
+    socket->setReadBufferSize(kMaxMessageBytes);
     socket->write(FrameCodec::encode(kAcknowledgement));
     emit eventLogged(QStringLiteral("file transfer %1 of %2 opened").arg(transferId).arg(shownName));
 

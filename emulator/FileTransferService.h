@@ -21,9 +21,9 @@ class FileTransferService : public QObject
 
 public:
     // File messages are at most 4 + 50000 bytes; anything longer is refused.
-    static constexpr int MaxMessageBytes = 64 * 1024;
+    static constexpr int kMaxMessageBytes = 64 * 1024;
     // Announced names are kept at most this many (the oldest are forgotten).
-    static constexpr int MaxExpectedNames = 1024;
+    static constexpr int kMaxExpectedNames = 1024;
 
     FileTransferService(const FileTransferOptions& options, QStringList extensions,
                         QObject* parent = nullptr);

@@ -40,7 +40,7 @@ bool isLetter(quint16 keyCode)
 // trunc(amount / 60), kept inside int for amounts no wheel produces; no lines for NaN.
 int wheelLines(float amount)
 {
-    const double lines = std::trunc(double(amount / MouseKeyboard::WheelUnitsPerLine));
+    const double lines = std::trunc(double(amount / MouseKeyboard::kWheelUnitsPerLine));
     if (std::isnan(lines)) {
         return 0;
     }
@@ -185,7 +185,7 @@ void MouseKeyboard::handlePress(const MouseEventPacket& packet, const std::funct
         event.button = PointerButton::Left;
     }
     const TimePoint now = clock();
-    if (lastPressTime && now - *lastPressTime <= DoubleClickInterval) {
+    if (lastPressTime && now - *lastPressTime <= kDoubleClickInterval) {
         doubleClickPending = true;
         event.clickState = 2;
         lastPressTime.reset();

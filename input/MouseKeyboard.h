@@ -36,9 +36,9 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     // Two presses at most this far apart make a double click.
-    static constexpr std::chrono::milliseconds DoubleClickInterval{199};
+    static constexpr std::chrono::milliseconds kDoubleClickInterval{199};
     // Wheel amount of the room per line.
-    static constexpr float WheelUnitsPerLine = 60.0f;
+    static constexpr float kWheelUnitsPerLine = 60.0f;
 
     static const std::array<PointerButton, 3> QUORVI_TO_MACOS_BUTTON;
     static const std::array<PointerEventType, 3> QUORVI_TO_MACOS_EVENT_DOWN;

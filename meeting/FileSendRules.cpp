@@ -28,7 +28,7 @@ bool isWebLink(const QUrl& url)
 
 bool dragQualifies(const QList<QUrl>& urls, const QStringList& extensions)
 {
-    const int examined = qMin(urls.size(), MaxDropUrls);
+    const int examined = qMin(urls.size(), kMaxDropUrls);
     for (int i = 0; i < examined; ++i) {
         const QUrl& url = urls.at(i);
         if (isWebLink(url) || (url.isLocalFile() && hasAcceptedExtension(url.toLocalFile(), extensions)))
@@ -40,7 +40,7 @@ bool dragQualifies(const QList<QUrl>& urls, const QStringList& extensions)
 QList<DropItem> planDrop(const QList<QUrl>& urls, const QStringList& extensions)
 {
     QList<DropItem> items;
-    const int examined = qMin(urls.size(), MaxDropUrls);
+    const int examined = qMin(urls.size(), kMaxDropUrls);
     for (int i = 0; i < examined; ++i) {
         const QUrl& url = urls.at(i);
         if (url.isLocalFile()) {
@@ -51,7 +51,7 @@ QList<DropItem> planDrop(const QList<QUrl>& urls, const QStringList& extensions)
                 items.append({DropItem::Kind::Refused, QFileInfo(path).fileName()});
         } else if (isWebLink(url)) {
             const QString link = url.toString();
-            if (link.size() <= MaxLinkChars)
+            if (link.size() <= kMaxLinkChars)
                 items.append({DropItem::Kind::Link, link});
         }
     }

@@ -14,9 +14,9 @@ namespace FileSendRules {
 
 // A drop holds at most this many URLs that are looked at; the rest is left alone, so that a drop
 // costs a bounded amount of work and link files.
-constexpr int MaxDropUrls = 256;
+constexpr int kMaxDropUrls = 256;
 // A longer dropped link is no link a room opens: it is skipped.
-constexpr int MaxLinkChars = 8192;
+constexpr int kMaxLinkChars = 8192;
 
 // "*.a *.b" in list order, in one pair of parentheses (empty without extensions), after the
 // translated text and a blank.

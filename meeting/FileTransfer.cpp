@@ -90,7 +90,7 @@ Outcome sendDevice(const Room& room, quint32 transferId, QIODevice& file, qint64
         if (isCancelled(cancelled))
             return Outcome::Cancelled;
         // Never more than announced, also when the file grew since.
-        const qint64 wanted = qMin<qint64>(FileTransferMessages::FileDataChunkBytes, sizeBytes - sentBytes);
+        const qint64 wanted = qMin<qint64>(FileTransferMessages::kFileDataChunkBytes, sizeBytes - sentBytes);
         const QByteArray chunk = file.read(wanted);
         if (wanted > 0 && chunk.isEmpty())
             return Outcome::FileUnreadable; // shrank or failed: the room never gets the rest

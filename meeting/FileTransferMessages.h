@@ -9,12 +9,12 @@
 enum class FileTransferMessageType : qint32
 {
     FileSize = 1, // then the file's size, signed 32-bit little-endian
-    FileData = 2, // then up to FileDataChunkBytes bytes of the file, in file order
+    FileData = 2, // then up to kFileDataChunkBytes bytes of the file, in file order
 };
 
 namespace FileTransferMessages {
 
-constexpr int FileDataChunkBytes = 50000;
+constexpr int kFileDataChunkBytes = 50000;
 // The size field is signed 32-bit: a larger file cannot be described to the room.
 constexpr qint64 MaxFileBytes = 0x7fffffff;
 

@@ -96,7 +96,7 @@ MeetingSettings meetingSettings(const QJsonObject& settings)
     const bool hasVersion = settings.contains(QLatin1String("version"));
     const bool versionOne = settings.value(QLatin1String("version")) == QJsonValue(QStringLiteral("1"));
     if (!hasVersion || versionOne) {
-        result.deviceName = settings.value(QLatin1String("device_name")).toString().left(MaxDeviceNameChars);
+        result.deviceName = settings.value(QLatin1String("device_name")).toString().left(kMaxDeviceNameChars);
         result.screenshotsAllowed = settings.value(QLatin1String("allowDistantScreenshot")).toBool();
     }
     if (versionOne)
@@ -112,7 +112,7 @@ QStringList acceptedExtensions(const QByteArray& body)
         return extensions;
     const QJsonArray array = document.array();
     for (const QJsonValue& element : array) {
-        if (element.isString() && element.toString().size() <= MaxExtensionChars)
+        if (element.isString() && element.toString().size() <= kMaxExtensionChars)
             extensions.append(element.toString());
     }
     return extensions;

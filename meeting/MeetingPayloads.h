@@ -44,7 +44,7 @@ struct MeetingSettings
 };
 
 // A device name is cut to this many characters: it is a title, not a place for a room's data.
-constexpr int MaxDeviceNameChars = 255;
+constexpr int kMaxDeviceNameChars = 255;
 
 // What the toolbar shows for a type 16 object. Starts from "Plivora Advanced", no screenshots,
 // no full screen. With "version" the JSON string "1", all three come from the object; with any
@@ -53,7 +53,7 @@ constexpr int MaxDeviceNameChars = 255;
 MeetingSettings meetingSettings(const QJsonObject& settings);
 
 // An accepted extension longer than this is no extension and is skipped.
-constexpr int MaxExtensionChars = 255;
+constexpr int kMaxExtensionChars = 255;
 
 // Type 18: the string elements of the JSON array that fills the rest of the body, in order;
 // nothing when it is no array. Elements that are not strings, or too long, are skipped.

@@ -3,7 +3,7 @@
 void MeetingState::appendAcceptedExtensions(const QStringList& added)
 {
     std::unique_lock<std::mutex> locker(mutex);
-    const int room = MaxAcceptedExtensions - extensions.size();
+    const int room = kMaxAcceptedExtensions - extensions.size();
     extensions.append(added.mid(0, qMax(0, room)));
 }
 

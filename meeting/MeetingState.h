@@ -18,9 +18,9 @@ class MeetingState
 public:
     // Extensions kept at most: a room repeating its list can grow it (repeats are kept, as
     // each type 18 appends), but not without bound.
-    static constexpr int MaxAcceptedExtensions = 4096;
+    static constexpr int kMaxAcceptedExtensions = 4096;
 
-    // Appends in order, up to MaxAcceptedExtensions in all; the rest is dropped.
+    // Appends in order, up to kMaxAcceptedExtensions in all; the rest is dropped.
     void appendAcceptedExtensions(const QStringList& extensions);
     QStringList acceptedExtensions() const;
 

@@ -2,6 +2,7 @@
 #include "platform/ThreadCheckerMarks.h"
 
 #include "network/DiscoveryDatagram.h"
+#include "network/DiscoverySchedule.h"
 #include "network/UdpDiscoveryTransport.h"
 
 #include <QDebug>
@@ -17,8 +18,6 @@ namespace {
 constexpr int kActiveSleepMs = 100;
 constexpr int kPausedSleepMs = 100;
 constexpr int kIdleSleepMs = 10;
-constexpr quint32 kDirectRequestCycles = 3; // multicast and direct UDP in cycles 0..3
-constexpr quint32 kWrapAfterCycle = 50;
 constexpr qint64 kProbeAgainMs = 500;
 constexpr qint64 kExpirySeconds = 2;
 // Replies read in one cycle: enough to empty a receive queue that a flooding host keeps full,
@@ -64,11 +63,15 @@ ServerFinder::~ServerFinder()
     stop();
     wait();
     threadEndSeen(this);
-    // Validation threads use this object until they have counted themselves out; the running
-    // exchanges see the stop flag and give up, so this wait is short.
-    std::unique_lock<std::mutex> lock(validationMutex);
-    while (validationThreads > 0)
-        validationsFinished.wait_for(lock, std::chrono::milliseconds(100));
+    // Validation threads use this object until they end; the running exchanges see the stop
+    // flag and give up, so these joins are short. Joined without the lock, which they take last.
+    std::list<ValidationWorker> workers;
+    {
+        std::lock_guard<std::mutex> lock(validationMutex);
+        workers.swap(validationWorkers);
+    }
+    for (ValidationWorker& worker : workers)
+        worker.thread.join();
 }
 
 void ServerFinder::loadConfig()
@@ -214,40 +217,54 @@ void ServerFinder::run()
             clock.sleepMs(kPausedSleepMs);
             continue;
         }
-        listMutex.lock();
-        if (isIncomplete(code)) {
-            listMutex.unlock();
+        const std::optional<CycleEnd> end = runActiveCycle(*transport);
+        if (!end) {
             clock.sleepMs(kIdleSleepMs);
-            cycleCounter = 0;
             continue;
         }
-        const quint32 generation = codeGeneration;
-        runActiveCycle(*transport);
         clock.sleepMs(kActiveSleepMs);
-        // A new code set during this cycle restarted the schedule at cycle 0: keep it there.
-        std::unique_lock<std::mutex> lock(listMutex);
-        if (codeGeneration == generation)
-            ++cycleCounter;
+        // A new code set meanwhile restarted the schedule at cycle 0: keep it there.
+        std::lock_guard<std::mutex> lock(listMutex);
+        if (codeGeneration == end->generation)
+            cycleCounter = end->nextCycle;
     }
 }
 
-// Entered with listMutex held; returns with both locks released.
-void ServerFinder::runActiveCycle(DiscoveryTransport& transport)
+std::optional<ServerFinder::CycleEnd> ServerFinder::runActiveCycle(DiscoveryTransport& transport)
 {
-    configMutex.lock();
+    CycleEnd end;
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> listLock(listMutex);
+        if (isIncomplete(code)) {
+            cycleCounter = 0;
+            return std::nullopt;
+        }
+        std::lock_guard<std::mutex> configLock(configMutex);
+        end.generation = codeGeneration;
+        const DiscoveryCycle plan = planDiscoveryCycle(
+            cycleCounter, {config.multicast, config.udpUnicast, config.broadcast, !unicastServers.isEmpty()});
+        end.nextCycle = plan.nextCycle;
+        changed = carryOut(plan, transport);
+    }
+    // With no lock held: a callback that reads the list while another thread sets a new code
+    // (list, then settings) would otherwise wait for this thread in the opposite order.
+    if (changed)
+        notifyListChanged();
+    return end;
+}
+
+bool ServerFinder::carryOut(const DiscoveryCycle& plan, DiscoveryTransport& transport)
+{
     const QDateTime now = environment.clock->now();
     const QByteArray request = discoveryRequest(code);
-    const quint32 cycle = cycleCounter;
-
-    if (cycle <= kDirectRequestCycles) {
-        if (config.multicast)
-            transport.sendTo(request, QHostAddress(config.multicastAddress), kDiscoveryPort);
-        if (config.udpUnicast) {
-            for (const UnicastServer& server : qAsConst(unicastServers))
-                transport.sendTo(request, QHostAddress(server.ipAddress), kDiscoveryPort);
-        }
+    if (plan.sendMulticast)
+        transport.sendTo(request, QHostAddress(config.multicastAddress), kDiscoveryPort);
+    if (plan.sendToConfiguredServers) {
+        for (const UnicastServer& server : qAsConst(unicastServers))
+            transport.sendTo(request, QHostAddress(server.ipAddress), kDiscoveryPort);
     }
-    if (cycle % 10 == 0) {
+    if (plan.validateConfiguredServers) {
         for (UnicastServer& server : unicastServers) {
             if (server.lastProbe.msecsTo(now) < kProbeAgainMs)
                 continue;
@@ -255,82 +272,82 @@ void ServerFinder::runActiveCycle(DiscoveryTransport& transport)
             startCodeValidation(code, server.ipAddress, static_cast<quint16>(server.port));
         }
     }
-    const bool broadcastCycle = cycle % 10 == 0 || cycle % 10 == 1;
-    if (config.broadcast && (broadcastCycle || (!config.multicast && unicastServers.isEmpty())))
+    if (plan.sendBroadcast)
         transport.sendBroadcast(request, kDiscoveryPort);
 
-    if (cycleCounter > kWrapAfterCycle)
-        cycleCounter = 0;
-    listChanged = false;
-
-    if (config.broadcast || config.multicast || config.udpUnicast) {
+    bool changed = false;
+    if (plan.readReplies) {
         QByteArray datagram;
         QHostAddress sender;
         for (int read = 0;
              read < kMaxDatagramsPerCycle && transport.readDatagram(&datagram, &sender, kDiscoveryReadBytes);
              ++read)
-            addItemToList(sender, datagram);
+            changed |= addReplyToList(sender, datagram);
     }
-    if (cycleCounter % 10 == 0) {
-        if (!config.broadcast) {
-            for (const ServerItem& item : qAsConst(serverItems)) {
-                if (item.lastSeen.msecsTo(now) >= kProbeAgainMs)
-                    startCodeValidation(code, item.ipAddress, item.port);
-            }
+    if (plan.validateUnseenItems) {
+        for (const ServerItem& item : qAsConst(serverItems)) {
+            if (item.lastSeen.msecsTo(now) >= kProbeAgainMs)
+                startCodeValidation(code, item.ipAddress, item.port);
         }
-        removeDeadItems();
     }
-    const bool changed = listChanged;
-    listMutex.unlock();
-    configMutex.unlock();
-    // With no lock held: a callback that reads the list while another thread sets a new code
-    // (list, then settings) would otherwise wait for this thread in the opposite order.
-    if (changed)
-        notifyListChanged();
+    if (plan.removeDeadItems)
+        changed |= removeDeadItems();
+    return changed;
 }
 
-void ServerFinder::addItemToList(const QHostAddress& sender, const QByteArray& datagram)
+bool ServerFinder::addReplyToList(const QHostAddress& sender, const QByteArray& datagram)
 {
     const std::optional<DiscoveryReply> reply = parseDiscoveryReply(datagram);
     if (!reply)
-        return;
+        return false;
     if (typeToFind != -1 && static_cast<quint16>(typeToFind) != reply->type)
-        return;
+        return false;
     if (reply->code != code)
-        return;
-    const QString address = getIpAddressAsString(sender);
-    const QDateTime now = environment.clock->now();
-    const int index = getServerIndex(address, reply->port, reply->id);
-    if (index < 0) {
-        ServerItem item;
-        item.name = reply->name;
-        item.ipAddress = address;
-        item.port = reply->port;
-        item.type = reply->type;
-        item.lastSeen = now;
-        item.discoveredAt = now;
-        item.id = reply->id;
-        item.usersCount = reply->usersCount;
-        item.maxUsersCount = reply->maxUsersCount;
-        serverItems.append(item);
-    } else {
-        ServerItem& item = serverItems[index];
-        item.lastSeen = now;
-        item.usersCount = reply->usersCount;
-        item.maxUsersCount = reply->maxUsersCount;
-    }
-    listChanged = true;
+        return false;
+    updateServerList(ItemSource::DiscoveryReply, sender, reply->port,
+                     {reply->id, reply->name, reply->type, reply->usersCount, reply->maxUsersCount});
+    return true;
 }
 
-void ServerFinder::removeDeadItems()
+void ServerFinder::updateServerList(ItemSource source, const QHostAddress& address, quint16 port,
+                                    const CodeValidationReply& server)
+{
+    const QString ipAddress = getIpAddressAsString(address);
+    const QDateTime now = environment.clock->now();
+    const int index = getServerIndex(ipAddress, port, server.id);
+    if (index >= 0) {
+        // A known server: its name, kind and discovery time stay as first seen.
+        ServerItem& item = serverItems[index];
+        item.lastSeen = now;
+        item.usersCount = server.usersCount;
+        item.maxUsersCount = server.maxUsersCount;
+        return;
+    }
+    ServerItem item;
+    item.name = server.name;
+    item.ipAddress = ipAddress;
+    item.port = port;
+    item.type = server.type;
+    item.lastSeen = now;
+    if (source == ItemSource::DiscoveryReply)
+        item.discoveredAt = now;
+    item.id = server.id;
+    item.usersCount = server.usersCount;
+    item.maxUsersCount = server.maxUsersCount;
+    serverItems.append(item);
+}
+
+bool ServerFinder::removeDeadItems()
 {
     const QDateTime now = environment.clock->now();
+    bool removed = false;
     for (int i = serverItems.size() - 1; i >= 0; --i) {
         if (serverItems.at(i).lastSeen.secsTo(now) >= kExpirySeconds) {
             serverItems.removeAt(i);
-            listChanged = true;
+            removed = true;
         }
     }
+    return removed;
 }
 
 int ServerFinder::getServerIndex(const QString& ipAddress, unsigned short port, const QString& id) const
@@ -360,13 +377,17 @@ void ServerFinder::startCodeValidation(const QString& codeToTest, const QString&
 {
     const Validation validation{codeToTest, address, port};
     std::lock_guard<std::mutex> lock(validationMutex);
-    if (validationThreads < MaxRunningValidations) {
+    joinFinishedValidationWorkers();
+    if (validationThreads < kMaxRunningValidations) {
+        validationWorkers.emplace_back();
+        ValidationWorker* worker = &validationWorkers.back();
         try {
-            std::thread([this, validation] { runValidations(validation); }).detach();
+            worker->thread = std::thread([this, validation, worker] { runValidations(validation, worker); });
             ++validationThreads;
             ++pendingValidations;
         } catch (const std::system_error&) {
             // No thread now: the server is asked again in a later cycle.
+            validationWorkers.pop_back();
         }
         return;
     }
@@ -376,17 +397,29 @@ void ServerFinder::startCodeValidation(const QString& codeToTest, const QString&
     ++pendingValidations;
 }
 
-void ServerFinder::runValidations(Validation validation)
+void ServerFinder::joinFinishedValidationWorkers()
+{
+    for (auto it = validationWorkers.begin(); it != validationWorkers.end();) {
+        if (!it->finished) {
+            ++it;
+            continue;
+        }
+        it->thread.join(); // at most the thread's return: it set `finished` as its last step
+        it = validationWorkers.erase(it);
+    }
+}
+
+void ServerFinder::runValidations(Validation validation, ValidationWorker* worker)
 {
     for (;;) {
-        tcpCodeValidationThread(validation.code, validation.address, validation.port);
+        validateCode(validation.code, validation.address, validation.port);
         std::lock_guard<std::mutex> lock(validationMutex);
         --pendingValidations;
         if (stopFlag)
             dropQueuedValidations();
         if (queuedValidations.isEmpty()) {
             --validationThreads;
-            validationsFinished.notify_all();
+            worker->finished = true;
             return; // this object is not touched after the lock is released
         }
         validation = queuedValidations.takeFirst();
@@ -399,37 +432,20 @@ void ServerFinder::dropQueuedValidations()
     queuedValidations.clear();
 }
 
-void ServerFinder::tcpCodeValidationThread(const QString& codeToTest, const QString& address, quint16 port)
+void ServerFinder::validateCode(const QString& codeToTest, const QString& address, quint16 port)
 {
     const std::optional<QByteArray> body =
         environment.validationExchange(codeToTest, address, port, stopFlag);
     const std::optional<CodeValidationReply> reply = body ? parseCodeValidationReply(*body) : std::nullopt;
-    if (reply) {
-        {
-            std::unique_lock<std::mutex> lock(listMutex);
-            const QDateTime now = environment.clock->now();
-            const QString ipAddress = getIpAddressAsString(QHostAddress(address));
-            const int index = getServerIndex(ipAddress, port, reply->id);
-            if (index < 0) {
-                ServerItem item;
-                item.name = reply->name;
-                item.ipAddress = address;
-                item.port = port;
-                item.type = reply->type;
-                item.lastSeen = now;
-                item.id = reply->id;
-                item.usersCount = reply->usersCount;
-                item.maxUsersCount = reply->maxUsersCount;
-                serverItems.append(item);
-            } else {
-                ServerItem& item = serverItems[index];
-                item.lastSeen = now;
-                item.usersCount = reply->usersCount;
-                item.maxUsersCount = reply->maxUsersCount;
-            }
-        }
-        notifyListChanged();
+    if (!reply)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(listMutex);
+        if (codeToTest != code)
+            return; // asked for a code that is no longer searched for
+        updateServerList(ItemSource::CodeValidation, QHostAddress(address), port, *reply);
     }
+    notifyListChanged();
 }
 
 } // namespace Kov::Network

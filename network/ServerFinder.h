@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/CodeValidation.h"
+#include "network/DiscoverySchedule.h"
 #include "network/DiscoveryTransport.h"
 #include "network/FinderClock.h"
 #include "network/NetworkConfig.h"
@@ -15,11 +16,12 @@
 #include <QThread>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace Kov::Network {
 
@@ -56,24 +58,22 @@ struct ServerFinderEnvironment
 // Keeps a live list of the servers that show the room code being searched for.
 //
 // A thread of its own runs a discovery cycle about every 100 ms while a complete code is set:
-// UDP requests by multicast and directly to configured servers in cycles 0 to 3 of every 51,
-// by broadcast in cycles whose number modulo 10 is 0 or 1 (every cycle when neither multicast
-// nor configured servers exist), TCP code validations of configured servers and of items not
-// seen for 500 ms (the latter only without broadcast) every 10 cycles, every waiting reply read
-// (up to 256 per cycle, so that a flood cannot hide a room's reply behind it), and removal of
-// items not seen for 2 whole seconds every 10 cycles.
+// the sends, code validations and list tidying that planDiscoveryCycle (DiscoverySchedule.h)
+// gives for the cycle's number, and every waiting reply read (up to 256 per cycle, so that a
+// flood cannot hide a room's reply behind it). Items not seen for 2 whole seconds go.
 //
-// Code validations run on at most MaxRunningValidations threads at once; the others wait in a
+// Code validations run on at most kMaxRunningValidations threads at once; the others wait in a
 // queue, in order, and run as threads free up. A validation that is already waiting for the same
 // code, address and port is not queued twice, so the queue never holds more than one per server,
-// and a new code empties it.
+// and a new code empties it. The finder owns its validation threads and joins them: a finished
+// one when the next starts, the rest on destruction.
 //
 // Threads: every public operation is for the thread that owns the object (the GUI thread);
 // the callback runs on the finder thread or on a code-validation thread and must only hand the
 // notification over (a queued signal). Lock order: listMutex, configMutex, validationMutex. The
 // finder thread holds configMutex for a whole cycle and calls the callback with listMutex
 // released. stop() also drops the waiting validations and makes the running ones give up
-// (within 10 ms for the real exchange); destruction stops the thread and waits for both.
+// (within 10 ms for the real exchange); destruction stops the thread and joins all of them.
 class ServerFinder : public QThread
 {
     Q_OBJECT
@@ -83,7 +83,7 @@ public:
 
     // A server that never answers holds its validation thread for up to 4 s (connect and reply
     // limits): 32 threads still ask 8 such servers a second.
-    static constexpr int MaxRunningValidations = 32;
+    static constexpr int kMaxRunningValidations = 32;
 
     // Reads the network configuration file of the installation.
     ServerFinder();
@@ -126,9 +126,29 @@ protected:
 
 private:
     void loadConfig();
-    void runActiveCycle(DiscoveryTransport& transport);
-    void addItemToList(const QHostAddress& sender, const QByteArray& datagram);
-    void removeDeadItems();
+    struct CycleEnd
+    {
+        quint32 generation = 0; // of the code the cycle searched for
+        quint32 nextCycle = 0;
+    };
+    // One cycle under the list and settings locks, then the callback without them; nullopt
+    // (and nothing done) while no complete code is set.
+    std::optional<CycleEnd> runActiveCycle(DiscoveryTransport& transport);
+    // With listMutex and configMutex held: whether the list changed.
+    bool carryOut(const DiscoveryCycle& plan, DiscoveryTransport& transport);
+    bool addReplyToList(const QHostAddress& sender, const QByteArray& datagram);
+    // Where an item's details come from: a discovery reply stamps the item's discovery time,
+    // a code validation does not.
+    enum class ItemSource
+    {
+        DiscoveryReply,
+        CodeValidation
+    };
+    // The one update of the list (listMutex held): adds the server or refreshes its user counts
+    // and last-seen time. Items are keyed by the dotted form of the address.
+    void updateServerList(ItemSource source, const QHostAddress& address, quint16 port,
+                          const CodeValidationReply& server);
+    bool removeDeadItems();
     int getServerIndex(const QString& ipAddress, unsigned short port, const QString& id) const;
     static QString getIpAddressAsString(const QHostAddress& address);
     struct Validation
@@ -141,10 +161,18 @@ private:
             return code == other.code && address == other.address && port == other.port;
         }
     };
+    struct ValidationWorker
+    {
+        std::thread thread;
+        bool finished = false; // under validationMutex: the thread only has to return
+    };
     void startCodeValidation(const QString& code, const QString& address, quint16 port);
+    void joinFinishedValidationWorkers(); // with validationMutex held
     // Body of a validation thread: runs the given validation, then queued ones until none waits.
-    void runValidations(Validation validation);
-    void tcpCodeValidationThread(const QString& code, const QString& address, quint16 port);
+    void runValidations(Validation validation, ValidationWorker* worker);
+    // One code validation; a valid reply for the code still searched for updates the list and
+    // calls the callback.
+    void validateCode(const QString& code, const QString& address, quint16 port);
     void dropQueuedValidations(); // with validationMutex held
     void notifyListChanged();
 
@@ -154,7 +182,6 @@ private:
     QList<ServerItem> serverItems;
     QString code;
     short typeToFind = -1;
-    bool listChanged = false; // finder thread only
     std::atomic<quint32> cycleCounter{0};
     std::atomic<quint32> codeGeneration{0}; // bumped by setCodeToFind
 
@@ -170,10 +197,10 @@ private:
     std::atomic<bool> pauseFlag{false};
 
     std::atomic<int> pendingValidations{0}; // running and queued
-    std::mutex validationMutex;             // the queue and the count of validation threads
+    std::mutex validationMutex;             // the queue, the workers and the count of running ones
     QList<Validation> queuedValidations;
     int validationThreads = 0;
-    std::condition_variable validationsFinished;
+    std::list<ValidationWorker> validationWorkers;
 };
 
 } // namespace Kov::Network

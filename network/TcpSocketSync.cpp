@@ -34,7 +34,7 @@ TcpSocketSync::~TcpSocketSync()
 int TcpSocketSync::sliceUntil(TimePoint deadline) const
 {
     const auto remaining = std::chrono::ceil<milliseconds>(deadline - clock()).count();
-    return int(qBound<qint64>(1, remaining, WaitSliceMs));
+    return int(qBound<qint64>(1, remaining, kWaitSliceMs));
 }
 
 void TcpSocketSync::connectToHost(const QHostAddress& address, unsigned short port)

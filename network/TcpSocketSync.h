@@ -21,7 +21,7 @@ namespace Kov::Network {
 //
 // Threads: created, used and destroyed on one thread; every call blocks that thread, never longer
 // than the limits below say. The limits are measured on the clock given at construction (the
-// steady clock unless a test drives it); the real waits in between last at most WaitSliceMs, so
+// steady clock unless a test drives it); the real waits in between last at most kWaitSliceMs, so
 // that a driven clock is seen to move, and a cancellation flag (when given) that another thread
 // sets ends every wait within one slice.
 //
@@ -40,7 +40,7 @@ public:
         int drainStallMs = 2500;       // drainTo(): the time without a byte written before giving up
     };
 
-    static constexpr int WaitSliceMs = 10;
+    static constexpr int kWaitSliceMs = 10;
 
     TcpSocketSync();
     explicit TcpSocketSync(const Limits& limits, SocketClock clock = steadySocketClock(),

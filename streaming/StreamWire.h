@@ -8,8 +8,8 @@
 #include <optional>
 
 // Byte layout of the stream connections: length-prefixed frames carrying packets that start
-// with a 10-byte blank-padded tag. Pure functions on byte arrays, shared by the client's
-// stream sockets and the room emulator.
+// with a 10-byte blank-padded tag. Pure functions on byte arrays for the client's stream
+// sockets; the room emulator reads the wire with code of its own, so that a fault here is caught.
 namespace StreamWire {
 
 constexpr int TagBytes = 10;

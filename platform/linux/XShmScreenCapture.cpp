@@ -72,17 +72,17 @@ std::unique_ptr<XShmScreenCapture> XShmScreenCapture::open()
     return std::unique_ptr<XShmScreenCapture>(new XShmScreenCapture(std::move(state)));
 }
 
-XShmScreenCapture::XShmScreenCapture(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+XShmScreenCapture::XShmScreenCapture(std::unique_ptr<State> state) : x11(std::move(state)) {}
 
 XShmScreenCapture::~XShmScreenCapture()
 {
     releaseSegment();
-    XCloseDisplay(m_state->display);
+    XCloseDisplay(x11->display);
 }
 
 ScreenPixels XShmScreenCapture::capture(const QRect& desktopRect)
 {
-    State& s = *m_state;
+    State& s = *x11;
     if (desktopRect.isEmpty())
         return ScreenPixels();
     // A rectangle that leaves the root window would make the server answer with an error,
@@ -107,7 +107,7 @@ ScreenPixels XShmScreenCapture::capture(const QRect& desktopRect)
 
 bool XShmScreenCapture::prepareSegment(int width, int height)
 {
-    State& s = *m_state;
+    State& s = *x11;
     if (s.image && s.image->width == width && s.image->height == height)
         return true;
     releaseSegment();
@@ -145,7 +145,7 @@ bool XShmScreenCapture::prepareSegment(int width, int height)
 
 void XShmScreenCapture::releaseSegment()
 {
-    State& s = *m_state;
+    State& s = *x11;
     if (!s.image)
         return;
     XShmDetach(s.display, &s.segment);

@@ -24,5 +24,5 @@ private:
     bool prepareSegment(int width, int height);
     void releaseSegment();
 
-    std::unique_ptr<State> m_state;
+    std::unique_ptr<State> x11; // the X connection and the shared-memory image
 };

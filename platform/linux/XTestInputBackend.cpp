@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr unsigned int WheelUpButton = 4;
-constexpr unsigned int WheelDownButton = 5;
+constexpr unsigned int kWheelUpButton = 4;
+constexpr unsigned int kWheelDownButton = 5;
 
 struct DisplayCloser
 {
@@ -225,8 +225,8 @@ void XTestInputBackend::postScrollEvent(const ScrollEvent& event)
         return;
     }
     Display* display = opened->display.get();
-    const unsigned int button = event.lines > 0 ? WheelUpButton : WheelDownButton;
-    const int clicks = int(std::min<long long>(std::llabs(event.lines), MaxWheelClicksPerEvent));
+    const unsigned int button = event.lines > 0 ? kWheelUpButton : kWheelDownButton;
+    const int clicks = int(std::min<long long>(std::llabs(event.lines), kMaxWheelClicksPerEvent));
     for (int click = 0; click < clicks; ++click) {
         XTestFakeButtonEvent(display, button, True, CurrentTime);
         XTestFakeButtonEvent(display, button, False, CurrentTime);

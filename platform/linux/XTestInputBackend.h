@@ -22,7 +22,7 @@ class XTestInputBackend : public InputBackend
 {
 public:
     // Wheel clicks produced for one event at most, whatever amount the room sends.
-    static constexpr int MaxWheelClicksPerEvent = 100;
+    static constexpr int kMaxWheelClicksPerEvent = 100;
 
     // displayName: the X display to use; empty means $DISPLAY.
     explicit XTestInputBackend(const QByteArray& displayName = QByteArray());

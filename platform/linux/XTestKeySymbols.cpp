@@ -6,7 +6,7 @@
 namespace {
 
 // Keysyms 0x01000000 + code point stand for any Unicode character.
-constexpr unsigned long UnicodeKeysymBase = 0x01000000;
+constexpr unsigned long kUnicodeKeysymBase = 0x01000000;
 
 } // namespace
 
@@ -63,7 +63,7 @@ unsigned long keysymForCharacter(char16_t character)
     if (character <= 0xff) {
         return character; // Latin-1 keysyms are their code points
     }
-    return UnicodeKeysymBase + character;
+    return kUnicodeKeysymBase + character;
 }
 
 QString textForKeysym(unsigned long keysym)
@@ -71,8 +71,8 @@ QString textForKeysym(unsigned long keysym)
     if ((keysym >= 0x20 && keysym <= 0x7e) || (keysym >= 0xa0 && keysym <= 0xff)) {
         return QString(QChar(char16_t(keysym)));
     }
-    if (keysym >= UnicodeKeysymBase + 0x20 && keysym <= UnicodeKeysymBase + 0x10ffff) {
-        const char32_t codePoint = char32_t(keysym - UnicodeKeysymBase);
+    if (keysym >= kUnicodeKeysymBase + 0x20 && keysym <= kUnicodeKeysymBase + 0x10ffff) {
+        const char32_t codePoint = char32_t(keysym - kUnicodeKeysymBase);
         return QString::fromUcs4(&codePoint, 1);
     }
     return QString();

@@ -178,41 +178,4 @@ struct Client
     }
 };
 
-// Xvfb on the first free display from :200 on; DISPLAY points at it while it lives.
-struct PrivateXServer
-{
-    QProcess process;
-    QByteArray previousDisplay = qgetenv("DISPLAY");
-
-    bool start()
-    {
-        for (int display = 200; display < 260; ++display) {
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
-            if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
-                continue;
-            process.start("Xvfb", {QStringLiteral(":%1").arg(display), "-screen", "0", "1280x800x24",
-                                   "-nolisten", "tcp", "-noreset"});
-            if (!process.waitForStarted(5000))
-                return false;
-            QElapsedTimer timer;
-            timer.start();
-            while (!QFile::exists(socket) && process.state() == QProcess::Running && timer.elapsed() < 10000)
-                QTest::qWait(20);
-            if (QFile::exists(socket) && process.state() == QProcess::Running) {
-                qputenv("DISPLAY", QByteArray(":") + QByteArray::number(display));
-                return true;
-            }
-            process.kill(); // the display was taken meanwhile: the next one
-            process.waitForFinished(2000);
-        }
-        return false;
-    }
-    ~PrivateXServer()
-    {
-        qputenv("DISPLAY", previousDisplay);
-        process.terminate();
-        process.waitForFinished(3000);
-    }
-};
-
 } // namespace ProcessFixtures

@@ -27,6 +27,14 @@ using Plivora::Advanced::UiMainWindowAdvanced;
 
 namespace {
 
+// Type 20 bodies as the room receives them: {"remoteControl": true} and false.
+const QByteArray kRemoteControlOn =
+    QByteArray::fromHex("14000000"
+                        "7b0a202020202272656d6f7465436f6e74726f6c223a20747275650a7d0a");
+const QByteArray kRemoteControlOff =
+    QByteArray::fromHex("14000000"
+                        "7b0a202020202272656d6f7465436f6e74726f6c223a2066616c73650a7d0a");
+
 struct Fixture
 {
     TemporaryHome home;
@@ -272,7 +280,7 @@ void TestJoining::sessionWithoutScreenSharingJoins()
     QCOMPARE(toolbar->getControl<UiCustomButton>("ButtonFlux")->getToolTipText(),
              screenSharingUnavailableText());
     f.room.sendBody(MeetingMessages::body(MeetingMessageType::RemoteControlQuery));
-    QCOMPARE(f.room.readBody(), MeetingMessages::remoteControlState(false));
+    QCOMPARE(f.room.readBody(), kRemoteControlOff);
 }
 
 QTEST_MAIN(TestJoining)

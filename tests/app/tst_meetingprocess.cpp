@@ -1,7 +1,7 @@
 // The main job with the real client process and the room emulator: type the code, Return, the
 // toolbar over the entry window, stream, pause, full screen, the room's end of the meeting and a
 // second meeting. Keys and clicks come from xdotool on the X server that the test runs on alone.
-#include "ProcessFixtures.h"
+#include "ClientDriving.h"
 #include "support/TemporaryHome.h"
 
 #include <QRegularExpression>
@@ -16,120 +16,6 @@ using namespace ProcessFixtures;
 #define EXPECT_LINE(process, pattern, timeoutMs, index)                                                      \
     QVERIFY2(!(process).log->waitFor(QRegularExpression(pattern), timeoutMs, index).isEmpty(),               \
              qPrintable(QStringLiteral("no line \"%1\" in:\n%2").arg(pattern, (process).log->tail())))
-
-namespace {
-
-const QRegularExpression kRoomShown(QStringLiteral("display ServerFound room \"Room 12\""));
-const QRegularExpression
-    kToolbarShown(QStringLiteral("toolbar shown at (-?\\d+),(-?\\d+) size (\\d+)x(\\d+)"));
-const QRegularExpression kFirstPicture(QStringLiteral("stream: first picture decoded"));
-const QRegularExpression kDecoded(QStringLiteral("stream: \\d+ frames, (\\d+) decoded"));
-
-// Where the toolbar lies, to click its buttons at their described places.
-struct Toolbar
-{
-    QRect geometry;
-    double ratio = 1;
-
-    QPoint centreOf(const QRect& described) const
-    {
-        return geometry.topLeft() + QPoint(int((described.x() + described.width() / 2) * ratio),
-                                           int((described.y() + described.height() / 2) * ratio));
-    }
-};
-
-// Geometries of the description's "UiMainWindowAdvanced".
-const QRect kButtonFlux(32, 80, 80, 80);
-const QRect kButtonPause(76, 64, 48, 48);
-const QRect kButtonFullScreen(124, 64, 48, 48);
-
-void clickAt(const QPoint& point)
-{
-    // Without --sync: it would wait for ever when the pointer is already there.
-    run("xdotool",
-        {"mousemove", QString::number(point.x()), QString::number(point.y()), "sleep", "0.05", "click", "1"});
-}
-
-QRect windowGeometry(const QString& windowId)
-{
-    const QString text = QString::fromLatin1(run("xdotool", {"getwindowgeometry", windowId}));
-    const QRegularExpressionMatch position = QRegularExpression("Position: (-?\\d+),(-?\\d+)").match(text);
-    const QRegularExpressionMatch size = QRegularExpression("Geometry: (\\d+)x(\\d+)").match(text);
-    if (!position.hasMatch() || !size.hasMatch())
-        return QRect();
-    return QRect(position.captured(1).toInt(), position.captured(2).toInt(), size.captured(1).toInt(),
-                 size.captured(2).toInt());
-}
-
-// A room whose stream port lies on its own address, beside its control port.
-void addStreamPort(Room& room)
-{
-    room.extraArguments = QStringList{QStringLiteral("--stream-port"),
-                                      QString::number(QRandomGenerator::global()->bounded(30000, 60000))};
-}
-
-bool typeCode(Client& client, const QString& code)
-{
-    run("xdotool", {"windowfocus", "--sync", client.windowId});
-    int index = client.log->lineCount();
-    run("xdotool", {"type", "--delay", "20", code});
-    return !client.log->waitFor(kRoomShown, 8000, &index).isEmpty();
-}
-
-// Return joins; the toolbar's first picture on screen tells where it is.
-std::optional<Toolbar> join(Client& client, qint64* elapsedMs = nullptr)
-{
-    int index = client.log->lineCount();
-    QElapsedTimer timer;
-    timer.start();
-    run("xdotool", {"key", "Return"});
-    const QString line = client.log->waitFor(kToolbarShown, 5000, &index);
-    if (elapsedMs)
-        *elapsedMs = timer.elapsed();
-    const QRegularExpressionMatch match = kToolbarShown.match(line);
-    if (!match.hasMatch())
-        return std::nullopt;
-    Toolbar toolbar;
-    toolbar.geometry = QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
-                             match.captured(4).toInt());
-    toolbar.ratio = toolbar.geometry.width() / 272.0;
-    return toolbar;
-}
-
-// Clicks the stream button and waits for the room's first decoded picture.
-bool streamAndSeeIt(Room& room, const Toolbar& toolbar, qint64* elapsedMs = nullptr)
-{
-    int index = room.log->lineCount();
-    QElapsedTimer timer;
-    timer.start();
-    clickAt(toolbar.centreOf(kButtonFlux));
-    const bool seen = !room.log->waitFor(kFirstPicture, 20000, &index).isEmpty();
-    if (elapsedMs)
-        *elapsedMs = timer.elapsed();
-    return seen;
-}
-
-// The decoded count of the next status line of the room.
-int nextDecodedCount(Room& room, int* index)
-{
-    const QString line = room.log->waitFor(kDecoded, 5000, index);
-    const QRegularExpressionMatch match = kDecoded.match(line);
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
-}
-
-QString median(QList<qint64> times)
-{
-    std::sort(times.begin(), times.end());
-    QStringList all;
-    for (qint64 t : times)
-        all.append(QString::number(t));
-    return QStringLiteral("median %1 ms over %2 runs (sorted: %3)")
-        .arg(times.at(times.size() / 2))
-        .arg(times.size())
-        .arg(all.join(' '));
-}
-
-} // namespace
 
 class TestMeetingProcess : public QObject
 {
@@ -196,34 +82,6 @@ private slots:
             QVERIFY(room.restart());
         }
         QCOMPARE(client.process.state(), QProcess::Running);
-    }
-
-    // PLIVORA_MEASURE_RUNS=10 prints the medians from Return to the toolbar on screen and from the
-    // stream button's click to the room's first decoded picture.
-    void timeFromReturnToToolbarAndFromClickToPicture()
-    {
-        const int runs = qEnvironmentVariableIntValue("PLIVORA_MEASURE_RUNS");
-        if (runs <= 0)
-            QSKIP("set PLIVORA_MEASURE_RUNS to measure");
-        QList<qint64> toToolbar;
-        QList<qint64> toPicture;
-        for (int i = 0; i < runs; ++i) {
-            TemporaryHome home;
-            Room room;
-            addStreamPort(room);
-            QVERIFY(room.start());
-            Client client;
-            QVERIFY(client.start(room));
-            QVERIFY(typeCode(client, room.code));
-            qint64 ms = -1;
-            const std::optional<Toolbar> toolbar = join(client, &ms);
-            QVERIFY(toolbar);
-            toToolbar.append(ms);
-            QVERIFY(streamAndSeeIt(room, *toolbar, &ms));
-            toPicture.append(ms);
-        }
-        qInfo("Return to toolbar shown: %s", qPrintable(median(toToolbar)));
-        qInfo("stream button click to first picture decoded at the room: %s", qPrintable(median(toPicture)));
     }
 };
 

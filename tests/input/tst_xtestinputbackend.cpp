@@ -178,7 +178,7 @@ void TestXTestInputBackend::wheelClicksReachWindow_data()
 
     // Each click of the wheel is 120 units of angle. A last line in the other direction marks
     // the end, so that a count that goes on growing cannot match on its way.
-    const int cap = XTestInputBackend::MaxWheelClicksPerEvent;
+    const int cap = XTestInputBackend::kMaxWheelClicksPerEvent;
     QTest::newRow("two_lines_up") << QStringList{"mouse 3 0 150 0", "mouse 3 0 -60 0"}
                                   << QList<int>{240, -120};
     QTest::newRow("three_lines_down")

@@ -275,14 +275,14 @@ void TestMeetingMessages::extensionListIsBounded()
     state.appendAcceptedExtensions({"pdf", "png"});
     QCOMPARE(state.acceptedExtensions(), (QStringList{"pdf", "png", "pdf", "png"}));
     QStringList many;
-    for (int i = 0; i < MeetingState::MaxAcceptedExtensions; ++i)
+    for (int i = 0; i < MeetingState::kMaxAcceptedExtensions; ++i)
         many.append(QString::number(i));
     state.appendAcceptedExtensions(many);
     state.appendAcceptedExtensions({"late"});
     const QStringList kept = state.acceptedExtensions();
-    QCOMPARE(kept.size(), MeetingState::MaxAcceptedExtensions);
+    QCOMPARE(kept.size(), 4096);
     QCOMPARE(kept.mid(0, 5), (QStringList{"pdf", "png", "pdf", "png", "0"}));
-    QCOMPARE(kept.last(), QString::number(MeetingState::MaxAcceptedExtensions - 5));
+    QCOMPARE(kept.last(), QString("4091"));
 }
 
 QTEST_APPLESS_MAIN(TestMeetingMessages)

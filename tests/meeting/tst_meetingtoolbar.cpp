@@ -36,6 +36,14 @@ Q_DECLARE_METATYPE(StreamFlags)
 
 namespace {
 
+// Type 20 bodies as the room receives them: {"remoteControl": true} and false.
+const QByteArray kRemoteControlOn =
+    QByteArray::fromHex("14000000"
+                        "7b0a202020202272656d6f7465436f6e74726f6c223a20747275650a7d0a");
+const QByteArray kRemoteControlOff =
+    QByteArray::fromHex("14000000"
+                        "7b0a202020202272656d6f7465436f6e74726f6c223a2066616c73650a7d0a");
+
 QByteArray jsonBody(Type type, const QJsonObject& object)
 {
     return MeetingMessages::jsonBody(type, object);
@@ -476,7 +484,7 @@ void TestMeetingToolbar::changedPreferencesReachTheRoomAndTheFacade()
     QVERIFY(f.window->meetingState().remoteControlAllowed);
     // The room's query is answered with the new authorization.
     f.room.sendBody(MeetingMessages::body(Type::RemoteControlQuery));
-    QCOMPARE(f.room.readBody(), MeetingMessages::remoteControlState(true));
+    QCOMPARE(f.room.readBody(), kRemoteControlOn);
     AccessibilityCheck::setProbe({});
 }
 
@@ -548,7 +556,7 @@ void TestMeetingToolbar::accessibilityGrantSwitchesRemoteControlOn()
     emit f.configuration->accessibilityObtained();
     QCOMPARE(bool(f.window->meetingState().remoteControlAllowed), authorized || sent);
     if (sent)
-        QCOMPARE(f.room.readBody(), MeetingMessages::remoteControlState(true));
+        QCOMPARE(f.room.readBody(), kRemoteControlOn);
     QVERIFY(f.sentNothing());
     // Once granted this way, remote input asks the system no more.
     std::thread worker(f.facade->inputReceived);
@@ -741,7 +749,7 @@ void TestMeetingToolbar::withoutScreenSharing()
         QVERIFY(f.sentNothing());                                      // no screen size, no stream request
 
         f.room.sendBody(MeetingMessages::body(Type::RemoteControlQuery));
-        QCOMPARE(f.room.readBody(), MeetingMessages::remoteControlState(false));
+        QCOMPARE(f.room.readBody(), kRemoteControlOff);
         f.window->stlButtonConfigurationClicked();
         QCOMPARE(f.configuration->getControl<UiCustomButton>("RemoteControl")->getCurrentImage(),
                  QString(UiConfigurationWindow::kSwitchOffImage));

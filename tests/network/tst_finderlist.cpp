@@ -63,6 +63,7 @@ private slots:
     void findsARoomBehindAFlood();
     void codeChangesClearTheList_data();
     void codeChangesClearTheList();
+    void validationOfAnEarlierCodeIsDropped();
     void destructionWaitsForValidations();
 };
 
@@ -151,6 +152,10 @@ void FinderListTest::validationsUpdateTheList_data()
         << QByteArrayList{R"({"is_valid": true, "id": "1", "name": "A"})",
                           R"({"is_valid": true, "id": "2", "name": "B"})"}
         << QStringList{"A|127.6.1.5|9000|0|1|0/0|null|0", "B|127.6.1.5|9000|0|2|0/0|null|0"} << 2;
+    // Validated in cycles 0 and 10: one item, under the dotted form of the address.
+    QTest::newRow("configured address with leading zeros")
+        << QByteArray(R"({"servers": ["127.006.001.005:9000"]})") << Replies() << QByteArrayList{valid, valid}
+        << QStringList{"Room|127.6.1.5|9000|2|7|4/12|null|1000"} << 2;
     // Discovered in cycle 0 with port 9000 in its reply; the validation of cycle 10 refreshes it.
     QTest::newRow("validation refreshes a discovered server")
         << QByteArray(R"({"multicast": true, "servers": ["127.6.1.5:9000"]})")
@@ -301,6 +306,50 @@ void FinderListTest::codeChangesClearTheList()
 
 // A validation still running when the finder goes keeps the destructor waiting until it has
 // updated the list and called back.
+// A validation still running when another code is set answers for the earlier code: its room
+// must not join the new search's list.
+void FinderListTest::validationOfAnEarlierCodeIsDropped()
+{
+    QTemporaryDir folder;
+    QFile file(folder.path() + "/network.json");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"servers": ["127.6.1.5:9000"]})");
+    file.close();
+    std::atomic<bool> released{false};
+    std::atomic<int> callbacks{0};
+    auto clock = std::make_shared<SteppingClock>(3, SteppingClock::Validations::RunOn);
+    ServerFinderEnvironment environment;
+    environment.locations = {folder.path(), folder.path() + "/none", folder.path() + "/none"};
+    environment.clock = clock;
+    environment.createTransport = [] { return std::make_unique<RecordingTransport::Silent>(); };
+    environment.validationExchange = [&](const QString& code, const QString&, quint16,
+                                         const std::atomic<bool>&) -> std::optional<QByteArray> {
+        if (code != "AB12C")
+            return std::nullopt;
+        QElapsedTimer waited;
+        waited.start();
+        while (!released && waited.elapsed() < 5000)
+            QThread::msleep(1);
+        return QByteArray(R"({"is_valid": true, "id": "7", "name": "Old"})");
+    };
+    auto finder = std::make_unique<ServerFinder>(environment);
+    clock->attach(finder.get());
+    finder->setCallbackOnServersListChanged([&](ServerFinder*) { ++callbacks; });
+    clock->onCycleEnd = [&](int cycle) {
+        if (cycle != 0)
+            return;
+        finder->setCodeToFind("XY34Z"); // while the validation of AB12C waits for its reply
+        released = true;
+    };
+    finder->setCodeToFind("AB12C");
+    finder->init();
+    QVERIFY(finder->wait(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(finder->pendingValidationCount(), 0, 5000);
+    QCOMPARE(finder->getCode(), QString("XY34Z"));
+    QCOMPARE(finder->getServerItems().size(), 0);
+    QCOMPARE(callbacks.load(), 0);
+}
+
 void FinderListTest::destructionWaitsForValidations()
 {
     QTemporaryDir folder;

@@ -110,7 +110,7 @@ void FinderValidationsTest::boundsValidationsRunningAtOnce()
     bool drained = false;
     run.clock->onCycleEnd = [&](int cycle) {
         if (cycle == 24) {
-            allSlotsTaken = run.exchange.waitForRunning(ServerFinder::MaxRunningValidations);
+            allSlotsTaken = run.exchange.waitForRunning(ServerFinder::kMaxRunningValidations);
             pendingInCycle24 = run.finder->pendingValidationCount();
         } else if (cycle == 25) {
             run.exchange.release();
@@ -125,11 +125,11 @@ void FinderValidationsTest::boundsValidationsRunningAtOnce()
     run.finder->init();
     QVERIFY(run.finder->wait(30000));
     QVERIFY(allSlotsTaken);
-    QCOMPARE(pendingInCycle24, 200 + ServerFinder::MaxRunningValidations);
+    QCOMPARE(pendingInCycle24, 232);
     QVERIFY(drained);
     std::lock_guard<std::mutex> lock(run.exchange.mutex);
-    QCOMPARE(run.exchange.maxRunning, ServerFinder::MaxRunningValidations);
-    QCOMPARE(run.exchange.addresses.size(), 200 + ServerFinder::MaxRunningValidations);
+    QCOMPARE(run.exchange.maxRunning, 32);
+    QCOMPARE(run.exchange.addresses.size(), 232);
     QCOMPARE(QSet<QString>(run.exchange.addresses.cbegin(), run.exchange.addresses.cend()).size(), 200);
 }
 
@@ -142,7 +142,7 @@ void FinderValidationsTest::stoppingEndsValidationsAtOnce()
     QElapsedTimer sinceStop;
     run.clock->onCycleEnd = [&](int cycle) {
         if (cycle == 4) {
-            allSlotsTaken = run.exchange.waitForRunning(ServerFinder::MaxRunningValidations);
+            allSlotsTaken = run.exchange.waitForRunning(ServerFinder::kMaxRunningValidations);
             sinceStop.start();
         }
     };
@@ -156,7 +156,7 @@ void FinderValidationsTest::stoppingEndsValidationsAtOnce()
     QVERIFY2(stopMs < 1000, qPrintable(QString::number(stopMs)));
     std::lock_guard<std::mutex> lock(run.exchange.mutex);
     QCOMPARE(run.exchange.running, 0);
-    QCOMPARE(run.exchange.addresses.size(), ServerFinder::MaxRunningValidations);
+    QCOMPARE(run.exchange.addresses.size(), 32);
 }
 
 QTEST_GUILESS_MAIN(FinderValidationsTest)

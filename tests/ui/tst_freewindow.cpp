@@ -391,15 +391,29 @@ private slots:
         QCOMPARE(window.maximumSize(), QSize(limit, limit));
     }
 
-    void fullRepaintClearsTheWindow()
+    // Rendered onto an opaque page: a grab would start from a transparent pixmap and could not
+    // tell a cleared window from one that was never cleared.
+    void repaintClearsOnlyWhenWhole_data()
     {
+        QTest::addColumn<QRect>("region");
+        QTest::addColumn<int>("alpha");
+        QTest::newRow("whole window") << QRect(0, 0, 100, 50) << 0;
+        QTest::newRow("part of it") << QRect(40, 20, 20, 10) << 255;
+    }
+
+    void repaintClearsOnlyWhenWhole()
+    {
+        QFETCH(QRect, region);
+        QFETCH(int, alpha);
         ScopedScreenLayout screens({{QRect(0, 0, 4000, 3000), 96}});
         TestWindow window(descriptionPath, "TwoTops");
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        // The labels have no picture: a full repaint leaves the window fully transparent.
-        const QImage image = window.grab().toImage();
-        QCOMPARE(image.pixelColor(50, 25).alpha(), 0);
+        QImage page(window.size(), QImage::Format_ARGB32_Premultiplied);
+        page.fill(Qt::red);
+        // The labels have no picture: only the window's own clearing can change the page.
+        window.render(&page, region.topLeft(), region, QWidget::DrawChildren);
+        QCOMPARE(page.pixelColor(50, 25).alpha(), alpha);
     }
 };
 

@@ -323,7 +323,7 @@ private slots:
             document("", R"({ "Geometry": "0, 0, 9, 9", "children": [ )" + siblings + " ] }")));
         const WindowInfo info = configurator.getWindowInfo("W");
         QCOMPARE(info.controls.size(), size_t(1));
-        QCOMPARE(int(info.controls.front().children.size()), InterfaceConfigurator::kMaxControls - 1);
+        QCOMPARE(int(info.controls.front().children.size()), 499); // the window itself is the 500th
     }
 
     void workingDirectoryFileWins()

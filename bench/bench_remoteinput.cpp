@@ -14,7 +14,7 @@
 #include <QGuiApplication>
 #include <QHostAddress>
 
-#include "XPointerPosition.h" // brings in Xlib, whose macros must follow every Qt header
+#include "input/XPointerPosition.h" // brings in Xlib, whose macros must follow every Qt header
 
 #include <algorithm>
 #include <chrono>

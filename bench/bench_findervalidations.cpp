@@ -3,7 +3,7 @@
 // for 6 s on the real clock; prints the most threads the process had meanwhile and how long
 // destroying the finder took.
 //
-//   build-<name>/tests/network/bench_findervalidations
+//   build-<name>/bench_findervalidations
 #include "network/ServerFinder.h"
 
 #include <QCoreApplication>

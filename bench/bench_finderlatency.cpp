@@ -4,7 +4,7 @@
 // "servers" (code validation only). Prints the median, minimum and maximum of 20 runs; each run
 // uses a fresh finder whose thread is already idling.
 //
-//   build-<name>/tests/network/bench_finderlatency [runs]
+//   build-<name>/bench_finderlatency [runs]
 #include "emulator/RoomEmulator.h"
 #include "network/ServerFinder.h"
 
