@@ -313,9 +313,19 @@ private slots:
 
     void hostileRoom_data();
     void hostileRoom() { runCase(); }
+    // A file transfer's cases, in a function of their own: the toolkit's watchdog times each.
+    void fileTransfer_data();
+    void fileTransfer() { runCase(); }
     // PLIVORA_HOSTILE_LONG=1: the cases that last as long as the client's own limits (60 s and 30 s).
     void hostileRoomLong_data();
     void hostileRoomLong()
+    {
+        if (!qEnvironmentVariableIsSet("PLIVORA_HOSTILE_LONG"))
+            QSKIP("set PLIVORA_HOSTILE_LONG to run the cases of a minute");
+        runCase();
+    }
+    void fileTransferLong_data();
+    void fileTransferLong()
     {
         if (!qEnvironmentVariableIsSet("PLIVORA_HOSTILE_LONG"))
             QSKIP("set PLIVORA_HOSTILE_LONG to run the cases of a minute");
@@ -337,6 +347,15 @@ void TestHostileRoom::addColumns()
 
 namespace {
 
+// The refused lengths on every framed exchange; -2 stands for the exchange's cap + 1.
+struct Length
+{
+    const char* name;
+    qint64 value;
+};
+const Length refused[] = {
+    {"cap + 1", -2}, {"0x7FFFFFFF", 0x7FFFFFFF}, {"0xFFFFFFFF", 0xFFFFFFFF}, {"negative", 0x80000000}};
+
 void row(const char* name, Exchange exchange, const QByteArray& prefix, const QByteArray& bytes, Pace pace,
          bool closeAfter, Outcome outcome, int limitMs, const QByteArray& answer = QByteArray())
 {
@@ -355,13 +374,6 @@ void TestHostileRoom::hostileRoom_data()
         message(16, R"({"version": "1", "device_name": "Room 12", "allowDistantScreenshot": true})");
 
     // Every length on every framed exchange.
-    struct Length
-    {
-        const char* name;
-        qint64 value;
-    };
-    const Length refused[] = {
-        {"cap + 1", -2}, {"0x7FFFFFFF", 0x7FFFFFFF}, {"0xFFFFFFFF", 0xFFFFFFFF}, {"negative", 0x80000000}};
     const struct
     {
         Exchange exchange;
@@ -486,7 +498,26 @@ void TestHostileRoom::hostileRoom_data()
             QByteArray("pad:") + QByteArray::number(size), Pace::AtOnce, false, Outcome::Listed, 3000);
     row("discovery: invalid UTF-8", Exchange::Discovery, {}, QByteArray("bad name"), Pace::AtOnce, false,
         Outcome::Listed, 3000);
+}
 
+void TestHostileRoom::hostileRoomLong_data()
+{
+    addColumns();
+    // The room stops reading and keeps asking for answers: what the client holds must stay bounded.
+    row("control: a room that never reads, 60 s", Exchange::Control, {}, framed(message(21)),
+        Pace::NotReading, false, Outcome::CarriesOn, 60000);
+    // A body that never ends arrives at a byte a second: the client cuts it off at its body limit,
+    // counted from the first byte, which comes a second after the fault begins.
+    row("control: 1 byte a second", Exchange::Control, {}, framed(message(99, QByteArray(200, 'x'))),
+        Pace::Trickle, false, Outcome::GivesUp, Kov::Network::TcpSocket::BodyTimeoutMs + 1000 + kSlackMs);
+    // Empty frames only: the check gives up at its overall limit.
+    row("update check: a flood of empty frames", Exchange::UpdateCheck, {}, le32(0), Pace::Flood, false,
+        Outcome::GivesUp, int(UpdateLimits().checkTimeLimitMs) + kSlackMs);
+}
+
+void TestHostileRoom::fileTransfer_data()
+{
+    addColumns();
     // A file transfer: the acknowledgement of its opening (refused, every try fails: the file is
     // not sent) and of the whole file (refused: the transfer is cut). Either way the user is told.
     const QByteArray acknowledgement = framed("OK");
@@ -523,21 +554,11 @@ void TestHostileRoom::hostileRoom_data()
         Outcome::Closed, 2000 + kSlackMs);
 }
 
-void TestHostileRoom::hostileRoomLong_data()
+void TestHostileRoom::fileTransferLong_data()
 {
     addColumns();
-    // The room stops reading and keeps asking for answers: what the client holds must stay bounded.
-    row("control: a room that never reads, 60 s", Exchange::Control, {}, framed(message(21)),
-        Pace::NotReading, false, Outcome::CarriesOn, 60000);
-    // A body that never ends arrives at a byte a second: the client cuts it off at its body limit,
-    // counted from the first byte, which comes a second after the fault begins.
-    row("control: 1 byte a second", Exchange::Control, {}, framed(message(99, QByteArray(200, 'x'))),
-        Pace::Trickle, false, Outcome::GivesUp, Kov::Network::TcpSocket::BodyTimeoutMs + 1000 + kSlackMs);
-    // Empty frames only: the check gives up at its overall limit.
-    row("update check: a flood of empty frames", Exchange::UpdateCheck, {}, le32(0), Pace::Flood, false,
-        Outcome::GivesUp, int(UpdateLimits().checkTimeLimitMs) + kSlackMs);
-    // A room that never acknowledges: every try of the opening waits its limit, the whole file its own.
     const FileTransfer::Limits transfer;
+    // A room that never acknowledges: every try of the opening waits its limit, the whole file its own.
     row("file transfer: opening never acknowledged (an empty frame, then silence)", Exchange::FileTransfer,
         {}, le32(0), Pace::AtOnce, false, Outcome::GivesUp,
         transfer.connectTries * transfer.openingAckTimeoutMs + 2000 + kSlackMs);
