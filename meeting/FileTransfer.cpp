@@ -35,6 +35,10 @@ QByteArray awaitMessage(TcpSocketSync& socket, int timeoutMs, const Limits& limi
             return message;
         if (socket.isDisconnected())
             return QByteArray();
+        // Past the limit only a reply that had begun was waited for: empty frames still buffered
+        // (a flood of them) count as begun and would hold the wait open for as long as they last.
+        if (remaining <= 0)
+            return QByteArray();
         QThread::msleep(limits.pollMs); // an empty frame: no busy loop on a room that sends many
     }
 }

@@ -94,6 +94,7 @@ bool TcpSocket::connectToHost(const QHostAddress& address, unsigned short port)
     }
     connected = false;
     disconnectRequested = false;
+    bodiesWritten = 0;
     serverAddress = address;
     serverPort = port;
     start(QThread::InheritPriority);
@@ -187,6 +188,7 @@ bool TcpSocket::writeQueuedBodies(QTcpSocket& socket)
         }
         // Noted as the write begins, like the keep-alive: the interval counts from sending.
         lastSent = now();
+        ++bodiesWritten;
         writeFrame(socket, body);
     }
 }

@@ -77,6 +77,10 @@ public:
     // Queues one body; returns at once. An empty body is not queued: it would read as a keep-alive.
     void send(const QByteArray& body);
     bool isConnected() const { return connected; }
+    // Bodies of the current (or last) connection handed to its socket, including one that found
+    // the connection gone. The toolkit drops a write into a lost connection without a word: this
+    // is what shows that the writing stops there.
+    int writtenBodyCount() const { return bodiesWritten; }
     // The thread closes the connection within one pass.
     void disconnectFromHost() { disconnectRequested = true; }
     // The peer of the current (or last) connection as text; dotted for IPv4 peers.
@@ -107,6 +111,7 @@ private:
 
     std::atomic<bool> connected{false};
     std::atomic<bool> disconnectRequested{false};
+    std::atomic<int> bodiesWritten{0};
 
     // Worker only.
     std::chrono::steady_clock::time_point lastSent;

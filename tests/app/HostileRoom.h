@@ -2,7 +2,8 @@
 
 // A room on a loopback address of its own, in the test's process and event loop, that answers
 // like a room until it is told to misbehave on one kind of exchange: the discovery reply, the code
-// test, the control channel, the update check or the update download. The misbehaviour is a
+// test, the control channel, the update check, the update download or a file transfer (at its
+// opening, once its size is announced, or at its end). The misbehaviour is a
 // string of bytes sent in place of the right answer, paced in one of a few ways, and optionally
 // followed by the room's close. The room notes when the client gave the exchange up (closed the
 // connection) and what the client said on it.
@@ -52,7 +53,13 @@ enum class Exchange
     CodeTest,
     Control,
     UpdateCheck,
-    UpdateDownload
+    UpdateDownload,
+    // A file-transfer connection: its fault takes the place of the acknowledgement of the opening,
+    // comes once the file's size is announced (a close there is one mid-transfer), or takes the
+    // place of the acknowledgement of the whole file.
+    FileTransfer,
+    FileTransferData,
+    FileTransferEnd,
 };
 
 enum class Pace
@@ -130,6 +137,10 @@ public:
     }
     // Control channels opened so far: a join has reached the room once this grows.
     int meetingsOpened() const { return controlChannels; }
+    // Files announced on a control channel (each is accepted at once), and files received whole:
+    // every announced byte came (whether or not the room then acknowledged them).
+    int filesAnnounced() const { return fileRequests; }
+    int filesReceived() const { return filesWhole; }
     // Connections of one exchange that are still open.
     int openConnections(Exchange exchange) const
     {
@@ -171,6 +182,8 @@ private:
         bool firstFaulty = false;
         QTimer pacer;
         int sent = 0;
+        qint64 fileSize = -1; // a file transfer: as announced
+        qint64 fileBytes = 0; // a file transfer: data received so far
     };
 
     static QByteArray discoveryReply(const QString& name, const QString& code, quint16 port)
@@ -265,9 +278,46 @@ private:
                 continue;
             if (!peer->exchange) {
                 opened(peer, QJsonDocument::fromJson(body).object());
+            } else if (*peer->exchange == Exchange::FileTransfer) {
+                fileMessage(peer, body);
             } else if (peer->faulty && heard.size() < 1000) {
                 heard.append(body);
+            } else if (*peer->exchange == Exchange::Control && body.size() >= 4 &&
+                       qFromLittleEndian<qint32>(body.constData()) == 6) {
+                // A file announced: accepted at once with a transfer id of its own.
+                ++fileRequests;
+                note(QStringLiteral("file announced"));
+                peer->socket->write(framed(message(7, le32(nextTransferId++))));
             }
+            if (!peers.contains(peer) || !peer->reading)
+                return;
+        }
+    }
+
+    bool fileFault(Exchange point) const { return fault && fault->exchange == point; }
+
+    // The size (type 1) and the data (type 2) of a file transfer; the whole file is acknowledged.
+    void fileMessage(Peer* peer, const QByteArray& body)
+    {
+        if (body.size() < 4)
+            return;
+        const qint32 type = qFromLittleEndian<qint32>(body.constData());
+        if (type == 1 && body.size() >= 8) {
+            peer->fileSize = qFromLittleEndian<qint32>(body.constData() + 4);
+            if (fileFault(Exchange::FileTransferData))
+                misbehave(peer);
+            return;
+        }
+        if (type != 2 || peer->fileSize < 0)
+            return;
+        peer->fileBytes += body.size() - 4;
+        if (peer->fileBytes >= peer->fileSize) {
+            ++filesWhole;
+            note(QStringLiteral("file received whole, %1 bytes").arg(peer->fileBytes));
+            if (fileFault(Exchange::FileTransferEnd))
+                misbehave(peer);
+            else
+                peer->socket->write(framed("OK"));
         }
     }
 
@@ -279,7 +329,9 @@ private:
         else if (type == "CLIENT") {
             peer->exchange = Exchange::Control;
             ++controlChannels;
-        } else if (type == "CLIENT_UPDATE")
+        } else if (type == "FILE_TRANSFER")
+            peer->exchange = Exchange::FileTransfer;
+        else if (type == "CLIENT_UPDATE")
             peer->exchange = opening.value("action").toString() == "get" ? Exchange::UpdateDownload
                                                                          : Exchange::UpdateCheck;
         else {
@@ -289,6 +341,7 @@ private:
         }
         note(QStringLiteral("%1 opened").arg(type));
         if (fault && fault->exchange == *peer->exchange && *peer->exchange != Exchange::Control) {
+            // A file transfer's opening: in place of its acknowledgement.
             misbehave(peer);
             return;
         }
@@ -305,6 +358,9 @@ private:
             break;
         case Exchange::UpdateCheck:
             socket.write(framed(QByteArray(1, updateVerdict)));
+            break;
+        case Exchange::FileTransfer:
+            socket.write(framed("OK"));
             break;
         default:
             peer->closedByRoom = true;
@@ -394,6 +450,9 @@ private:
     qint64 gaveUpAfterMs = -1;
     QList<QByteArray> heard;
     int controlChannels = 0;
+    int fileRequests = 0;
+    int filesWhole = 0;
+    qint32 nextTransferId = 1;
 };
 
 } // namespace HostileRooms

@@ -1,18 +1,17 @@
 // The real client process against a room that misbehaves on one exchange at a time: the
-// discovery reply, the code test, the control channel, the update check and the update download.
-// Each case must end in a clean refusal or a clean end of the meeting, the client still running;
-// after each one the room behaves again and a new join must bring the toolbar up. One client runs
-// through all the cases, so harm that piles up shows too. Prints the cases run, the client's peak
-// resident memory and the longest time it took to give up.
+// discovery reply, the code test, the control channel, the update check, the update download and
+// a file transfer. Each case must end in a clean refusal or a clean end of the meeting, the client
+// still running; after each one the room behaves again and a new join must bring the toolbar up.
+// One client runs through all the cases, so harm that piles up shows too. Prints the cases run, the
+// client's peak resident memory and the longest time it took to give up.
 //
-// File transfers have no case yet: this client did not send files when the suite was written. Their
-// place: an Exchange::FileTransfer in HostileRoom.h, recognised in HostileRoom::opened() from the
-// "FILE_TRANSFER" opening (a well-behaved room acknowledges the opening and the whole file), and
-// rows in hostileRoom_data() for a room that closes mid-transfer, refused lengths in its
-// acknowledgements and one that never acknowledges; the case is reached from the toolbar once a
-// file is offered (the room accepts it with type 7).
+// A file transfer is started as a user does, with no dialog in the way: the toolbar's "send a
+// screenshot" button (under its upload button) grabs the screen and sends the picture. A transfer
+// ends either with the whole file at the room and no message, or with the "File not sent" message
+// on screen; after it a new send of the same kind must reach the room whole.
 #include "HostileRoom.h"
 #include "ProcessFixtures.h"
+#include "meeting/FileTransfer.h"
 #include "network/CodeValidation.h"
 #include "network/TcpSocket.h"
 #include "support/TemporaryHome.h"
@@ -38,10 +37,17 @@ enum class Outcome
     CarriesOn, // it keeps the exchange for the given time; then the room closes and it lets go
     Listed,    // the room is shown in time
     NotListed, // the room is not shown within the given time
+    Sent,      // a file transfer: the whole file reaches the room and the client ends the transfer
+               // in time, telling the user nothing
+    Ends,      // a file transfer: the client ends it in time, whatever the room made of it (a room that
+               // acknowledges before it has the file cannot be told from one that has it)
 };
 
 const QRegularExpression kRoomShown(QStringLiteral("display ServerFound room"));
-const QRegularExpression kToolbarShown(QStringLiteral("toolbar shown at"));
+const QRegularExpression
+    kToolbarShown(QStringLiteral("toolbar shown at (-?\\d+),(-?\\d+) size (\\d+)x(\\d+)"));
+// The title of the message that tells the user a file did not reach the room (either language).
+const QString kFileNotSent = QStringLiteral("File not sent|Fichier non envoy|sendFile.error.failed");
 const QRegularExpression kMeetingEnded(QStringLiteral("meeting ended"));
 
 // Margin over the client's own limits for a loaded machine.
@@ -52,6 +58,17 @@ constexpr int kLetGoMs = 3000;
 const int kCodeTestCap = Kov::Network::CodeValidationLimits().maxReplyBytes;
 const int kControlCap = Kov::Network::TcpSocket::MaxBodyBytes;
 const int kUpdateCap = UpdateLimits().maxFrameBytes;
+const int kFileCap = FileTransfer::Limits().socket.maxReplyBytes;
+
+// Centres of "ButtonUpload" and "ButtonUploadCapture" of the toolbar's description (272 wide).
+const QPoint kUploadButton(214, 184);
+const QPoint kUploadCaptureButton(128, 262);
+
+bool isFileExchange(Exchange exchange)
+{
+    return exchange == Exchange::FileTransfer || exchange == Exchange::FileTransferData ||
+           exchange == Exchange::FileTransferEnd;
+}
 
 qint64 residentKb(qint64 pid, const char* field = "VmRSS:")
 {
@@ -126,6 +143,50 @@ private:
     QString peakRssCase;
     qint64 longestGiveUpMs = -1;
     QString longestGiveUpCase;
+    QRect toolbar; // where the last join showed it
+
+    QPoint onToolbar(QPoint described) const
+    {
+        const double ratio = toolbar.width() / 272.0;
+        return toolbar.topLeft() + QPoint(int(described.x() * ratio), int(described.y() * ratio));
+    }
+    // The "File not sent" message of the client, when it is on screen.
+    QString fileNotSentBox() const
+    {
+        return QString::fromLatin1(
+                   run("xdotool", {"search", "--all", "--onlyvisible", "--pid",
+                                   QString::number(client->process.processId()), "--name", kFileNotSent}))
+            .split('\n', Qt::SkipEmptyParts)
+            .value(0);
+    }
+    // Its OK, as the user presses it; true once it is gone.
+    bool dismissFileNotSent()
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const QString box = fileNotSentBox();
+            if (box.isEmpty())
+                return true;
+            xdotool({"windowfocus", "--sync", box});
+            xdotool({"key", "Return"});
+            pollFor([&] { return fileNotSentBox().isEmpty(); }, 1000);
+        }
+        return fileNotSentBox().isEmpty();
+    }
+    // The toolbar's screenshot button sends a picture of the screen: true once the room has the
+    // announcement. The upload fan may be open or closed: it is opened when the first click finds no
+    // button.
+    bool sendScreenshot()
+    {
+        const int announced = room->filesAnnounced();
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            clickAt(onToolbar(kUploadCaptureButton));
+            if (pollFor([&] { return room->filesAnnounced() > announced; }, 1500))
+                return true;
+            clickAt(onToolbar(kUploadButton));
+            pollFor([] { return false; }, 300);
+        }
+        return false;
+    }
 
     void addColumns();
     void runCase();
@@ -203,8 +264,15 @@ private:
         const int meetings = room->meetingsOpened();
         xdotool({"windowfocus", "--sync", client->windowId});
         xdotool({"key", "Return"});
-        return pollFor([&] { return lineAfter(kToolbarShown, index) && room->meetingsOpened() > meetings; },
-                       8000);
+        if (!pollFor([&] { return lineAfter(kToolbarShown, index) && room->meetingsOpened() > meetings; },
+                     8000))
+            return false;
+        int from = index;
+        const QRegularExpressionMatch shown =
+            kToolbarShown.match(client->log->waitFor(kToolbarShown, 0, &from));
+        toolbar = QRect(shown.captured(1).toInt(), shown.captured(2).toInt(), shown.captured(3).toInt(),
+                        shown.captured(4).toInt());
+        return true;
     }
 
 private slots:
@@ -234,6 +302,7 @@ private slots:
             return;
         // Back to the entry window for the next case: an open meeting ends with the room's close.
         room->setFault(std::nullopt);
+        dismissFileNotSent();
         const int index = client->log->lineCount();
         room->closeAll();
         pollFor([&] { return lineAfter(kMeetingEnded, index); }, kLetGoMs);
@@ -244,9 +313,19 @@ private slots:
 
     void hostileRoom_data();
     void hostileRoom() { runCase(); }
+    // A file transfer's cases, in a function of their own: the toolkit's watchdog times each.
+    void fileTransfer_data();
+    void fileTransfer() { runCase(); }
     // PLIVORA_HOSTILE_LONG=1: the cases that last as long as the client's own limits (60 s and 30 s).
     void hostileRoomLong_data();
     void hostileRoomLong()
+    {
+        if (!qEnvironmentVariableIsSet("PLIVORA_HOSTILE_LONG"))
+            QSKIP("set PLIVORA_HOSTILE_LONG to run the cases of a minute");
+        runCase();
+    }
+    void fileTransferLong_data();
+    void fileTransferLong()
     {
         if (!qEnvironmentVariableIsSet("PLIVORA_HOSTILE_LONG"))
             QSKIP("set PLIVORA_HOSTILE_LONG to run the cases of a minute");
@@ -268,6 +347,15 @@ void TestHostileRoom::addColumns()
 
 namespace {
 
+// The refused lengths on every framed exchange; -2 stands for the exchange's cap + 1.
+struct Length
+{
+    const char* name;
+    qint64 value;
+};
+const Length refused[] = {
+    {"cap + 1", -2}, {"0x7FFFFFFF", 0x7FFFFFFF}, {"0xFFFFFFFF", 0xFFFFFFFF}, {"negative", 0x80000000}};
+
 void row(const char* name, Exchange exchange, const QByteArray& prefix, const QByteArray& bytes, Pace pace,
          bool closeAfter, Outcome outcome, int limitMs, const QByteArray& answer = QByteArray())
 {
@@ -286,13 +374,6 @@ void TestHostileRoom::hostileRoom_data()
         message(16, R"({"version": "1", "device_name": "Room 12", "allowDistantScreenshot": true})");
 
     // Every length on every framed exchange.
-    struct Length
-    {
-        const char* name;
-        qint64 value;
-    };
-    const Length refused[] = {
-        {"cap + 1", -2}, {"0x7FFFFFFF", 0x7FFFFFFF}, {"0xFFFFFFFF", 0xFFFFFFFF}, {"negative", 0x80000000}};
     const struct
     {
         Exchange exchange;
@@ -434,6 +515,62 @@ void TestHostileRoom::hostileRoomLong_data()
         Outcome::GivesUp, int(UpdateLimits().checkTimeLimitMs) + kSlackMs);
 }
 
+void TestHostileRoom::fileTransfer_data()
+{
+    addColumns();
+    // A file transfer: the acknowledgement of its opening (refused, every try fails: the file is
+    // not sent) and of the whole file (refused: the transfer is cut). Either way the user is told.
+    const QByteArray acknowledgement = framed("OK");
+    const struct
+    {
+        Exchange exchange;
+        const char* name;
+    } acknowledgements[] = {{Exchange::FileTransfer, "file transfer: opening acknowledgement"},
+                            {Exchange::FileTransferEnd, "file transfer: final acknowledgement"}};
+    for (const auto& a : acknowledgements) {
+        for (const Length& length : refused) {
+            const qint64 value = length.value == -2 ? kFileCap + 1 : length.value;
+            row(qPrintable(QStringLiteral("%1 of length %2").arg(a.name, length.name)), a.exchange, {},
+                lengthOnly(value), Pace::AtOnce, false, Outcome::GivesUp, 2000 + kSlackMs);
+        }
+        row(qPrintable(QStringLiteral("%1 of length 0, then the close").arg(a.name)), a.exchange, {}, le32(0),
+            Pace::AtOnce, true, Outcome::Closed, 2000 + kSlackMs);
+        // Whole frames are taken, whatever they hold, up to the cap.
+        row(qPrintable(QStringLiteral("%1 of length the cap").arg(a.name)), a.exchange, {},
+            framed(QByteArray(kFileCap, 'k')), Pace::AtOnce, false, Outcome::Sent, 3000 + kSlackMs);
+        row(qPrintable(QStringLiteral("%1 split byte by byte").arg(a.name)), a.exchange, {}, acknowledgement,
+            Pace::ByteByByte, false, Outcome::Sent, 3000 + kSlackMs);
+        // A flood from the opening on: the client may take one sent before the file as the final one,
+        // and its close on the unread rest resets the connection, which may cost the room the file.
+        row(qPrintable(QStringLiteral("%1, a flood of them").arg(a.name)), a.exchange, {}, acknowledgement,
+            Pace::Flood, false, a.exchange == Exchange::FileTransfer ? Outcome::Ends : Outcome::Sent,
+            3000 + kSlackMs);
+    }
+    // Six bytes, the last 5 s after the first: within the client's 10 s for a reply's body.
+    row("file transfer: opening acknowledgement at 1 byte a second", Exchange::FileTransfer, {},
+        acknowledgement, Pace::Trickle, false, Outcome::Sent, 8000 + kSlackMs);
+    // Once the size is announced: the client is sending the data, or waiting for the acknowledgement.
+    row("file transfer: close mid-transfer", Exchange::FileTransferData, {}, {}, Pace::AtOnce, true,
+        Outcome::Closed, 2000 + kSlackMs);
+}
+
+void TestHostileRoom::fileTransferLong_data()
+{
+    addColumns();
+    const FileTransfer::Limits transfer;
+    // A room that never acknowledges: every try of the opening waits its limit, the whole file its own.
+    row("file transfer: opening never acknowledged (an empty frame, then silence)", Exchange::FileTransfer,
+        {}, le32(0), Pace::AtOnce, false, Outcome::GivesUp,
+        transfer.connectTries * transfer.openingAckTimeoutMs + 2000 + kSlackMs);
+    // Empty frames are taken one per 5 ms (no busy loop): the room's close behind a second of them is
+    // seen at the limit for the whole file's acknowledgement.
+    row("file transfer: final acknowledgement, a flood of empty frames, then the close",
+        Exchange::FileTransferEnd, {}, le32(0), Pace::Flood, true, Outcome::Closed,
+        transfer.finalAckTimeoutMs + 2000 + kSlackMs);
+    row("file transfer: whole file never acknowledged", Exchange::FileTransferEnd, {}, {}, Pace::AtOnce,
+        false, Outcome::GivesUp, transfer.finalAckTimeoutMs + 2000 + kSlackMs);
+}
+
 void TestHostileRoom::runCase()
 {
     QFETCH(int, exchange);
@@ -447,6 +584,7 @@ void TestHostileRoom::runCase()
     QVERIFY2(client->process.state() == QProcess::Running, "the client stopped in an earlier case");
     const Exchange on = Exchange(exchange);
     const Outcome expected = Outcome(outcome);
+    const bool fileExchange = isFileExchange(on);
     ++casesRun;
 
     // A code of its own: replies to an earlier search, still waiting in the client's socket, name
@@ -461,7 +599,7 @@ void TestHostileRoom::runCase()
     fault.bytes = bytes;
     fault.pace = Pace(pace);
     fault.closeAfter = closeAfter;
-    fault.floodMs = expected == Outcome::CarriesOn ? limitMs : limitMs + 1000;
+    fault.floodMs = expected == Outcome::CarriesOn ? limitMs : fileExchange ? 1000 : limitMs + 1000;
     // Discovery rows that build on the room's own reply: the whole of it, cut, padded, or a bad name.
     if (on == Exchange::Discovery && fault.bytes.isEmpty())
         fault.bytes = room->discoveryReply();
@@ -476,11 +614,16 @@ void TestHostileRoom::runCase()
     const qint64 rssBefore = residentKb(client->process.processId());
 
     const int caseStart = client->log->lineCount();
+    const int filesBefore = room->filesReceived();
     QVERIFY2(typeCode(), "the code typed did not reach the entry window");
-    if (on == Exchange::Control) {
+    if (on == Exchange::Control || fileExchange) {
         QVERIFY2(pollFor([&] { return lineAfter(kRoomShown, caseStart); }, 8000), "the room was not found");
         QVERIFY2(join(), "no toolbar before the fault");
-        QVERIFY(room->startFault());
+        if (on == Exchange::Control)
+            QVERIFY(room->startFault());
+        else
+            QVERIFY2(sendScreenshot(), "no file was announced");
+        QVERIFY2(pollFor([&] { return room->faultBegan(); }, 8000), "the transfer never reached the fault");
     } else if (on == Exchange::UpdateDownload) {
         // The check asks for the update: the popup's Ok starts the download.
         QVERIFY2(pollFor([&] { return lineAfter(kRoomShown, caseStart); }, 8000), "the room was not found");
@@ -495,9 +638,13 @@ void TestHostileRoom::runCase()
     }
     const int faultStart = client->log->lineCount();
 
+    const auto fileNotSentShown = [&] { return !fileNotSentBox().isEmpty(); };
     switch (expected) {
     case Outcome::GivesUp:
-        if (on == Exchange::Control) {
+        if (fileExchange) {
+            QVERIFY2(pollFor(fileNotSentShown, limitMs), "the user was not told in time");
+            noteGiveUp(room->sinceFaultMs());
+        } else if (on == Exchange::Control) {
             QVERIFY2(pollFor([&] { return lineAfter(kMeetingEnded, faultStart); }, limitMs),
                      "the meeting did not end in time");
             noteGiveUp(room->sinceFaultMs());
@@ -510,6 +657,11 @@ void TestHostileRoom::runCase()
         }
         break;
     case Outcome::Closed:
+        if (fileExchange) {
+            QVERIFY2(pollFor(fileNotSentShown, limitMs), "the user was not told in time");
+            noteGiveUp(room->sinceFaultMs());
+            break;
+        }
         QVERIFY(pollFor([&] { return room->sinceFaultMs() >= 300; }, 5000));
         if (on == Exchange::Control) {
             QVERIFY2(pollFor([&] { return lineAfter(kMeetingEnded, faultStart); }, limitMs),
@@ -562,6 +714,27 @@ void TestHostileRoom::runCase()
     case Outcome::NotListed:
         QVERIFY(!pollFor([&] { return lineAfter(kRoomShown, caseStart); }, limitMs));
         break;
+    case Outcome::Sent:
+        QVERIFY2(pollFor(
+                     [&] {
+                         return room->filesReceived() > filesBefore &&
+                                room->openConnections(Exchange::FileTransfer) == 0;
+                     },
+                     limitMs),
+                 "the file did not reach the room, or the client kept the transfer open");
+        QVERIFY2(!pollFor(fileNotSentShown, 1000), "the user was told a sent file was not sent");
+        break;
+    case Outcome::Ends:
+        QVERIFY2(pollFor([&] { return room->openConnections(Exchange::FileTransfer) == 0; }, limitMs),
+                 "the client kept the transfer open");
+        pollFor(fileNotSentShown, 1000);
+        break;
+    }
+    if (fileExchange && expected != Outcome::Sent) {
+        // The transfer is given up too, not left behind the message.
+        QVERIFY2(pollFor([&] { return room->openConnections(Exchange::FileTransfer) == 0; }, 1000),
+                 "the transfer was kept open");
+        QVERIFY2(dismissFileNotSent(), "the message could not be closed");
     }
     if (on == Exchange::CodeTest && expected != Outcome::Listed)
         QVERIFY2(!lineAfter(kRoomShown, caseStart), "a refused room was shown");
@@ -580,16 +753,28 @@ void TestHostileRoom::runCase()
         pollFor([] { return false; }, 300);
         clickAt(entryPoint(client->windowId, kUpdateCancel));
     }
-    if (on == Exchange::Control || on == Exchange::UpdateDownload) {
+    if (fileExchange) {
+        // The same meeting sends again, and the file reaches the room; then the room's close ends it.
+        const int received = room->filesReceived();
+        QVERIFY2(sendScreenshot(), "no new send after the case");
+        QVERIFY2(pollFor(
+                     [&] {
+                         return room->filesReceived() > received &&
+                                room->openConnections(Exchange::FileTransfer) == 0;
+                     },
+                     5000),
+                 "the new send did not reach the room");
+        QVERIFY2(fileNotSentBox().isEmpty(), "the new send was said not to be sent");
+        const int sent = client->log->lineCount();
+        room->closeAll();
+        QVERIFY2(pollFor([&] { return lineAfter(kMeetingEnded, sent); }, kLetGoMs),
+                 "the meeting did not end");
+    }
+    const bool joinsAgain = on == Exchange::Control || on == Exchange::UpdateDownload || fileExchange;
+    if (joinsAgain) {
         QVERIFY2(typeCode(), "the code typed did not reach the entry window");
     }
-    QVERIFY2(pollFor(
-                 [&] {
-                     return lineAfter(kRoomShown, on == Exchange::Control || on == Exchange::UpdateDownload
-                                                      ? recoveryStart
-                                                      : caseStart);
-                 },
-                 8000),
+    QVERIFY2(pollFor([&] { return lineAfter(kRoomShown, joinsAgain ? recoveryStart : caseStart); }, 8000),
              qPrintable("the room was not found again; client:\n" + client->log->tail()));
     QVERIFY2(join(), qPrintable("no toolbar after the case; client:\n" + client->log->tail()));
     const int joined = client->log->lineCount();

@@ -261,17 +261,23 @@ void TestFileTransfer::openingAcknowledgementWaitsThirtySecondsATry()
 void TestFileTransfer::finalAcknowledgementWaitsSixtySeconds_data()
 {
     QTest::addColumn<int>("replyBeginsAtMs"); // the room's reply that never completes; -1: none
+    QTest::addColumn<int>("emptyFrames");     // sent by the room as the wait begins
     QTest::addColumn<int>("endsAtMs");
     QTest::addColumn<int>("outcome");
-    QTest::newRow("never acknowledged") << -1 << 60000 << int(Outcome::NoAcknowledgement);
+    QTest::newRow("never acknowledged") << -1 << 0 << 60000 << int(Outcome::NoAcknowledgement);
     QTest::newRow("reply begun, never completed: 10 s from its first byte")
-        << 5000 << 15000 << int(Outcome::Cut);
-    QTest::newRow("reply begun just before the limit gets its 10 s") << 55000 << 65000 << int(Outcome::Cut);
+        << 5000 << 0 << 15000 << int(Outcome::Cut);
+    QTest::newRow("reply begun just before the limit gets its 10 s")
+        << 55000 << 0 << 65000 << int(Outcome::Cut);
+    // Taken one per poll, they would last minutes of real time beyond the limit.
+    QTest::newRow("a flood of empty frames ends at the limit")
+        << -1 << 100000 << 60000 << int(Outcome::NoAcknowledgement);
 }
 
 void TestFileTransfer::finalAcknowledgementWaitsSixtySeconds()
 {
     QFETCH(int, replyBeginsAtMs);
+    QFETCH(int, emptyFrames);
     QFETCH(int, endsAtMs);
     QFETCH(int, outcome);
     RawRoom room;
@@ -284,6 +290,11 @@ void TestFileTransfer::finalAcknowledgementWaitsSixtySeconds()
     connection->sendBody("OK");
     QVERIFY(readWholeFile(*connection));
     QVERIFY(time.seen()); // the wait has begun at 0
+    if (emptyFrames > 0) {
+        connection->socket().write(QByteArray(4 * emptyFrames, '\0'));
+        QVERIFY(connection->socket().waitForBytesWritten(5000));
+        QVERIFY(time.seen());
+    }
     if (replyBeginsAtMs >= 0) {
         time.setMs(replyBeginsAtMs);
         QByteArray partial(4, '\0');

@@ -149,6 +149,7 @@ private slots:
     void refusedLengthEndsConnection();
     void bodyAtTheCapIsDelivered();
     void disconnectDropsQueuedBodiesAndReconnects();
+    void lostConnectionStopsTheWriting();
     void failedConnectReportsFailedThenStopped();
 };
 
@@ -366,6 +367,34 @@ void TestControlChannelSocket::disconnectDropsQueuedBodiesAndReconnects()
     QCOMPARE(channel.read(9).toHex(), QByteArray("050000006672657368"));
     QCOMPARE(channel.drain(50), QByteArray());
     QCOMPARE(channel.recordedEvents(), (QStringList{"connected", "stopped", "connected"}));
+}
+
+void TestControlChannelSocket::lostConnectionStopsTheWriting()
+{
+    // A room that goes away while answers are queued: the first write finds the connection gone,
+    // and the rest of the queue must not be written into the closed socket one body after another
+    // (the meeting's end would wait for it).
+    Channel channel;
+    QSemaphore inCallback;
+    QSemaphore release;
+    channel.onBody = [&](const QByteArray& body) {
+        if (body == "hold") {
+            inCallback.release();
+            release.tryAcquire(1, 5000);
+        }
+    };
+    QVERIFY(channel.open());
+    channel.write(QByteArray::fromHex("04000000") + "hold");
+    QVERIFY(inCallback.tryAcquire(1, 5000)); // the channel's thread waits in the callback
+    for (int i = 0; i < 50; ++i)
+        channel.socket.send("answer " + QByteArray::number(i));
+    channel.peer->abort();
+    QThread::msleep(50); // the close reaches the channel's socket
+    release.release();
+    QVERIFY(channel.waitStopped());
+    // The first write finds the connection gone; the toolkit would take the other 49 silently.
+    QCOMPARE(channel.socket.writtenBodyCount(), 1);
+    QCOMPARE(channel.recordedEvents(), (QStringList{"connected", "stopped"}));
 }
 
 void TestControlChannelSocket::failedConnectReportsFailedThenStopped()
