@@ -55,7 +55,7 @@ ImageInfo ImageCompressorFFmpeg::getKeyframeGenerated()
 void ImageCompressorFFmpeg::recordTaken(const ImageInfo& frame)
 {
     const qint64 takenNs = stageClockNs();
-    QMutexLocker locker(&m_takenTimesLock);
+    std::lock_guard<std::mutex> locker(m_takenTimesLock);
     ++m_takenTimes.takenFrames;
     m_takenTimes.takenGrabNs += frame.pictureReadyNs - frame.grabStartNs;
     m_takenTimes.mailboxWaitNs += frame.encodeStartNs - frame.pictureReadyNs;
@@ -120,7 +120,7 @@ void ImageCompressorFFmpeg::setFrameWakeup(StreamWakeup* wakeup)
 
 ImageCompressorFFmpeg::StageTimes ImageCompressorFFmpeg::stageTimes() const
 {
-    QMutexLocker locker(&m_takenTimesLock);
+    std::lock_guard<std::mutex> locker(m_takenTimesLock);
     StageTimes times = m_takenTimes;
     times.convertNs = m_convertNs;
     times.encodeNs = m_encodeNs;

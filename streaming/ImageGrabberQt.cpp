@@ -33,7 +33,7 @@ bool ImageGrabberQt::usesFastCapture() const
 void ImageGrabberQt::setGrabbedScreen(int screenIndex)
 {
     const QList<QScreen*> screens = QGuiApplication::screens();
-    QMutexLocker locker(&m_screenLock);
+    std::lock_guard<std::mutex> locker(m_screenLock);
     QObject::disconnect(m_screenDestroyed);
     m_screenIndex = screenIndex;
     if (screenIndex < 0 || screenIndex >= screens.size()) {
@@ -118,7 +118,7 @@ void ImageGrabberQt::stop()
 
 void ImageGrabberQt::setGrabbedScreenToNull()
 {
-    QMutexLocker locker(&m_screenLock);
+    std::lock_guard<std::mutex> locker(m_screenLock);
     m_screen = nullptr;
     m_screenCount = 0;
 }
@@ -203,7 +203,7 @@ void ImageGrabberQt::run()
 
 ImageGrabberQt::Capture ImageGrabberQt::captureScreen()
 {
-    QMutexLocker locker(&m_screenLock);
+    std::lock_guard<std::mutex> locker(m_screenLock);
     if (!m_screen)
         return Capture();
     const QRect geometry = m_screen->geometry();

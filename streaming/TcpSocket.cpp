@@ -3,10 +3,12 @@
 #include "streaming/StreamWakeup.h"
 #include "streaming/StreamingLog.h"
 
-#include <QDeadlineTimer>
 #include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QtEndian>
+
+#include <algorithm>
+#include <chrono>
 
 namespace {
 constexpr int ConnectTimeoutMs = 3000;
@@ -88,32 +90,32 @@ unsigned int TcpSocket::queueIndexFor(unsigned int priority) const
 
 void TcpSocket::send(const QByteArray& packet, unsigned int priority)
 {
-    QMutexLocker locker(&m_queueLock);
+    std::lock_guard<std::mutex> locker(m_queueLock);
     m_sendQueues[queueIndexFor(priority)].append(packet);
-    m_packetQueued.wakeAll();
+    m_packetQueued.notify_all();
 }
 
 int TcpSocket::getPacketToSendCount(unsigned int priority) const
 {
-    QMutexLocker locker(&m_queueLock);
+    std::lock_guard<std::mutex> locker(m_queueLock);
     return m_sendQueues[queueIndexFor(priority)].size();
 }
 
 bool TcpSocket::hasPendingMessage() const
 {
-    QMutexLocker locker(&m_receiveLock);
+    std::lock_guard<std::mutex> locker(m_receiveLock);
     return !m_receivedPackets.isEmpty();
 }
 
 QByteArray TcpSocket::getMessage()
 {
-    QMutexLocker locker(&m_receiveLock);
+    std::lock_guard<std::mutex> locker(m_receiveLock);
     return m_receivedPackets.takeFirst();
 }
 
 qint64 TcpSocket::droppedReceivedPackets() const
 {
-    QMutexLocker locker(&m_receiveLock);
+    std::lock_guard<std::mutex> locker(m_receiveLock);
     return m_receivedPackets.droppedCount();
 }
 
@@ -247,7 +249,7 @@ TcpSocket::ReceiveResult TcpSocket::receiveMessages()
         if (status == FrameDecoder::Status::Error)
             return ReceiveResult::BrokenStream;
         if (!packets.isEmpty()) {
-            QMutexLocker locker(&m_receiveLock);
+            std::lock_guard<std::mutex> locker(m_receiveLock);
             for (const QByteArray& packet : qAsConst(packets))
                 m_receivedPackets.push(packet);
             m_packetsReceived += packets.size();
@@ -262,7 +264,7 @@ TcpSocket::ReceiveResult TcpSocket::receiveMessages()
 
 void TcpSocket::initPacketsList()
 {
-    QMutexLocker locker(&m_queueLock);
+    std::lock_guard<std::mutex> locker(m_queueLock);
     for (QList<QByteArray>& queue : m_sendQueues)
         queue.clear();
     m_sendQueues[0] = m_headerPackets;
@@ -278,7 +280,7 @@ void TcpSocket::sendPackets()
     }
     QList<QByteArray> batch;
     {
-        QMutexLocker locker(&m_queueLock);
+        std::lock_guard<std::mutex> locker(m_queueLock);
         for (QList<QByteArray>& queue : m_sendQueues) {
             batch.append(queue);
             queue.clear();
@@ -312,12 +314,11 @@ void TcpSocket::waitForQueuedPacket(int timeoutMs)
 {
     // The worker's fixed sleeps, cut short when a packet is queued: a frame leaves at once
     // instead of after up to 11 ms, while an idle connection keeps its rhythm.
-    QMutexLocker locker(&m_queueLock);
-    for (const QList<QByteArray>& queue : m_sendQueues) {
-        if (!queue.isEmpty())
-            return;
-    }
-    m_packetQueued.wait(&m_queueLock, QDeadlineTimer(timeoutMs));
+    std::unique_lock<std::mutex> locker(m_queueLock);
+    m_packetQueued.wait_for(locker, std::chrono::milliseconds(std::max(0, timeoutMs)), [this] {
+        return std::any_of(m_sendQueues.begin(), m_sendQueues.end(),
+                           [](const QList<QByteArray>& queue) { return !queue.isEmpty(); });
+    });
 }
 
 void TcpSocket::sendDisconnectionMessage()

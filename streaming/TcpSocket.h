@@ -8,11 +8,11 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
+#include <condition_variable>
+#include <mutex>
 
 #include <atomic>
 #include <memory>
@@ -119,10 +119,10 @@ private:
     QList<QByteArray> m_headerPackets;
     std::vector<QList<QByteArray>> m_sendQueues;
     const unsigned int m_queueCount;
-    mutable QMutex m_queueLock;
-    QWaitCondition m_packetQueued; // with m_queueLock
+    mutable std::mutex m_queueLock;
+    std::condition_variable m_packetQueued; // with m_queueLock
     ReceivedPacketQueue m_receivedPackets{MaxReceivedPackets};
-    mutable QMutex m_receiveLock;
+    mutable std::mutex m_receiveLock;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_socketConnected{false};
