@@ -101,10 +101,10 @@ void ImageGrabberQt::setConsumerPaced(bool paced)
 int ImageGrabberQt::getStatus()
 {
     if (m_screenCount == -1)
-        return 0;
+        return ScreensUnchanged;
     const int current = QGuiApplication::screens().size();
     const int previous = m_screenCount.exchange(current);
-    return previous != current ? 1 : 0;
+    return previous != current ? ScreensChanged : ScreensUnchanged;
 }
 
 void ImageGrabberQt::stop()
