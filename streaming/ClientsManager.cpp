@@ -174,13 +174,6 @@ qint64 ClientsManager::videoWriteNs()
     return total;
 }
 
-bool ClientsManager::isRemoteInput(const QByteArray& packet)
-{
-    const QString tag = StreamWire::packetTag(packet);
-    return tag == QLatin1String("MOUS_EVENT") || tag == QLatin1String("TACT_EVENT") ||
-           tag == QLatin1String("KEYB_EVENT") || tag == QLatin1String("RPOS_EVENT");
-}
-
 qint64 ClientsManager::framesSkipped()
 {
     std::lock_guard<std::mutex> locker(m_lock);
@@ -201,7 +194,7 @@ qint64 ClientsManager::droppedReceivedPackets()
 
 void ClientsManager::computeMessage(ClientConnexion* connection, const QByteArray& packet)
 {
-    if (isRemoteInput(packet)) {
+    if (StreamWire::isRemoteInput(StreamWire::packetKind(packet))) {
         std::unique_lock<std::mutex> locker(m_lock);
         const InputReceivedCallback inputReceived = m_inputReceivedCallback;
         locker.unlock();
@@ -216,34 +209,45 @@ void ClientsManager::injectInput(const InputTarget& target, const QByteArray& pa
 {
     if (!m_remoteInteractionAllowed || !target.input)
         return;
-    const QString tag = StreamWire::packetTag(packet);
-    if (tag == QLatin1String("MOUS_EVENT")) {
+    switch (StreamWire::packetKind(packet)) {
+    case StreamWire::PacketKind::MouseEvent:
         if (target.inputReceived)
             target.inputReceived();
         target.input->handleMouseEvent(packet, false);
-    } else if (tag == QLatin1String("TACT_EVENT")) {
+        break;
+    case StreamWire::PacketKind::TouchEvent:
         if (target.inputReceived)
             target.inputReceived();
         target.input->handleTouchEvent(packet);
-    } else if (tag == QLatin1String("KEYB_EVENT")) {
+        break;
+    case StreamWire::PacketKind::KeyboardEvent:
         target.input->handleKeyboardEvent(packet);
-    } else if (tag == QLatin1String("RPOS_EVENT")) {
+        break;
+    case StreamWire::PacketKind::RelativePosition:
         target.input->handleMouseEvent(packet, true);
+        break;
+    default:
+        break;
     }
 }
 
 void ClientsManager::computeFeedback(ClientConnexion* connection, const QByteArray& packet)
 {
-    const QString tag = StreamWire::packetTag(packet);
-    if (tag == QLatin1String("DISCONNECT")) {
+    switch (StreamWire::packetKind(packet)) {
+    case StreamWire::PacketKind::Disconnect:
         ++m_disconnectsAsked;
         connection->stop();
-    } else if (tag == QLatin1String("PENDINGFRA")) {
+        break;
+    case StreamWire::PacketKind::PendingFrames:
         // A packet too short to hold the count is a server error and is ignored.
         if (const std::optional<qint32> count = StreamWire::pendingFrameCount(packet))
             connection->setPendingFrameCount(*count);
-    } else if (tag == QLatin1String("RETURNDATA")) {
+        break;
+    case StreamWire::PacketKind::ReturnData:
         connection->setReturnData();
+        break;
+    default:
+        break;
     }
 }
 
@@ -361,7 +365,7 @@ void ClientsManager::sendFrame(qint64 nowNs, qint64* nextWakeNs)
 void ClientsManager::takeMessage(ClientConnexion* connection, const QByteArray& packet,
                                  QList<QByteArray>* input)
 {
-    if (isRemoteInput(packet))
+    if (StreamWire::isRemoteInput(StreamWire::packetKind(packet)))
         input->append(packet);
     else
         computeFeedback(connection, packet);

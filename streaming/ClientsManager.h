@@ -92,7 +92,6 @@ private:
         InputReceivedCallback inputReceived;
     };
 
-    static bool isRemoteInput(const QByteArray& packet);
     // Returns how long the loop may sleep before the next pass.
     int runPass();
     void sendFrame(qint64 nowNs, qint64* nextWakeNs);
