@@ -1,8 +1,10 @@
 #include "streaming/TcpSocket.h"
 
+#include "streaming/StreamClock.h"
 #include "streaming/StreamWakeup.h"
 #include "streaming/StreamingLog.h"
 
+#include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QtEndian>
@@ -21,9 +23,9 @@ constexpr int LostConnectionSleepMs = 50;
 } // namespace
 
 TcpSocket::TcpSocket(unsigned int priorityQueueCount)
-    : m_sendQueues(priorityQueueCount + 1), m_queueCount(priorityQueueCount + 1)
+    : m_sendQueues(priorityQueueCount + 1), m_queueCount(priorityQueueCount + 1),
+      m_clock(&SystemStreamClock::instance())
 {
-    m_clock.start();
 }
 
 TcpSocket::~TcpSocket()
@@ -60,6 +62,16 @@ void TcpSocket::setSocketName(const QString& name)
 void TcpSocket::setWakeup(StreamWakeup* wakeup)
 {
     m_wakeup = wakeup;
+}
+
+void TcpSocket::setClock(StreamClock* clock)
+{
+    m_clock = clock;
+}
+
+qint64 TcpSocket::nowMs() const
+{
+    return m_clock->nowNs() / 1'000'000;
 }
 
 void TcpSocket::setSilenceLimitMs(int silenceLimitMs)
@@ -127,7 +139,7 @@ bool TcpSocket::isConnected() const
 bool TcpSocket::isStillConnected() const
 {
     const qint64 lastReceiveMs = m_lastReceiveMs;
-    return m_socketConnected && lastReceiveMs >= 0 && m_clock.elapsed() - lastReceiveMs < 20000;
+    return m_socketConnected && lastReceiveMs >= 0 && nowMs() - lastReceiveMs < 20000;
 }
 
 void TcpSocket::stop()
@@ -211,7 +223,7 @@ bool TcpSocket::waitConnection()
     m_socket->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     m_socket->connectToHost(m_host, m_port, QIODevice::ReadWrite);
     m_socket->waitForConnected(ConnectTimeoutMs);
-    m_lastReceiveMs = m_clock.elapsed();
+    m_lastReceiveMs = nowMs();
     const bool connected = m_socket->state() == QAbstractSocket::ConnectedState;
     if (connected) {
         // The options reach the kernel only once the socket exists, that is after connecting.
@@ -257,7 +269,7 @@ TcpSocket::ReceiveResult TcpSocket::receiveMessages()
         if (!packets.isEmpty() && m_wakeup)
             m_wakeup->notify();
         if (frameCount > 0)
-            m_lastReceiveMs = m_clock.elapsed();
+            m_lastReceiveMs = nowMs();
     }
     return ReceiveResult::Idle;
 }
@@ -293,7 +305,7 @@ void TcpSocket::sendPackets()
             writeFrame(packet);
         waitForWrittenBytes();
         m_batchWriteNs += writing.nsecsElapsed();
-        m_lastSendMs = m_clock.elapsed();
+        m_lastSendMs = nowMs();
         return;
     }
     if (m_socket->bytesToWrite() > 0) {
@@ -302,10 +314,10 @@ void TcpSocket::sendPackets()
         noteUnsentBytes();
         return;
     }
-    if (m_lastSendMs < 0 || m_clock.elapsed() - m_lastSendMs > KeepAliveAfterMs) {
+    if (m_lastSendMs < 0 || nowMs() - m_lastSendMs > KeepAliveAfterMs) {
         m_socket->write(StreamWire::keepAliveFrame());
         waitForWrittenBytes();
-        m_lastSendMs = m_clock.elapsed();
+        m_lastSendMs = nowMs();
     }
     waitForQueuedPacket(IdleSendSleepMs);
 }
@@ -355,7 +367,7 @@ void TcpSocket::noteUnsentBytes()
 
 qint64 TcpSocket::msSinceLastReceive() const
 {
-    return m_clock.elapsed() - m_lastReceiveMs;
+    return nowMs() - m_lastReceiveMs;
 }
 
 bool TcpSocket::isSilentTooLong() const
