@@ -1,5 +1,6 @@
 #include "streaming/ImageCompressorFFmpeg.h"
 
+#include "platform/ThreadCheckerMarks.h"
 #include "streaming/ImageGrabber.h"
 #include "streaming/StageClock.h"
 #include "streaming/StreamWakeup.h"
@@ -179,6 +180,7 @@ void ImageCompressorFFmpeg::run()
         const qint64 captureNs = picture.grabStartNs > 0 ? picture.grabStartNs : encodeStartNs;
         const QByteArray packet =
             m_encoder.encode(picture.data.constData(), picture.bytesPerLine, captureNs / 1'000'000, &timing);
+        sharedBufferReadsDone(picture.data.constData()); // the grabber reuses it once we let go
         m_convertNs += timing.convertNs;
         m_encodeNs += timing.encodeNs;
         if (packet.isEmpty())

@@ -1,5 +1,6 @@
 #include "streaming/ImageGrabberQt.h"
 
+#include "platform/ThreadCheckerMarks.h"
 #include "streaming/PicturePacking.h"
 #include "streaming/StageClock.h"
 
@@ -231,8 +232,10 @@ ImageGrabberQt::Capture ImageGrabberQt::captureScreen()
 QByteArray& ImageGrabberQt::reusableBuffer(int frameBytes)
 {
     for (QByteArray& buffer : m_buffers) {
-        if (buffer.size() == frameBytes && buffer.isDetached())
+        if (buffer.size() == frameBytes && buffer.isDetached()) {
+            sharedBufferTakenBack(buffer.constData());
             return buffer;
+        }
     }
     for (QByteArray& buffer : m_buffers) {
         if (buffer.isDetached() || buffer.isEmpty()) {
