@@ -37,3 +37,20 @@ inline void threadEndSeen([[maybe_unused]] void* thread)
 #endif
 }
 
+// A buffer handed between threads through the toolkit's reference count (a QByteArray): its
+// reader drops the reference inside the toolkit, and its writer, seeing the buffer detached,
+// writes the next picture into it. The reader marks the end of its reads; the writer marks
+// that it takes the buffer back before writing.
+inline void sharedBufferReadsDone([[maybe_unused]] const void* data)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(const_cast<void*>(data));
+#endif
+}
+
+inline void sharedBufferTakenBack([[maybe_unused]] const void* data)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(const_cast<void*>(data));
+#endif
+}

@@ -18,12 +18,12 @@ if [ "${1:-}" = --quick ]; then
 fi
 # Seconds each fuzz target runs in the whole run.
 fuzz_seconds=${PLIVORA_FUZZ_SECONDS:-20}
-# The parts whose threads share data: discovery, the control channel, the file transfers. Left
-# out: the stream sockets and manager (their data is guarded by QMutex, which the checker cannot
-# see) and the tests whose threads talk through queued calls (the toolkit's event queue orders
-# them inside its uninstrumented library).
+# The parts whose threads share data: discovery, the control channel, the file transfers, the
+# stream sockets, manager and pipeline. Left out: the tests whose threads talk through queued
+# calls (the toolkit's event queue orders them inside its uninstrumented library).
 tsan_tests=(tst_finderschedule tst_finderlist tst_findervalidations tst_finderrooms
-  tst_controlchannelsocket tst_receivedpacketqueue tst_justintimestart tst_filetransfer tst_tcpsocketsync)
+  tst_controlchannelsocket tst_receivedpacketqueue tst_justintimestart tst_filetransfer tst_tcpsocketsync
+  tst_streamtcpsocket tst_clientsmanager tst_streamendtoend)
 
 started=$(date +%s)
 summary=()

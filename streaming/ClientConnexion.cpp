@@ -78,6 +78,8 @@ void ClientConnexion::setSilenceLimitMs(int silenceLimitMs)
 void ClientConnexion::setClock(StreamClock* clock)
 {
     m_clock = clock;
+    m_videoSocket.setClock(clock);
+    m_controlsSocket.setClock(clock);
 }
 
 void ClientConnexion::setWakeup(StreamWakeup* wakeup)

@@ -20,7 +20,7 @@ ClientsManager::~ClientsManager()
 {
     stop();
     wait();
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_connectionsById.clear();
     m_connections.clear();
 }
@@ -34,7 +34,7 @@ void ClientsManager::setImageCompressor(ImageCompressor* encoder)
 
 void ClientsManager::setMouseKeyboard(RemoteInputHandler* input)
 {
-    QMutexLocker inputLocker(&m_inputLock);
+    std::lock_guard<std::mutex> inputLocker(m_inputLock);
     m_input = input;
 }
 
@@ -43,7 +43,7 @@ void ClientsManager::init() {}
 void ClientsManager::addClient(const QHostAddress& host, unsigned short port, unsigned int distantId,
                                bool advancedMode)
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     auto connection = std::make_unique<ClientConnexion>();
     connection->setId(m_nextId);
     connection->setClientsManager(this);
@@ -83,13 +83,13 @@ void ClientsManager::stop()
 
 bool ClientsManager::isStreaming()
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     return !m_stopRequested && !m_connections.empty();
 }
 
 void ClientsManager::setCapturedScreenName(const QString& name)
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_capturedScreenName = name;
     const QList<QScreen*> screens = QGuiApplication::screens();
     for (QScreen* screen : screens) {
@@ -100,7 +100,7 @@ void ClientsManager::setCapturedScreenName(const QString& name)
 
 void ClientsManager::pause()
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     for (const auto& connection : m_connections)
         connection->pause();
     if (m_encoder)
@@ -109,7 +109,7 @@ void ClientsManager::pause()
 
 void ClientsManager::restart()
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     for (const auto& connection : m_connections)
         connection->start();
     if (m_encoder)
@@ -123,7 +123,7 @@ void ClientsManager::remoteInteractionActived(bool allowed)
 
 void ClientsManager::setInputReceivedCallback(InputReceivedCallback callback)
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_inputReceivedCallback = std::move(callback);
 }
 
@@ -134,31 +134,31 @@ bool ClientsManager::isTouchEnabled() const
 
 void ClientsManager::setCursorSource(ClientConnexion::CursorSource cursorSource)
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_cursorSource = std::move(cursorSource);
 }
 
 void ClientsManager::setSilenceLimitMs(int silenceLimitMs)
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_silenceLimitMs = silenceLimitMs;
 }
 
 void ClientsManager::setClock(StreamClock* clock)
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_clock = clock;
 }
 
 int ClientsManager::connectionCount()
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     return int(m_connections.size());
 }
 
 qint64 ClientsManager::framesSent()
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     qint64 total = m_framesSentByRemoved;
     for (const auto& connection : m_connections)
         total += connection->framesSent();
@@ -167,23 +167,16 @@ qint64 ClientsManager::framesSent()
 
 qint64 ClientsManager::videoWriteNs()
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     qint64 total = 0;
     for (const auto& connection : m_connections)
         total += connection->videoWriteNs();
     return total;
 }
 
-bool ClientsManager::isRemoteInput(const QByteArray& packet)
-{
-    const QString tag = StreamWire::packetTag(packet);
-    return tag == QLatin1String("MOUS_EVENT") || tag == QLatin1String("TACT_EVENT") ||
-           tag == QLatin1String("KEYB_EVENT") || tag == QLatin1String("RPOS_EVENT");
-}
-
 qint64 ClientsManager::framesSkipped()
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     qint64 total = 0;
     for (const auto& connection : m_connections)
         total += connection->framesSkipped();
@@ -192,7 +185,7 @@ qint64 ClientsManager::framesSkipped()
 
 qint64 ClientsManager::droppedReceivedPackets()
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     qint64 total = 0;
     for (const auto& connection : m_connections)
         total += connection->droppedReceivedPackets();
@@ -201,11 +194,11 @@ qint64 ClientsManager::droppedReceivedPackets()
 
 void ClientsManager::computeMessage(ClientConnexion* connection, const QByteArray& packet)
 {
-    if (isRemoteInput(packet)) {
-        QMutexLocker locker(&m_lock);
+    if (StreamWire::isRemoteInput(StreamWire::packetKind(packet))) {
+        std::unique_lock<std::mutex> locker(m_lock);
         const InputReceivedCallback inputReceived = m_inputReceivedCallback;
         locker.unlock();
-        QMutexLocker inputLocker(&m_inputLock);
+        std::lock_guard<std::mutex> inputLocker(m_inputLock);
         injectInput(InputTarget{m_input, inputReceived}, packet);
         return;
     }
@@ -216,34 +209,45 @@ void ClientsManager::injectInput(const InputTarget& target, const QByteArray& pa
 {
     if (!m_remoteInteractionAllowed || !target.input)
         return;
-    const QString tag = StreamWire::packetTag(packet);
-    if (tag == QLatin1String("MOUS_EVENT")) {
+    switch (StreamWire::packetKind(packet)) {
+    case StreamWire::PacketKind::MouseEvent:
         if (target.inputReceived)
             target.inputReceived();
         target.input->handleMouseEvent(packet, false);
-    } else if (tag == QLatin1String("TACT_EVENT")) {
+        break;
+    case StreamWire::PacketKind::TouchEvent:
         if (target.inputReceived)
             target.inputReceived();
         target.input->handleTouchEvent(packet);
-    } else if (tag == QLatin1String("KEYB_EVENT")) {
+        break;
+    case StreamWire::PacketKind::KeyboardEvent:
         target.input->handleKeyboardEvent(packet);
-    } else if (tag == QLatin1String("RPOS_EVENT")) {
+        break;
+    case StreamWire::PacketKind::RelativePosition:
         target.input->handleMouseEvent(packet, true);
+        break;
+    default:
+        break;
     }
 }
 
 void ClientsManager::computeFeedback(ClientConnexion* connection, const QByteArray& packet)
 {
-    const QString tag = StreamWire::packetTag(packet);
-    if (tag == QLatin1String("DISCONNECT")) {
+    switch (StreamWire::packetKind(packet)) {
+    case StreamWire::PacketKind::Disconnect:
         ++m_disconnectsAsked;
         connection->stop();
-    } else if (tag == QLatin1String("PENDINGFRA")) {
+        break;
+    case StreamWire::PacketKind::PendingFrames:
         // A packet too short to hold the count is a server error and is ignored.
         if (const std::optional<qint32> count = StreamWire::pendingFrameCount(packet))
             connection->setPendingFrameCount(*count);
-    } else if (tag == QLatin1String("RETURNDATA")) {
+        break;
+    case StreamWire::PacketKind::ReturnData:
         connection->setReturnData();
+        break;
+    default:
+        break;
     }
 }
 
@@ -260,7 +264,7 @@ void ClientsManager::run()
         if (spentMs < MinPassSpacingMs)
             msleep(unsigned(MinPassSpacingMs - spentMs));
     }
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     for (const auto& connection : m_connections) {
         connection->stop();
         m_framesSentByRemoved += connection->framesSent();
@@ -276,7 +280,7 @@ int ClientsManager::runPass()
     QList<QByteArray> input;
     InputReceivedCallback inputReceived;
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         inputReceived = m_inputReceivedCallback;
         nowNs = m_clock->nowNs();
         std::vector<ClientConnexion*> finished;
@@ -310,7 +314,7 @@ int ClientsManager::runPass()
     // Posting events may block (a busy display server): never while holding the lock that the
     // GUI thread needs.
     if (!input.isEmpty()) {
-        QMutexLocker inputLocker(&m_inputLock);
+        std::lock_guard<std::mutex> inputLocker(m_inputLock);
         const InputTarget target{m_input, inputReceived};
         for (const QByteArray& packet : qAsConst(input)) {
             if (m_stopRequested)
@@ -361,7 +365,7 @@ void ClientsManager::sendFrame(qint64 nowNs, qint64* nextWakeNs)
 void ClientsManager::takeMessage(ClientConnexion* connection, const QByteArray& packet,
                                  QList<QByteArray>* input)
 {
-    if (isRemoteInput(packet))
+    if (StreamWire::isRemoteInput(StreamWire::packetKind(packet)))
         input->append(packet);
     else
         computeFeedback(connection, packet);

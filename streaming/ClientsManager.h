@@ -7,9 +7,9 @@
 #include <QHostAddress>
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QRect>
 #include <QThread>
+#include <mutex>
 
 #include <atomic>
 #include <functional>
@@ -92,7 +92,6 @@ private:
         InputReceivedCallback inputReceived;
     };
 
-    static bool isRemoteInput(const QByteArray& packet);
     // Returns how long the loop may sleep before the next pass.
     int runPass();
     void sendFrame(qint64 nowNs, qint64* nextWakeNs);
@@ -100,14 +99,14 @@ private:
     void injectInput(const InputTarget& target, const QByteArray& packet);
     void computeFeedback(ClientConnexion* connection, const QByteArray& packet);
 
-    QMutex m_lock;
+    std::mutex m_lock;
     std::vector<std::unique_ptr<ClientConnexion>> m_connections;
     QMap<int, ClientConnexion*> m_connectionsById;
     int m_nextId = 0;
     ImageCompressor* m_encoder = nullptr;
     // Held while events are posted, so that the handler is not replaced under an injection; the
     // manager lock is never held with it.
-    QMutex m_inputLock;
+    std::mutex m_inputLock;
     RemoteInputHandler* m_input = nullptr; // guarded by m_inputLock
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_remoteInteractionAllowed{false};

@@ -1,5 +1,6 @@
 #include "streaming/ImageCompressorFFmpeg.h"
 
+#include "platform/ThreadCheckerMarks.h"
 #include "streaming/ImageGrabber.h"
 #include "streaming/StageClock.h"
 #include "streaming/StreamWakeup.h"
@@ -55,7 +56,7 @@ ImageInfo ImageCompressorFFmpeg::getKeyframeGenerated()
 void ImageCompressorFFmpeg::recordTaken(const ImageInfo& frame)
 {
     const qint64 takenNs = stageClockNs();
-    QMutexLocker locker(&m_takenTimesLock);
+    std::lock_guard<std::mutex> locker(m_takenTimesLock);
     ++m_takenTimes.takenFrames;
     m_takenTimes.takenGrabNs += frame.pictureReadyNs - frame.grabStartNs;
     m_takenTimes.mailboxWaitNs += frame.encodeStartNs - frame.pictureReadyNs;
@@ -120,7 +121,7 @@ void ImageCompressorFFmpeg::setFrameWakeup(StreamWakeup* wakeup)
 
 ImageCompressorFFmpeg::StageTimes ImageCompressorFFmpeg::stageTimes() const
 {
-    QMutexLocker locker(&m_takenTimesLock);
+    std::lock_guard<std::mutex> locker(m_takenTimesLock);
     StageTimes times = m_takenTimes;
     times.convertNs = m_convertNs;
     times.encodeNs = m_encodeNs;
@@ -179,6 +180,7 @@ void ImageCompressorFFmpeg::run()
         const qint64 captureNs = picture.grabStartNs > 0 ? picture.grabStartNs : encodeStartNs;
         const QByteArray packet =
             m_encoder.encode(picture.data.constData(), picture.bytesPerLine, captureNs / 1'000'000, &timing);
+        sharedBufferReadsDone(picture.data.constData()); // the grabber reuses it once we let go
         m_convertNs += timing.convertNs;
         m_encodeNs += timing.encodeNs;
         if (packet.isEmpty())

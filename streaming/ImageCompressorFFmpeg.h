@@ -5,8 +5,8 @@
 #include "streaming/JustInTimeStart.h"
 #include "streaming/OneSlotMailbox.h"
 
-#include <QMutex>
 #include <QThread>
+#include <mutex>
 
 #include <atomic>
 
@@ -79,6 +79,6 @@ private:
     std::atomic<bool> m_consumerPaced{false};
     StreamWakeup* m_frameWakeup = nullptr; // set before the thread starts
     bool m_openFailureLogged = false;      // encoder thread only
-    mutable QMutex m_takenTimesLock;
+    mutable std::mutex m_takenTimesLock;
     StageTimes m_takenTimes; // only its taken* and wait fields
 };

@@ -23,7 +23,9 @@ public:
     virtual int getScreenHeight() = 0;
     virtual bool hasImageGenerated() = 0;
     virtual ImageInfo getImageGenerated() = 0;
-    // 1 once after the number of screens changed (or the captured one disappeared), else 0.
+    // What getStatus() says.
+    static constexpr int ScreensUnchanged = 0;
+    static constexpr int ScreensChanged = 1; // once, after the number changed or the captured one went
     virtual int getStatus() = 0;
     virtual void stop() = 0;
 

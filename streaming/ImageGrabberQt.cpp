@@ -1,5 +1,6 @@
 #include "streaming/ImageGrabberQt.h"
 
+#include "platform/ThreadCheckerMarks.h"
 #include "streaming/PicturePacking.h"
 #include "streaming/StageClock.h"
 
@@ -33,7 +34,7 @@ bool ImageGrabberQt::usesFastCapture() const
 void ImageGrabberQt::setGrabbedScreen(int screenIndex)
 {
     const QList<QScreen*> screens = QGuiApplication::screens();
-    QMutexLocker locker(&m_screenLock);
+    std::lock_guard<std::mutex> locker(m_screenLock);
     QObject::disconnect(m_screenDestroyed);
     m_screenIndex = screenIndex;
     if (screenIndex < 0 || screenIndex >= screens.size()) {
@@ -101,10 +102,10 @@ void ImageGrabberQt::setConsumerPaced(bool paced)
 int ImageGrabberQt::getStatus()
 {
     if (m_screenCount == -1)
-        return 0;
+        return ScreensUnchanged;
     const int current = QGuiApplication::screens().size();
     const int previous = m_screenCount.exchange(current);
-    return previous != current ? 1 : 0;
+    return previous != current ? ScreensChanged : ScreensUnchanged;
 }
 
 void ImageGrabberQt::stop()
@@ -118,7 +119,7 @@ void ImageGrabberQt::stop()
 
 void ImageGrabberQt::setGrabbedScreenToNull()
 {
-    QMutexLocker locker(&m_screenLock);
+    std::lock_guard<std::mutex> locker(m_screenLock);
     m_screen = nullptr;
     m_screenCount = 0;
 }
@@ -203,7 +204,7 @@ void ImageGrabberQt::run()
 
 ImageGrabberQt::Capture ImageGrabberQt::captureScreen()
 {
-    QMutexLocker locker(&m_screenLock);
+    std::lock_guard<std::mutex> locker(m_screenLock);
     if (!m_screen)
         return Capture();
     const QRect geometry = m_screen->geometry();
@@ -231,8 +232,10 @@ ImageGrabberQt::Capture ImageGrabberQt::captureScreen()
 QByteArray& ImageGrabberQt::reusableBuffer(int frameBytes)
 {
     for (QByteArray& buffer : m_buffers) {
-        if (buffer.size() == frameBytes && buffer.isDetached())
+        if (buffer.size() == frameBytes && buffer.isDetached()) {
+            sharedBufferTakenBack(buffer.constData());
             return buffer;
+        }
     }
     for (QByteArray& buffer : m_buffers) {
         if (buffer.isDetached() || buffer.isEmpty()) {

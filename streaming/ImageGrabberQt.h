@@ -8,8 +8,8 @@
 
 #include <QByteArray>
 #include <QMetaObject>
-#include <QMutex>
 #include <QWindow>
+#include <mutex>
 
 #include <array>
 #include <atomic>
@@ -75,7 +75,7 @@ private:
     WId m_desktopWindow = 0;
     std::atomic<int> m_screenIndex{0};
     std::atomic<int> m_screenCount{-1}; // -1 not watching, 0 captured screen gone
-    QMutex m_screenLock;
+    std::mutex m_screenLock;
     QMetaObject::Connection m_screenDestroyed;
     // Two picture buffers used in turn: the encoder still reads one while the next capture
     // fills the other, and neither is reallocated while the size stays the same.

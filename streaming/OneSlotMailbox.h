@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QDeadlineTimer>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QWaitCondition>
+#include <condition_variable>
+#include <mutex>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -23,34 +23,34 @@ public:
     // Returns false (and keeps the slot as it is) when the slot still holds a value.
     bool tryPut(T value)
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         if (m_full.load(std::memory_order_relaxed))
             return false;
         m_value = std::move(value);
         m_full.store(true, std::memory_order_release);
-        m_changed.wakeAll();
+        m_changed.notify_all();
         return true;
     }
 
     // Moves the value out so that the slot keeps no reference to shared data.
     std::optional<T> take()
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         if (!m_full.load(std::memory_order_relaxed))
             return std::nullopt;
         std::optional<T> value(std::move(m_value));
         m_value = T();
         m_full.store(false, std::memory_order_release);
-        m_changed.wakeAll();
+        m_changed.notify_all();
         return value;
     }
 
     void clear()
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         m_value = T();
         m_full.store(false, std::memory_order_release);
-        m_changed.wakeAll();
+        m_changed.notify_all();
     }
 
     // Return whether the slot is in the state asked for, after at most timeoutMs.
@@ -60,17 +60,13 @@ public:
 private:
     bool waitFor(bool full, int timeoutMs)
     {
-        QDeadlineTimer deadline(timeoutMs);
-        QMutexLocker locker(&m_lock);
-        while (m_full.load(std::memory_order_relaxed) != full) {
-            if (!m_changed.wait(&m_lock, deadline))
-                break;
-        }
-        return m_full.load(std::memory_order_relaxed) == full;
+        std::unique_lock<std::mutex> locker(m_lock);
+        return m_changed.wait_for(locker, std::chrono::milliseconds(std::max(0, timeoutMs)),
+                                  [&] { return m_full.load(std::memory_order_relaxed) == full; });
     }
 
-    mutable QMutex m_lock;
-    QWaitCondition m_changed;
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
     T m_value{};
     std::atomic<bool> m_full{false};
 };

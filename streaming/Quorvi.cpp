@@ -76,7 +76,7 @@ void Quorvi::streamTo(const QString& address, unsigned short port, unsigned int 
 
 bool Quorvi::isStreaming()
 {
-    if (m_grabber->getStatus() == 1)
+    if (m_grabber->getStatus() == ImageGrabber::ScreensChanged)
         stop();
     return m_manager->isStreaming();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QMutex>
-#include <QWaitCondition>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 // Lets the stream manager's thread sleep out its pass yet wake as soon as there is something
 // to do: the encoder published a frame, a socket received a packet. Any thread may notify;
@@ -12,24 +13,24 @@ class StreamWakeup
 public:
     void notify()
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         m_notified = true;
-        m_changed.wakeAll();
+        m_changed.notify_all();
     }
 
     // Returns whether a notification ended the wait (false: timeoutMs passed).
     bool wait(int timeoutMs)
     {
-        QMutexLocker locker(&m_lock);
-        if (!m_notified && timeoutMs > 0)
-            m_changed.wait(&m_lock, static_cast<unsigned long>(timeoutMs));
+        std::unique_lock<std::mutex> locker(m_lock);
+        if (timeoutMs > 0)
+            m_changed.wait_for(locker, std::chrono::milliseconds(timeoutMs), [this] { return m_notified; });
         const bool notified = m_notified;
         m_notified = false;
         return notified;
     }
 
 private:
-    QMutex m_lock;
-    QWaitCondition m_changed;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
     bool m_notified = false;
 };

@@ -66,6 +66,32 @@ QString packetTag(const QByteArray& packet)
     return QString::fromUtf8(packet.left(TagBytes)).trimmed();
 }
 
+PacketKind packetKind(const QByteArray& packet)
+{
+    static const struct
+    {
+        const char* tag;
+        PacketKind kind;
+    } kinds[] = {
+        {"MOUS_EVENT", PacketKind::MouseEvent},    {"TACT_EVENT", PacketKind::TouchEvent},
+        {"KEYB_EVENT", PacketKind::KeyboardEvent}, {"RPOS_EVENT", PacketKind::RelativePosition},
+        {"DISCONNECT", PacketKind::Disconnect},    {"PENDINGFRA", PacketKind::PendingFrames},
+        {"RETURNDATA", PacketKind::ReturnData},
+    };
+    const QString tag = packetTag(packet);
+    for (const auto& entry : kinds) {
+        if (tag == QLatin1String(entry.tag))
+            return entry.kind;
+    }
+    return PacketKind::Other;
+}
+
+bool isRemoteInput(PacketKind kind)
+{
+    return kind == PacketKind::MouseEvent || kind == PacketKind::TouchEvent ||
+           kind == PacketKind::KeyboardEvent || kind == PacketKind::RelativePosition;
+}
+
 QByteArray packetPayload(const QByteArray& packet)
 {
     return packet.mid(TagBytes);

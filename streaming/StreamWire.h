@@ -43,6 +43,21 @@ QByteArray disconnectPacket();
 QByteArray pendingFramesPacket(qint32 pendingFrames);
 QByteArray returnDataPacket();
 
+// What a packet from the room asks for, from its tag alone; the manager acts on it.
+enum class PacketKind
+{
+    MouseEvent,       // "MOUS_EVENT": remote input
+    TouchEvent,       // "TACT_EVENT": remote input
+    KeyboardEvent,    // "KEYB_EVENT": remote input
+    RelativePosition, // "RPOS_EVENT": remote input
+    Disconnect,       // "DISCONNECT"
+    PendingFrames,    // "PENDINGFRA": pacing feedback
+    ReturnData,       // "RETURNDATA": pacing feedback
+    Other,            // ignored
+};
+PacketKind packetKind(const QByteArray& packet);
+bool isRemoteInput(PacketKind kind);
+
 // The number of a "PENDINGFRA" packet; none when the packet is too short to hold it.
 std::optional<qint32> pendingFrameCount(const QByteArray& packet);
 

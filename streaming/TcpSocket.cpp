@@ -1,12 +1,16 @@
 #include "streaming/TcpSocket.h"
 
+#include "streaming/StreamClock.h"
 #include "streaming/StreamWakeup.h"
 #include "streaming/StreamingLog.h"
 
-#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QtEndian>
+
+#include <algorithm>
+#include <chrono>
 
 namespace {
 constexpr int ConnectTimeoutMs = 3000;
@@ -19,9 +23,9 @@ constexpr int LostConnectionSleepMs = 50;
 } // namespace
 
 TcpSocket::TcpSocket(unsigned int priorityQueueCount)
-    : m_sendQueues(priorityQueueCount + 1), m_queueCount(priorityQueueCount + 1)
+    : m_sendQueues(priorityQueueCount + 1), m_queueCount(priorityQueueCount + 1),
+      m_clock(&SystemStreamClock::instance())
 {
-    m_clock.start();
 }
 
 TcpSocket::~TcpSocket()
@@ -60,6 +64,16 @@ void TcpSocket::setWakeup(StreamWakeup* wakeup)
     m_wakeup = wakeup;
 }
 
+void TcpSocket::setClock(StreamClock* clock)
+{
+    m_clock = clock;
+}
+
+qint64 TcpSocket::nowMs() const
+{
+    return m_clock->nowNs() / 1'000'000;
+}
+
 void TcpSocket::setSilenceLimitMs(int silenceLimitMs)
 {
     m_silenceLimitMs = silenceLimitMs;
@@ -88,32 +102,32 @@ unsigned int TcpSocket::queueIndexFor(unsigned int priority) const
 
 void TcpSocket::send(const QByteArray& packet, unsigned int priority)
 {
-    QMutexLocker locker(&m_queueLock);
+    std::lock_guard<std::mutex> locker(m_queueLock);
     m_sendQueues[queueIndexFor(priority)].append(packet);
-    m_packetQueued.wakeAll();
+    m_packetQueued.notify_all();
 }
 
 int TcpSocket::getPacketToSendCount(unsigned int priority) const
 {
-    QMutexLocker locker(&m_queueLock);
+    std::lock_guard<std::mutex> locker(m_queueLock);
     return m_sendQueues[queueIndexFor(priority)].size();
 }
 
 bool TcpSocket::hasPendingMessage() const
 {
-    QMutexLocker locker(&m_receiveLock);
+    std::lock_guard<std::mutex> locker(m_receiveLock);
     return !m_receivedPackets.isEmpty();
 }
 
 QByteArray TcpSocket::getMessage()
 {
-    QMutexLocker locker(&m_receiveLock);
+    std::lock_guard<std::mutex> locker(m_receiveLock);
     return m_receivedPackets.takeFirst();
 }
 
 qint64 TcpSocket::droppedReceivedPackets() const
 {
-    QMutexLocker locker(&m_receiveLock);
+    std::lock_guard<std::mutex> locker(m_receiveLock);
     return m_receivedPackets.droppedCount();
 }
 
@@ -125,7 +139,7 @@ bool TcpSocket::isConnected() const
 bool TcpSocket::isStillConnected() const
 {
     const qint64 lastReceiveMs = m_lastReceiveMs;
-    return m_socketConnected && lastReceiveMs >= 0 && m_clock.elapsed() - lastReceiveMs < 20000;
+    return m_socketConnected && lastReceiveMs >= 0 && nowMs() - lastReceiveMs < 20000;
 }
 
 void TcpSocket::stop()
@@ -209,7 +223,7 @@ bool TcpSocket::waitConnection()
     m_socket->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     m_socket->connectToHost(m_host, m_port, QIODevice::ReadWrite);
     m_socket->waitForConnected(ConnectTimeoutMs);
-    m_lastReceiveMs = m_clock.elapsed();
+    m_lastReceiveMs = nowMs();
     const bool connected = m_socket->state() == QAbstractSocket::ConnectedState;
     if (connected) {
         // The options reach the kernel only once the socket exists, that is after connecting.
@@ -247,7 +261,7 @@ TcpSocket::ReceiveResult TcpSocket::receiveMessages()
         if (status == FrameDecoder::Status::Error)
             return ReceiveResult::BrokenStream;
         if (!packets.isEmpty()) {
-            QMutexLocker locker(&m_receiveLock);
+            std::lock_guard<std::mutex> locker(m_receiveLock);
             for (const QByteArray& packet : qAsConst(packets))
                 m_receivedPackets.push(packet);
             m_packetsReceived += packets.size();
@@ -255,14 +269,14 @@ TcpSocket::ReceiveResult TcpSocket::receiveMessages()
         if (!packets.isEmpty() && m_wakeup)
             m_wakeup->notify();
         if (frameCount > 0)
-            m_lastReceiveMs = m_clock.elapsed();
+            m_lastReceiveMs = nowMs();
     }
     return ReceiveResult::Idle;
 }
 
 void TcpSocket::initPacketsList()
 {
-    QMutexLocker locker(&m_queueLock);
+    std::lock_guard<std::mutex> locker(m_queueLock);
     for (QList<QByteArray>& queue : m_sendQueues)
         queue.clear();
     m_sendQueues[0] = m_headerPackets;
@@ -278,7 +292,7 @@ void TcpSocket::sendPackets()
     }
     QList<QByteArray> batch;
     {
-        QMutexLocker locker(&m_queueLock);
+        std::lock_guard<std::mutex> locker(m_queueLock);
         for (QList<QByteArray>& queue : m_sendQueues) {
             batch.append(queue);
             queue.clear();
@@ -291,7 +305,7 @@ void TcpSocket::sendPackets()
             writeFrame(packet);
         waitForWrittenBytes();
         m_batchWriteNs += writing.nsecsElapsed();
-        m_lastSendMs = m_clock.elapsed();
+        m_lastSendMs = nowMs();
         return;
     }
     if (m_socket->bytesToWrite() > 0) {
@@ -300,10 +314,10 @@ void TcpSocket::sendPackets()
         noteUnsentBytes();
         return;
     }
-    if (m_lastSendMs < 0 || m_clock.elapsed() - m_lastSendMs > KeepAliveAfterMs) {
+    if (m_lastSendMs < 0 || nowMs() - m_lastSendMs > KeepAliveAfterMs) {
         m_socket->write(StreamWire::keepAliveFrame());
         waitForWrittenBytes();
-        m_lastSendMs = m_clock.elapsed();
+        m_lastSendMs = nowMs();
     }
     waitForQueuedPacket(IdleSendSleepMs);
 }
@@ -312,12 +326,11 @@ void TcpSocket::waitForQueuedPacket(int timeoutMs)
 {
     // The worker's fixed sleeps, cut short when a packet is queued: a frame leaves at once
     // instead of after up to 11 ms, while an idle connection keeps its rhythm.
-    QMutexLocker locker(&m_queueLock);
-    for (const QList<QByteArray>& queue : m_sendQueues) {
-        if (!queue.isEmpty())
-            return;
-    }
-    m_packetQueued.wait(&m_queueLock, QDeadlineTimer(timeoutMs));
+    std::unique_lock<std::mutex> locker(m_queueLock);
+    m_packetQueued.wait_for(locker, std::chrono::milliseconds(std::max(0, timeoutMs)), [this] {
+        return std::any_of(m_sendQueues.begin(), m_sendQueues.end(),
+                           [](const QList<QByteArray>& queue) { return !queue.isEmpty(); });
+    });
 }
 
 void TcpSocket::sendDisconnectionMessage()
@@ -354,7 +367,7 @@ void TcpSocket::noteUnsentBytes()
 
 qint64 TcpSocket::msSinceLastReceive() const
 {
-    return m_clock.elapsed() - m_lastReceiveMs;
+    return nowMs() - m_lastReceiveMs;
 }
 
 bool TcpSocket::isSilentTooLong() const

@@ -5,18 +5,19 @@
 #include "streaming/StreamWire.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
+#include <condition_variable>
+#include <mutex>
 
 #include <atomic>
 #include <memory>
 #include <vector>
+
+class StreamClock;
 
 class QTcpSocket;
 class StreamWakeup;
@@ -57,6 +58,9 @@ public:
     void setSocketName(const QString& name);
     // How long the server may stay silent before the connection is given up. Tests shorten it.
     void setSilenceLimitMs(int silenceLimitMs);
+    // The clock of the silence limit and the keep-alives; not owned, outlives the socket.
+    // Set before start(); tests run those rules on virtual time.
+    void setClock(StreamClock* clock);
     // Notified when packets were received (the stream manager's wakeup); none: not notified.
     void setWakeup(StreamWakeup* wakeup);
     void addHeaderPacket(const QByteArray& packet);
@@ -119,16 +123,17 @@ private:
     QList<QByteArray> m_headerPackets;
     std::vector<QList<QByteArray>> m_sendQueues;
     const unsigned int m_queueCount;
-    mutable QMutex m_queueLock;
-    QWaitCondition m_packetQueued; // with m_queueLock
+    mutable std::mutex m_queueLock;
+    std::condition_variable m_packetQueued; // with m_queueLock
     ReceivedPacketQueue m_receivedPackets{MaxReceivedPackets};
-    mutable QMutex m_receiveLock;
+    mutable std::mutex m_receiveLock;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_socketConnected{false};
     std::atomic<bool> m_everConnected{false};
     std::atomic<bool> m_streamOpen{false};
-    QElapsedTimer m_clock;
+    StreamClock* m_clock;
+    qint64 nowMs() const;
     std::atomic<qint64> m_lastReceiveMs{-1}; // on m_clock; -1 = never
     qint64 m_lastSendMs = -1;                // on m_clock; worker only
     std::unique_ptr<QThread> m_thread;

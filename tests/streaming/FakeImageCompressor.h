@@ -4,7 +4,7 @@
 #include "streaming/OneSlotMailbox.h"
 
 #include <QElapsedTimer>
-#include <QMutex>
+#include <mutex>
 
 #include <atomic>
 
@@ -32,7 +32,7 @@ public:
     void setConsumerPaced(bool paced) override { m_consumerPaced = paced; }
     QList<qint64> takenAtMs() const
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         return m_takenAtMs;
     }
 
@@ -55,7 +55,7 @@ public:
         const ImageInfo frame = m_slot.take().value_or(ImageInfo());
         if (!frame.data.isEmpty()) {
             ++m_taken;
-            QMutexLocker locker(&m_lock);
+            std::lock_guard<std::mutex> locker(m_lock);
             m_takenAtMs.append(m_clock.elapsed());
         }
         return frame;
@@ -70,7 +70,8 @@ private:
     std::atomic<bool> m_consumerPaced{false};
     void publishNext()
     {
-        QMutexLocker locker(&m_publishLock); // the test's thread and the reader's may both publish
+        std::lock_guard<std::mutex> locker(
+            m_publishLock); // the test's thread and the reader's may both publish
         if (m_slot.isFull())
             return;
         ImageInfo frame;
@@ -91,8 +92,8 @@ private:
     std::atomic<int> m_frameBytes{0};
     std::atomic<bool> m_keyFrameRequested{false};
     std::atomic<int> m_keyFrameRequests{0};
-    mutable QMutex m_lock;
-    QMutex m_publishLock;
+    mutable std::mutex m_lock;
+    std::mutex m_publishLock;
     QList<qint64> m_takenAtMs;
     QElapsedTimer m_clock;
 };

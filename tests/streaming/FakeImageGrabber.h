@@ -2,8 +2,8 @@
 
 #include "streaming/ImageGrabber.h"
 
-#include <QMutex>
 #include <QQueue>
+#include <mutex>
 
 #include <atomic>
 
@@ -13,13 +13,13 @@ class FakeImageGrabber : public ImageGrabber
 public:
     void queuePicture(const ImageInfo& picture)
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         m_pictures.enqueue(picture);
     }
     int taken() const { return m_taken; }
     int waiting() const
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         return m_pictures.size();
     }
 
@@ -30,7 +30,7 @@ public:
     bool hasImageGenerated() override { return waiting() > 0; }
     ImageInfo getImageGenerated() override
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         if (m_pictures.isEmpty())
             return ImageInfo();
         ++m_taken;
@@ -64,7 +64,7 @@ protected:
     void run() override {}
 
 private:
-    mutable QMutex m_lock;
+    mutable std::mutex m_lock;
     QQueue<ImageInfo> m_pictures;
     std::atomic<int> m_taken{0};
 };

@@ -2,8 +2,8 @@
 
 #include "input/RemoteInputHandler.h"
 
-#include <QMutex>
 #include <QStringList>
+#include <mutex>
 
 // Records the remote-input calls it receives, as "mouse absolute <tag>" and so on.
 class RecordingRemoteInput : public RemoteInputHandler
@@ -27,16 +27,16 @@ public:
     }
     QStringList calls() const
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         return m_calls;
     }
 
 private:
     void record(const QString& call)
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         m_calls.append(call);
     }
-    mutable QMutex m_lock;
+    mutable std::mutex m_lock;
     QStringList m_calls;
 };

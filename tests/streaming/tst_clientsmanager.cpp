@@ -72,23 +72,23 @@ public:
     void release() { m_release.release(); }
     QList<QByteArray> packets() const
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         return m_packets;
     }
     QList<qint64> passes() const
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         return m_passes;
     }
 
 private:
     void record(const QByteArray& packet)
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         m_packets.append(packet);
         m_passes.append(pass ? pass() : -1);
     }
-    mutable QMutex m_lock;
+    mutable std::mutex m_lock;
     QList<QByteArray> m_packets;
     QList<qint64> m_passes;
     std::atomic<bool> m_holdNext{false};

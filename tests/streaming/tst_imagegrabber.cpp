@@ -165,9 +165,12 @@ void TestImageGrabber::indexOutsideScreensProducesNothing()
 
 void TestImageGrabber::statusAfterStop()
 {
+    // A change that nobody asked about before the stop is not reported after it.
     ImageGrabberQt grabber;
     QCOMPARE(grabber.getStatus(), 0);
     grabber.start();
+    QVERIFY(takePicture(grabber).data.size() > 0);
+    grabber.setGrabbedScreenToNull();
     grabber.stop();
     QCOMPARE(grabber.getStatus(), 0);
 }

@@ -1,4 +1,5 @@
 #include "RawStreamPeer.h"
+#include "VirtualStreamClock.h"
 #include "streaming/TcpSocket.h"
 
 #include <QtTest>
@@ -101,24 +102,32 @@ void TestStreamTcpSocket::waitsForServerBeforeHeaders()
 
 void TestStreamTcpSocket::keepAlivesWhenIdle()
 {
+    // An idle connection sends a keep-alive at once, then one whenever more than 200 ms passed
+    // since it last sent anything. Virtual time: the socket's worker reads it in its loop.
+    VirtualSteadyClock time;
+    VirtualStreamClock clock(time);
     RawStreamPeer peer;
     TcpSocket socket(2);
     configure(socket, peer, false);
+    socket.setClock(&clock);
     socket.start();
     QTRY_COMPARE(peer.connectionCount(), 1);
     RawStreamPeer::Connection& link = peer.connection(0);
-    QTRY_VERIFY_WITH_TIMEOUT(link.frames.size() >= 9, 5000);
+    QTRY_COMPARE(link.frames.size(), 1);
+    QCOMPARE(link.frames.at(0), QByteArray());
+    const auto framesAfterMs = [&](qint64 ms) {
+        time.setMs(ms);
+        if (!time.seen())
+            return -1;
+        QTest::qWait(50); // what the worker wrote after seeing the time reaches the peer
+        return int(link.frames.size());
+    };
+    QCOMPARE(framesAfterMs(200), 1);
+    QCOMPARE(framesAfterMs(201), 2);
+    QCOMPARE(framesAfterMs(401), 2);
+    QCOMPARE(framesAfterMs(402), 3);
+    QCOMPARE(link.frames.last(), QByteArray());
     socket.stop();
-    // All frames before the final "DISCONNECT" are keep-alives, 201 to about 212 ms apart.
-    // The median gap is taken, so one late reading on a loaded machine does not count.
-    QList<qint64> gapsMs;
-    for (int i = 1; i < 9; ++i) {
-        QCOMPARE(link.frames.at(i), QByteArray());
-        gapsMs.append(link.frameTimesMs.at(i) - link.frameTimesMs.at(i - 1));
-    }
-    std::sort(gapsMs.begin(), gapsMs.end());
-    const qint64 medianMs = gapsMs.at(gapsMs.size() / 2);
-    QVERIFY2(medianMs >= 195 && medianMs <= 260, qPrintable(QString("median gap %1 ms").arg(medianMs)));
 }
 
 void TestStreamTcpSocket::receivesFrames_data()
@@ -200,14 +209,25 @@ void TestStreamTcpSocket::disconnectIsLastAfterStop()
 
 void TestStreamTcpSocket::silenceClosesWithoutDisconnect()
 {
+    // The server may stay silent for less than 20 s; then the connection is given up without a
+    // "DISCONNECT". The client's own keep-alives do not count as word from the server.
+    VirtualSteadyClock time;
+    VirtualStreamClock clock(time);
     RawStreamPeer peer;
     TcpSocket socket(2);
     configure(socket, peer, false);
-    socket.setSilenceLimitMs(400);
+    socket.setClock(&clock);
     socket.start();
     QTRY_COMPARE(peer.connectionCount(), 1);
+    time.setMs(10000);
+    peer.send(0, QByteArray::fromHex("05000000") + "HELLO");
+    QTRY_VERIFY(socket.hasPendingMessage());
+    QVERIFY(time.seen()); // the worker has noted when the packet came
+    time.setMs(29999);
+    QVERIFY(time.seen());
     QVERIFY(socket.isConnected());
-    QTRY_VERIFY_WITH_TIMEOUT(!socket.isConnected(), 3000);
+    time.setMs(30000);
+    QTRY_VERIFY(!socket.isConnected());
     QTRY_VERIFY(peer.connection(0).closed);
     QVERIFY(!peer.connection(0).frames.contains(Disconnect));
 }

@@ -6,6 +6,8 @@
 
 using namespace StreamWire;
 
+Q_DECLARE_METATYPE(StreamWire::PacketKind)
+
 class TestStreamWire : public QObject
 {
     Q_OBJECT
@@ -14,6 +16,8 @@ private slots:
     void packetBytes();
     void tagOfPacket_data();
     void tagOfPacket();
+    void kindOfPacket_data();
+    void kindOfPacket();
     void pendingFrameCount_data();
     void pendingFrameCount();
     void relativeCursorPosition_data();
@@ -115,6 +119,36 @@ void TestStreamWire::tagOfPacket()
     QFETCH(QByteArray, packet);
     QFETCH(QString, tag);
     QCOMPARE(packetTag(packet), tag);
+}
+
+void TestStreamWire::kindOfPacket_data()
+{
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<PacketKind>("kind");
+    QTest::addColumn<bool>("remoteInput");
+
+    QTest::newRow("mouse") << QByteArray("MOUS_EVENT\x01\x02") << PacketKind::MouseEvent << true;
+    QTest::newRow("touch") << QByteArray("TACT_EVENT\x01") << PacketKind::TouchEvent << true;
+    QTest::newRow("keyboard") << QByteArray("KEYB_EVENT\x01") << PacketKind::KeyboardEvent << true;
+    QTest::newRow("relative position")
+        << QByteArray("RPOS_EVENT\x01") << PacketKind::RelativePosition << true;
+    QTest::newRow("disconnect") << QByteArray("DISCONNECT") << PacketKind::Disconnect << false;
+    QTest::newRow("pending frames") << QByteArray::fromHex("50454e44494e4746524105000000")
+                                    << PacketKind::PendingFrames << false;
+    QTest::newRow("return data") << QByteArray("RETURNDATA") << PacketKind::ReturnData << false;
+    QTest::newRow("padded tag of ours") << QByteArray("PAUSE     ") << PacketKind::Other << false;
+    QTest::newRow("lower case") << QByteArray("mous_event\x01") << PacketKind::Other << false;
+    QTest::newRow("cut tag") << QByteArray("MOUS_EVEN") << PacketKind::Other << false;
+    QTest::newRow("empty") << QByteArray() << PacketKind::Other << false;
+}
+
+void TestStreamWire::kindOfPacket()
+{
+    QFETCH(QByteArray, packet);
+    QFETCH(PacketKind, kind);
+    QFETCH(bool, remoteInput);
+    QCOMPARE(packetKind(packet), kind);
+    QCOMPARE(isRemoteInput(packetKind(packet)), remoteInput);
 }
 
 void TestStreamWire::pendingFrameCount_data()
