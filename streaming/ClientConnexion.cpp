@@ -163,7 +163,7 @@ bool ClientConnexion::isReadyForFrame(qint64 nowNs, qint64* wakeAtNs)
         ++m_framesSkipped;
         return false;
     }
-    if (m_videoSocket.getPacketToSendCount(0) > MaxQueuedFrames)
+    if (m_videoSocket.getPacketToSendCount(FramePriority) > MaxQueuedFrames)
         return false;
     const FramePacingGate::Result pacing =
         m_pacingGate.look(PacingState{m_returnDataMode, m_framesInFlight, m_pendingFrameCount}, nowNs);
@@ -216,7 +216,7 @@ void ClientConnexion::sendNextFramePacket(const ImageInfo& frame)
 {
     ++m_framesInFlight;
     ++m_framesSent;
-    m_videoSocket.send(StreamWire::framePacket(frame.data), 0);
+    m_videoSocket.send(StreamWire::framePacket(frame.data), FramePriority);
 }
 
 void ClientConnexion::sendMousePosition()
@@ -224,7 +224,7 @@ void ClientConnexion::sendMousePosition()
     const qint64 nowNs = m_clock->nowNs();
     if (nowNs - m_lastMousePositionNs < MousePositionEveryNs)
         return;
-    if (m_videoSocket.getPacketToSendCount(1) >= MaxQueuedMousePositions || m_paused)
+    if (m_videoSocket.getPacketToSendCount(MousePositionPriority) >= MaxQueuedMousePositions || m_paused)
         return;
     sendMousePosition(&m_videoSocket);
     m_lastMousePositionNs = nowNs;
@@ -237,12 +237,13 @@ void ClientConnexion::sendMousePosition(TcpSocket* socket)
     if (!position)
         return;
     socket->send(
-        StreamWire::mousePositionPacket(position->x, position->y, QDateTime::currentMSecsSinceEpoch()), 1);
+        StreamWire::mousePositionPacket(position->x, position->y, QDateTime::currentMSecsSinceEpoch()),
+        MousePositionPriority);
 }
 
 void ClientConnexion::pause()
 {
-    m_videoSocket.send(StreamWire::pausePacket(), 0);
+    m_videoSocket.send(StreamWire::pausePacket(), FramePriority);
     m_paused = true;
     m_keyFrameNeeded = true; // the room gets nothing meanwhile
 }

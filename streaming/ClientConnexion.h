@@ -102,8 +102,14 @@ private:
     quint32 m_distantId = 0;
     Codec m_codec = CodecH264;
     std::atomic<bool> m_paused{false};
-    TcpSocket m_videoSocket{2};
-    TcpSocket m_controlsSocket{0};
+    // The video connection's send queues: frames and the pause go before mouse positions. The
+    // controls connection sends its header packets only.
+    static constexpr unsigned int FramePriority = 0;
+    static constexpr unsigned int MousePositionPriority = 1;
+    static constexpr unsigned int VideoQueueCount = 2;
+    static constexpr unsigned int ControlsQueueCount = 0;
+    TcpSocket m_videoSocket{VideoQueueCount};
+    TcpSocket m_controlsSocket{ControlsQueueCount};
     ClientsManager* m_manager = nullptr;
     ImageCompressor* m_encoder = nullptr;
     int m_lastSentKeyframeId = -1;
