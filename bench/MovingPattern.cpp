@@ -29,8 +29,8 @@ public:
             // Only what changes is repainted: the moving box's old and new places and the stamp.
             QRegion dirty(boxAt(m_step - 1));
             dirty += boxAt(m_step);
-            dirty += QRect(TimestampOrigin, QSize(StreamTimestampPattern::WidthPixels,
-                                                  StreamTimestampPattern::BlockPixels));
+            dirty += QRect(TimestampOrigin,
+                           QSize(StreamTimestampPattern::WidthPixels, StreamTimestampPattern::BlockPixels));
             update(dirty);
         });
         m_timer.start(1000 / 60);
@@ -43,7 +43,8 @@ protected:
         // A static checkerboard behind, so the encoder sees detail everywhere.
         for (int y = 0; y < height(); y += 32) {
             for (int x = 0; x < width(); x += 32)
-                painter.fillRect(QRect(x, y, 32, 32), ((x + y) / 32) % 2 ? QColor(40, 60, 90) : QColor(200, 190, 170));
+                painter.fillRect(QRect(x, y, 32, 32),
+                                 ((x + y) / 32) % 2 ? QColor(40, 60, 90) : QColor(200, 190, 170));
         }
         const QRect box = boxAt(m_step);
         QLinearGradient gradient(box.topLeft(), box.bottomRight());
@@ -63,7 +64,8 @@ private:
         const int rangeY = qMax(1, height() - BoxHeight - 64);
         const int x = (step * 13) % (2 * rangeX);
         const int y = (step * 7) % (2 * rangeY);
-        return QRect(x < rangeX ? x : 2 * rangeX - x, 64 + (y < rangeY ? y : 2 * rangeY - y), BoxWidth, BoxHeight);
+        return QRect(x < rangeX ? x : 2 * rangeX - x, 64 + (y < rangeY ? y : 2 * rangeY - y), BoxWidth,
+                     BoxHeight);
     }
 
     QTimer m_timer;

@@ -2,9 +2,9 @@
 // a stream that record what they are asked. The input is a run of framed bodies, as on the wire.
 #include "FuzzApplication.h"
 #include "meeting/MeetingController.h"
+#include "meeting/MeetingFakes.h"
 #include "meeting/MeetingPayloads.h"
 #include "network/FrameDecoder.h"
-#include "meeting/MeetingFakes.h"
 
 #include <QJsonObject>
 

@@ -100,12 +100,14 @@ void meetingMessages()
     write("meeting_messages", "greeting",
           frames({ClientSession::body(1), ClientSession::body(16, json(settings)),
                   ClientSession::body(18, extensions), ClientSession::body(21)}));
-    const QJsonObject stream{{QStringLiteral("Port"), 18414}, {QStringLiteral("ID"), 7.0},
+    const QJsonObject stream{{QStringLiteral("Port"), 18414},
+                             {QStringLiteral("ID"), 7.0},
                              {QStringLiteral("Ip"), QStringLiteral("127.0.0.1")}};
     write("meeting_messages", "stream", frames({ClientSession::body(9, json(stream))}));
-    write("meeting_messages", "transfer-and-captures",
-          frames({ClientSession::body(7, le32(1)), ClientSession::body(11, ClientSession::capturePng(QImage())),
-                  ClientSession::body(12), ClientSession::body(13)}));
+    write(
+        "meeting_messages", "transfer-and-captures",
+        frames({ClientSession::body(7, le32(1)), ClientSession::body(11, ClientSession::capturePng(QImage())),
+                ClientSession::body(12), ClientSession::body(13)}));
     const QJsonObject fullscreen{{QStringLiteral("allowFullscreen"), true},
                                  {QStringLiteral("isInFullscreen"), true}};
     write("meeting_messages", "fullscreen", frames({ClientSession::body(24, json(fullscreen))}));
@@ -127,10 +129,11 @@ void streamPackets()
 
 void networkConfigs()
 {
-    const QByteArray plain = json(QJsonObject{
-        {QStringLiteral("servers"), QJsonArray{QStringLiteral("127.0.0.1:18413"), QStringLiteral("10.0.0.2")}},
-        {QStringLiteral("tcpPort"), 18413},
-        {QStringLiteral("udpUnicast"), true}});
+    const QByteArray plain =
+        json(QJsonObject{{QStringLiteral("servers"),
+                          QJsonArray{QStringLiteral("127.0.0.1:18413"), QStringLiteral("10.0.0.2")}},
+                         {QStringLiteral("tcpPort"), 18413},
+                         {QStringLiteral("udpUnicast"), true}});
     write("network_config", "plain", QByteArray(1, '\0') + plain);
     // The fuzz target deciphers with this key.
     const QByteArray key("0123456789abcdef0123456789abcdef");
@@ -139,7 +142,8 @@ void networkConfigs()
 
 void settingsFiles()
 {
-    write("settings_file", "created", QJsonDocument(SettingsFile::toJson(SettingsFile::creationValues())).toJson());
+    write("settings_file", "created",
+          QJsonDocument(SettingsFile::toJson(SettingsFile::creationValues())).toJson());
 }
 
 void windowDescriptions()
@@ -165,7 +169,8 @@ void transferReplies()
 {
     // first byte: the file's size; then the room's two acknowledgements, as the emulator words them
     const QByteArray acknowledgement = FrameCodec::encode(QByteArrayLiteral("OK"));
-    write("transfer_replies", "both-acknowledgements", QByteArray(1, '\x20') + acknowledgement + acknowledgement);
+    write("transfer_replies", "both-acknowledgements",
+          QByteArray(1, '\x20') + acknowledgement + acknowledgement);
     write("transfer_replies", "keep-alive-first",
           QByteArray(1, '\0') + FrameCodec::encode(QByteArray()) + acknowledgement + acknowledgement);
 }

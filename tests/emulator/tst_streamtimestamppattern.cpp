@@ -43,7 +43,8 @@ void TestStreamTimestampPattern::readsBackThroughCodec()
     H264Encoder encoder;
     QVERIFY(encoder.open(image.width(), image.height()));
     StreamDecoder decoder;
-    const StreamDecoder::Result result = decoder.decode(encoder.encode(bgr.constData(), image.width() * 3, 0));
+    const StreamDecoder::Result result =
+        decoder.decode(encoder.encode(bgr.constData(), image.width() * 3, 0));
     QVERIFY(result.decoded);
     const std::optional<quint32> read =
         StreamTimestampPattern::read([&decoder](int x, int y) { return decoder.lumaAt(x, y); }, origin);

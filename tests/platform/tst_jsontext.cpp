@@ -19,7 +19,8 @@ private slots:
         QTest::newRow("spelled with an escape") << QByteArray(R"({"ab":1,"\u0061b":2})") << true;
         QTest::newRow("escaped quote in a key") << QByteArray(R"({"a\"":1,"a":2})") << false;
         QTest::newRow("keys as values do not count") << QByteArray(R"({"a":"a","b":"a"})") << false;
-        QTest::newRow("brackets inside strings") << QByteArray(R"({"a":"{\"a\":1,","b":"]}","a2":1})") << false;
+        QTest::newRow("brackets inside strings")
+            << QByteArray(R"({"a":"{\"a\":1,","b":"]}","a2":1})") << false;
         QTest::newRow("after a closed object") << QByteArray(R"({"o":{"x":1},"x":2})") << false;
         QTest::newRow("unclosed text") << QByteArray(R"({"a":1,"a)") << true;
         QTest::newRow("not JSON") << QByteArray("}}]]\"\\") << false;
