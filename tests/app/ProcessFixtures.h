@@ -59,6 +59,16 @@ public:
         }
     }
     int lineCount() const { return lines.size(); }
+    // The last line read so far that matches; empty if none.
+    QString lastMatching(const QRegularExpression& pattern)
+    {
+        readAvailable();
+        for (int i = lines.size() - 1; i >= 0; --i) {
+            if (pattern.match(lines.at(i)).hasMatch())
+                return lines.at(i);
+        }
+        return QString();
+    }
     // The last lines read, for a failure's message.
     QString tail(int count = 12) const { return lines.mid(qMax(0, lines.size() - count)).join('\n'); }
 

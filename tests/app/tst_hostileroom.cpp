@@ -44,6 +44,7 @@ enum class Outcome
 };
 
 const QRegularExpression kRoomShown(QStringLiteral("display ServerFound room"));
+const QRegularExpression kEntryDisplay(QStringLiteral("plivora.entrywindow: display "));
 const QRegularExpression
     kToolbarShown(QStringLiteral("toolbar shown at (-?\\d+),(-?\\d+) size (\\d+)x(\\d+)"));
 // The title of the message that tells the user a file did not reach the room (either language).
@@ -260,6 +261,12 @@ private:
     // Return in the entry window brings the toolbar up, and its control channel reaches the room.
     bool join()
     {
+        // Return once the window shows the room now, as a user would: a room whose code test
+        // was refused during the case comes and goes with its discovery replies until its next
+        // code test, and a Return while it is gone does nothing.
+        if (!pollFor([&] { return kRoomShown.match(client->log->lastMatching(kEntryDisplay)).hasMatch(); },
+                     8000))
+            return false;
         const int index = client->log->lineCount();
         const int meetings = room->meetingsOpened();
         xdotool({"windowfocus", "--sync", client->windowId});
