@@ -9,6 +9,7 @@
 #include "meeting/RawRoom.h"
 #include "meeting/UiMainWindowAdvanced.h"
 #include "preferences/UiConfigurationWindow.h"
+#include "support/RemoteControlBodies.h"
 #include "support/TemporaryHome.h"
 #include "ui/ScreenSharingNotice.h"
 #include "ui/UiCodeTextbox.h"
@@ -26,14 +27,6 @@ using Plivora::UiConfigurationWindow;
 using Plivora::Advanced::UiMainWindowAdvanced;
 
 namespace {
-
-// Type 20 bodies as the room receives them: {"remoteControl": true} and false.
-const QByteArray kRemoteControlOn =
-    QByteArray::fromHex("14000000"
-                        "7b0a202020202272656d6f7465436f6e74726f6c223a20747275650a7d0a");
-const QByteArray kRemoteControlOff =
-    QByteArray::fromHex("14000000"
-                        "7b0a202020202272656d6f7465436f6e74726f6c223a2066616c73650a7d0a");
 
 struct Fixture
 {

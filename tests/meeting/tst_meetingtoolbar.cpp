@@ -10,6 +10,7 @@
 #include "meeting/UiNoteWindowAdvanced.h"
 #include "meeting/UiWebWindowAdvanced.h"
 #include "preferences/UiConfigurationWindow.h"
+#include "support/RemoteControlBodies.h"
 #include "ui/UiCustomButton.h"
 #include "ui/UiCustomLineEdit.h"
 
@@ -35,14 +36,6 @@ using Type = MeetingMessageType;
 Q_DECLARE_METATYPE(StreamFlags)
 
 namespace {
-
-// Type 20 bodies as the room receives them: {"remoteControl": true} and false.
-const QByteArray kRemoteControlOn =
-    QByteArray::fromHex("14000000"
-                        "7b0a202020202272656d6f7465436f6e74726f6c223a20747275650a7d0a");
-const QByteArray kRemoteControlOff =
-    QByteArray::fromHex("14000000"
-                        "7b0a202020202272656d6f7465436f6e74726f6c223a2066616c73650a7d0a");
 
 QByteArray jsonBody(Type type, const QJsonObject& object)
 {

@@ -131,6 +131,28 @@ struct Channel
     }
 };
 
+// Holds the channel's thread inside the callback of a first body until release(), so that what
+// the test queues or does meanwhile waits for that thread.
+struct HeldThread
+{
+    QSemaphore inCallback;
+    QSemaphore released;
+    bool holdIn(Channel& channel)
+    {
+        channel.onBody = [this](const QByteArray& body) {
+            if (body == "hold") {
+                inCallback.release();
+                released.tryAcquire(1, 5000);
+            }
+        };
+        if (!channel.open())
+            return false;
+        channel.write(QByteArray::fromHex("04000000") + "hold");
+        return inCallback.tryAcquire(1, 5000);
+    }
+    void release() { released.release(); }
+};
+
 } // namespace
 
 class TestControlChannelSocket : public QObject
@@ -338,22 +360,13 @@ void TestControlChannelSocket::bodyAtTheCapIsDelivered()
 
 void TestControlChannelSocket::disconnectDropsQueuedBodiesAndReconnects()
 {
+    HeldThread held; // outlives the channel, whose thread may still be in its callback
     Channel channel;
-    QSemaphore inCallback;
-    QSemaphore release;
-    channel.onBody = [&](const QByteArray& body) {
-        if (body == "hold") {
-            inCallback.release();
-            release.tryAcquire(1, 5000);
-        }
-    };
-    QVERIFY(channel.open());
-    channel.write(QByteArray::fromHex("04000000") + "hold");
-    QVERIFY(inCallback.tryAcquire(1, 5000)); // the channel's thread waits in the callback
+    QVERIFY(held.holdIn(channel));
     channel.socket.send("one");
     channel.socket.send("two");
     channel.socket.disconnectFromHost();
-    release.release();
+    held.release();
     QVERIFY(channel.waitStopped());
     QCOMPARE(channel.drain(100), QByteArray()); // neither body was written
     QVERIFY(!channel.socket.isConnected());
@@ -374,23 +387,14 @@ void TestControlChannelSocket::lostConnectionStopsTheWriting()
     // A room that goes away while answers are queued: the first write finds the connection gone,
     // and the rest of the queue must not be written into the closed socket one body after another
     // (the meeting's end would wait for it).
+    HeldThread held; // outlives the channel, whose thread may still be in its callback
     Channel channel;
-    QSemaphore inCallback;
-    QSemaphore release;
-    channel.onBody = [&](const QByteArray& body) {
-        if (body == "hold") {
-            inCallback.release();
-            release.tryAcquire(1, 5000);
-        }
-    };
-    QVERIFY(channel.open());
-    channel.write(QByteArray::fromHex("04000000") + "hold");
-    QVERIFY(inCallback.tryAcquire(1, 5000)); // the channel's thread waits in the callback
+    QVERIFY(held.holdIn(channel));
     for (int i = 0; i < 50; ++i)
         channel.socket.send("answer " + QByteArray::number(i));
     channel.peer->abort();
     QThread::msleep(50); // the close reaches the channel's socket
-    release.release();
+    held.release();
     QVERIFY(channel.waitStopped());
     // The first write finds the connection gone; the toolkit would take the other 49 silently.
     QCOMPARE(channel.socket.writtenBodyCount(), 1);
