@@ -17,7 +17,19 @@ private slots:
 
 namespace {
 constexpr qint64 Ms = 1'000'000;
+
+// A stage whose paced consumer took a result every 120 ms, nine times from 0 on (eight intervals,
+// enough to wait on), and whose own work took 5 ms.
+JustInTimeStart pacedEvery120Ms()
+{
+    JustInTimeStart start;
+    start.setConsumerPaced(true);
+    for (int i = 0; i <= 8; ++i)
+        start.recordTaken(i * 120 * Ms);
+    start.recordWork(5 * Ms);
+    return start;
 }
+} // namespace
 
 void TestJustInTimeStart::delay_data()
 {
@@ -70,11 +82,7 @@ void TestJustInTimeStart::waitsBoundedInTotal()
 {
     // A consumer held back by pacing: takes every 120 ms, so each check asks for the full cap;
     // the stage checking again and again must still start within 20 ms of its first check.
-    JustInTimeStart start;
-    start.setConsumerPaced(true);
-    for (int i = 0; i <= 8; ++i)
-        start.recordTaken(i * 120 * Ms);
-    start.recordWork(5 * Ms);
+    JustInTimeStart start = pacedEvery120Ms();
     QCOMPARE(start.delayNs(961 * Ms), 20 * Ms);
     QCOMPARE(start.delayNs(975 * Ms), 6 * Ms);
     QCOMPARE(start.delayNs(981 * Ms), qint64(0));
@@ -88,11 +96,7 @@ void TestJustInTimeStart::waitsBoundedInTotal()
 
 void TestJustInTimeStart::forgetStartsAfresh()
 {
-    JustInTimeStart start;
-    start.setConsumerPaced(true);
-    for (int i = 0; i <= 8; ++i)
-        start.recordTaken(i * 120 * Ms);
-    start.recordWork(5 * Ms);
+    JustInTimeStart start = pacedEvery120Ms();
     QVERIFY(start.delayNs(961 * Ms) > 0);
     start.forget();
     QCOMPARE(start.delayNs(962 * Ms), qint64(0));
@@ -146,11 +150,7 @@ void TestJustInTimeStart::pacingLearnedAfresh()
 {
     // Takes seen under one rule say nothing under the other: a consumer that becomes paced
     // is learned from its own takes, eight of them, before the stage waits.
-    JustInTimeStart start;
-    start.setConsumerPaced(true);
-    for (int i = 0; i <= 8; ++i)
-        start.recordTaken(i * 120 * Ms);
-    start.recordWork(5 * Ms);
+    JustInTimeStart start = pacedEvery120Ms();
     QVERIFY(start.delayNs(961 * Ms) > 0);
     start.setConsumerPaced(false);
     QCOMPARE(start.delayNs(962 * Ms), qint64(0));
