@@ -241,9 +241,10 @@ void TestStreamTcpSocket::closedPortFinishes()
     }
     TcpSocket socket(2);
     socket.setHost(QHostAddress(QHostAddress::LocalHost), closedPort);
+    // The refusal may come before the worker has even been looked at: only the end is checked.
     socket.start();
-    QVERIFY(socket.isConnected());
     QTRY_VERIFY_WITH_TIMEOUT(!socket.isConnected(), 4000);
+    QVERIFY(!socket.hasConnected());
 }
 
 void TestStreamTcpSocket::peerClosingDuringOpeningWait()
