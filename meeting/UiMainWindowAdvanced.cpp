@@ -398,6 +398,8 @@ void UiMainWindowAdvanced::showUploadFan(bool open)
         setControlVisible(name, open);
     setControlVisible("ButtonConfig", true);
     setControlVisible("ButtonDisconnect", true);
+    // Tests time the toolbar's answer to a click by this line.
+    qCDebug(lcToolbar) << "upload fan" << (open ? "open" : "closed");
 }
 
 void UiMainWindowAdvanced::stlButtonUploadWebClicked()
