@@ -31,6 +31,7 @@ FrameReader::Status FrameReader::next(QByteArray& body)
     case FrameDecoder::Status::Frame:
         return Status::Frame;
     case FrameDecoder::Status::NeedMore:
+    case FrameDecoder::Status::Skipped: // only with a cap per kind, which the emulator never sets
         return Status::NeedMore;
     case FrameDecoder::Status::Error:
         break;

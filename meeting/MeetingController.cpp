@@ -42,6 +42,7 @@ MeetingController::MeetingController(QObject* window, MeetingStream& stream, QOb
     socket.setReceivePacketCallback(
         [this](TcpSocket* channel, const QByteArray& body) { onSocketMessageReceived(channel, body); });
     socket.setConnectionStoppedCallback([this](TcpSocket* channel) { onSocketConnectionStopped(channel); });
+    socket.setBodyLimit(MeetingPayloads::maxBodyBytes);
 }
 
 MeetingController::~MeetingController()
@@ -52,7 +53,15 @@ MeetingController::~MeetingController()
 
 bool MeetingController::join(const QHostAddress& address, quint16 port)
 {
-    return socket.connectToHost(address, port);
+    if (!socket.connectToHost(address, port))
+        return false;
+    // The channel's thread of the last meeting has ended: nothing else writes these now.
+    captureAnswerAwaited = false;
+    fileAnswersAwaited = 0;
+    unaskedLogged = false;
+    streamIgnoredLogged = false;
+    repliesHeldLogged = false;
+    return true;
 }
 
 void MeetingController::leave()
@@ -72,8 +81,9 @@ void MeetingController::sendNewName(const QString& userName)
 
 void MeetingController::sendFluxMaximizeRequest()
 {
-    socket.send(MeetingMessages::fullscreenMaximizeRequest());
+    // Marked before it goes out: the room's answer clears it and may come at once.
     meetingState.fullscreenRequestPending = true;
+    socket.send(MeetingMessages::fullscreenMaximizeRequest());
 }
 
 void MeetingController::sendFluxMinimizeRequest()
@@ -89,6 +99,7 @@ void MeetingController::sendStreamRequest(int screenWidth, int screenHeight)
 
 void MeetingController::sendFileRequest(const QString& fileName)
 {
+    ++fileAnswersAwaited;
     socket.send(MeetingMessages::fileRequest(fileName));
 }
 
@@ -99,6 +110,7 @@ void MeetingController::sendFileTypeRefused(const QString& fileName)
 
 void MeetingController::sendCaptureRequest()
 {
+    captureAnswerAwaited = true;
     socket.send(MeetingMessages::captureRequest());
 }
 
@@ -134,39 +146,41 @@ void MeetingController::onSocketMessageReceived(TcpSocket* channel, const QByteA
         return;
     switch (static_cast<MeetingMessageType>(*type)) {
     case MeetingMessageType::ServerHello:
-        channel->send(MeetingMessages::clientIdentity(
-            QSysInfo::machineHostName(),
-            MeetingMessages::identityUserName(meetingState.userName(), qEnvironmentVariable("USER"),
-                                              qEnvironmentVariable("USERNAME"))));
+        reply(*channel,
+              MeetingMessages::clientIdentity(
+                  QSysInfo::machineHostName(),
+                  MeetingMessages::identityUserName(meetingState.userName(), qEnvironmentVariable("USER"),
+                                                    qEnvironmentVariable("USERNAME"))));
         break;
     case MeetingMessageType::FileRequestAccepted:
-        if (const auto id = MeetingPayloads::transferId(body))
+        if (const auto id = MeetingPayloads::transferId(body); id && takeFileAcceptance())
             emit sigFileRequestAccepted(*id);
         break;
     case MeetingMessageType::StreamParameters:
-        startStream(*channel, body);
+        takeStreamParameters(*channel, body);
         break;
     case MeetingMessageType::CaptureData:
-        if (window)
+        if (window && takeAnswer(captureAnswerAwaited, "screenshot"))
             QMetaObject::invokeMethod(window, "sltCaptureDone", Qt::QueuedConnection,
                                       Q_ARG(QVariant, QVariant(body.mid(4))));
         break;
     case MeetingMessageType::CaptureRefused:
-        post("sltCaptureRefused");
+        if (takeAnswer(captureAnswerAwaited, "screenshot refusal"))
+            post("sltCaptureRefused");
         break;
     case MeetingMessageType::CaptureError:
-        post("sltCaptureGenericError");
+        if (takeAnswer(captureAnswerAwaited, "screenshot error"))
+            post("sltCaptureGenericError");
         break;
     case MeetingMessageType::ServerSettings:
-        if (const auto settings = MeetingPayloads::serverSettingsObject(body); settings && window)
-            QMetaObject::invokeMethod(window, "sltSettingsReceived", Qt::QueuedConnection,
-                                      Q_ARG(QJsonObject, *settings));
+        takeSettings(body);
         break;
     case MeetingMessageType::AcceptedFileExtensions:
-        meetingState.appendAcceptedExtensions(MeetingPayloads::acceptedExtensions(body));
+        meetingState.appendAcceptedExtensions(
+            MeetingPayloads::acceptedExtensions(body, meetingState.acceptedExtensionsRoom()));
         break;
     case MeetingMessageType::RemoteControlQuery:
-        channel->send(MeetingMessages::remoteControlState(meetingState.remoteControlAllowed));
+        reply(*channel, MeetingMessages::remoteControlState(meetingState.remoteControlAllowed));
         break;
     case MeetingMessageType::FullscreenState:
         takeFullscreenState(body);
@@ -176,31 +190,95 @@ void MeetingController::onSocketMessageReceived(TcpSocket* channel, const QByteA
     }
 }
 
-void MeetingController::startStream(TcpSocket& channel, const QByteArray& body)
+void MeetingController::reply(TcpSocket& channel, const QByteArray& body)
+{
+    if (channel.queuedBodyCount() >= kMaxQueuedBodiesForReply) {
+        logOnce(repliesHeldLogged, "meeting: the room does not read its answers; its queries go unanswered");
+        return;
+    }
+    channel.send(body);
+}
+
+bool MeetingController::takeAnswer(std::atomic<bool>& awaited, const char* what)
+{
+    if (awaited.exchange(false))
+        return true;
+    if (!unaskedLogged.exchange(true))
+        qWarning("meeting: the room sent a %s nobody asked for; such answers are ignored", what);
+    return false;
+}
+
+bool MeetingController::takeFileAcceptance()
+{
+    int awaited = fileAnswersAwaited.load();
+    while (awaited > 0) {
+        if (fileAnswersAwaited.compare_exchange_weak(awaited, awaited - 1))
+            return true;
+    }
+    if (!unaskedLogged.exchange(true))
+        qWarning("meeting: the room sent a file acceptance nobody asked for; such answers are ignored");
+    return false;
+}
+
+void MeetingController::takeSettings(const QByteArray& body)
+{
+    const auto settings = MeetingPayloads::serverSettingsObject(body);
+    if (!settings || !window)
+        return;
+    {
+        std::lock_guard<std::mutex> locker(pendingMutex);
+        pendingSettings = *settings;
+    }
+    postOnce(settingsPosted, [this] {
+        std::optional<QJsonObject> latest;
+        {
+            std::lock_guard<std::mutex> locker(pendingMutex);
+            latest.swap(pendingSettings);
+        }
+        if (latest && window)
+            QMetaObject::invokeMethod(window, "sltSettingsReceived", Qt::DirectConnection,
+                                      Q_ARG(QJsonObject, *latest));
+    });
+}
+
+void MeetingController::takeStreamParameters(TcpSocket& channel, const QByteArray& body)
 {
     const auto parameters = MeetingPayloads::streamParameters(body);
-    if (parameters) {
-        QString address = parameters->address;
-        // The room names itself by loopback: stream to where its control channel is reached.
-        if (address == QLatin1String("127.0.0.1"))
-            address = QString::fromStdString(channel.getDistantIP());
-        const quint16 port = parameters->port;
-        const quint32 id = parameters->id;
-        // The facade belongs to the GUI thread: its calls go there, in order, before the
-        // window's refresh posted below.
-        QMetaObject::invokeMethod(
-            this,
-            [this, address, port, id] {
-                stream.remoteInteractionActived(meetingState.remoteControlAllowed);
-                stream.start();
-                stream.streamTo(address, port, id, true);
-            },
-            Qt::QueuedConnection);
-        meetingState.loading = true;
-    } else {
+    if (!parameters) {
         meetingState.loading = false;
+        postRefresh();
+        return;
     }
-    post("sltUpdateFluxButtonState");
+    StreamTarget target{parameters->address, parameters->port, parameters->id};
+    // The room names itself by loopback: stream to where its control channel is reached.
+    if (target.address == QLatin1String("127.0.0.1"))
+        target.address = QString::fromStdString(channel.getDistantIP());
+    {
+        std::lock_guard<std::mutex> locker(pendingMutex);
+        pendingStream = target;
+    }
+    // The facade belongs to the GUI thread: its calls go there, before the window's refresh.
+    postOnce(streamPosted, [this] { startStream(); });
+}
+
+void MeetingController::startStream()
+{
+    std::optional<StreamTarget> target;
+    {
+        std::lock_guard<std::mutex> locker(pendingMutex);
+        target.swap(pendingStream);
+    }
+    if (!target)
+        return;
+    if (stream.isStreaming()) {
+        logOnce(streamIgnoredLogged, "meeting: stream parameters while a stream is open, ignored");
+    } else {
+        stream.remoteInteractionActived(meetingState.remoteControlAllowed);
+        stream.start();
+        stream.streamTo(target->address, target->port, target->id, true);
+        meetingState.loading = true;
+    }
+    postRefresh();
 }
 
 void MeetingController::takeFullscreenState(const QByteArray& body)
@@ -210,11 +288,42 @@ void MeetingController::takeFullscreenState(const QByteArray& body)
         meetingState.shownFullscreen = state->shownFullscreen;
     }
     meetingState.fullscreenRequestPending = false;
-    post("sltUpdateFluxButtonState");
+    postRefresh();
 }
 
 void MeetingController::post(const char* slot)
 {
     if (window)
         QMetaObject::invokeMethod(window, slot, Qt::QueuedConnection);
+}
+
+void MeetingController::postOnce(std::atomic<bool>& posted, std::function<void()> call)
+{
+    if (posted.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [&posted, call = std::move(call)] {
+            // Cleared first: what arrives while the call runs posts the next one.
+            posted = false;
+            call();
+        },
+        Qt::QueuedConnection);
+}
+
+void MeetingController::postRefresh()
+{
+    postOnce(refreshPosted, [this] { callWindow("sltUpdateFluxButtonState"); });
+}
+
+void MeetingController::callWindow(const char* slot)
+{
+    if (window)
+        QMetaObject::invokeMethod(window, slot, Qt::DirectConnection);
+}
+
+void MeetingController::logOnce(std::atomic<bool>& logged, const char* message)
+{
+    if (!logged.exchange(true))
+        qWarning("%s", message);
 }

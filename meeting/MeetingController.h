@@ -5,9 +5,15 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
 
 class MeetingStream;
 
@@ -17,10 +23,19 @@ class MeetingStream;
 //
 // Threads: the controller lives on the window's (GUI) thread; join(), leave() and the senders may
 // be called from any thread. The four channel callbacks, the dispatcher and the replies run on the
-// channel's thread; nothing there touches the window: work for it is posted by slot name as a
-// queued call, and the facade calls of a type 9 are posted to the controller's thread. Shared
-// values live in state() (see MeetingState for how they are made safe). sigFileRequestAccepted is
-// emitted on the channel's thread: connect it queued.
+// channel's thread; nothing there touches the window: work for it is posted as a queued call, and
+// the facade calls of a type 9 are posted to the controller's thread. Shared values live in
+// state() (see MeetingState for how they are made safe). sigFileRequestAccepted is emitted on the
+// channel's thread: connect it queued.
+//
+// A room is not trusted to pace itself. What it states (settings, stream parameters, full-screen
+// state) is coalesced: the latest value waits for one posted call of its kind, so a flood costs
+// the window one refresh per turn of its event loop. Answers nobody asked for (a screenshot
+// without a request, a file acceptance without an announcement) are dropped and logged once per
+// meeting. A meeting streams to one place: stream parameters while a stream is open are ignored,
+// so a room cannot make the client open connections without end. Replies to the room's queries
+// are not queued behind a long backlog of unsent bodies: a room that asks and does not read gets
+// no more answers until it reads.
 //
 // Lifetime: the window and the stream outlive the controller; the destructor ends the channel
 // and waits for its thread, so nothing is posted after it.
@@ -58,6 +73,9 @@ public:
     void sendNote(const QString& noteText);                    // 14
     void sendWebLink(const QString& url);                      // 15
 
+    // Replies to the room's queries wait behind at most this many unsent bodies.
+    static constexpr int kMaxQueuedBodiesForReply = 64;
+
     // The channel's callbacks (its thread).
     void onSocketConnected(Kov::Network::TcpSocket* channel);
     void onSocketConnectionFailed(Kov::Network::TcpSocket* channel);
@@ -68,12 +86,47 @@ signals:
     void sigFileRequestAccepted(int transferId);
 
 private:
+    struct StreamTarget
+    {
+        QString address;
+        quint16 port = 0;
+        quint32 id = 0;
+    };
+
     void post(const char* slot);
-    void startStream(Kov::Network::TcpSocket& channel, const QByteArray& body);
+    // Posts call to the controller's thread unless one posted with the same flag still waits.
+    void postOnce(std::atomic<bool>& posted, std::function<void()> call);
+    void postRefresh();
+    void callWindow(const char* slot);
+    void reply(Kov::Network::TcpSocket& channel, const QByteArray& body);
+    bool takeAnswer(std::atomic<bool>& awaited, const char* what);
+    bool takeFileAcceptance();
+    void takeSettings(const QByteArray& body);
+    void takeStreamParameters(Kov::Network::TcpSocket& channel, const QByteArray& body);
+    void startStream();
     void takeFullscreenState(const QByteArray& body);
+    void logOnce(std::atomic<bool>& logged, const char* message);
 
     QObject* window;
     MeetingStream& stream;
     MeetingState meetingState;
+
+    // What was asked of the room and not yet answered.
+    std::atomic<bool> captureAnswerAwaited{false};
+    std::atomic<int> fileAnswersAwaited{0};
+
+    // The room's latest statements, each waiting for its one posted call.
+    std::mutex pendingMutex; // guards the two values below; held only to copy them
+    std::optional<QJsonObject> pendingSettings;
+    std::optional<StreamTarget> pendingStream;
+    std::atomic<bool> settingsPosted{false};
+    std::atomic<bool> streamPosted{false};
+    std::atomic<bool> refreshPosted{false};
+
+    // Logged once per meeting.
+    std::atomic<bool> unaskedLogged{false};
+    std::atomic<bool> streamIgnoredLogged{false};
+    std::atomic<bool> repliesHeldLogged{false};
+
     Kov::Network::TcpSocket socket; // last: its thread ends before the members it uses go
 };

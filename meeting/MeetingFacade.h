@@ -19,7 +19,6 @@ public:
     virtual QString getGrabbedScreenName() = 0;
     virtual int getStreamedScreenWidth() = 0;
     virtual int getStreamedScreenHeight() = 0;
-    virtual bool isStreaming() = 0;
     virtual bool isPaused() = 0;
     virtual void pause() = 0;
     virtual void restart() = 0;

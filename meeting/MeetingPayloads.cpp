@@ -1,4 +1,5 @@
 #include "meeting/MeetingPayloads.h"
+#include "meeting/MeetingMessageType.h"
 #include "platform/JsonText.h"
 
 #include <QJsonArray>
@@ -31,6 +32,18 @@ QJsonDocument parse(const QByteArray& text)
     return JsonText::parse(text);
 }
 } // namespace
+
+int maxBodyBytes(qint32 type)
+{
+    switch (static_cast<MeetingMessageType>(type)) {
+    case MeetingMessageType::CaptureData:
+        return kMaxScreenshotBodyBytes;
+    case MeetingMessageType::AcceptedFileExtensions:
+        return kMaxExtensionListBodyBytes;
+    default:
+        return kMaxOtherBodyBytes;
+    }
+}
 
 std::optional<qint32> messageType(const QByteArray& body)
 {
@@ -104,7 +117,7 @@ MeetingSettings meetingSettings(const QJsonObject& settings)
     return result;
 }
 
-QStringList acceptedExtensions(const QByteArray& body)
+QStringList acceptedExtensions(const QByteArray& body, int maxCount)
 {
     const QJsonDocument document = parse(body.mid(kTypeBytes));
     QStringList extensions;
@@ -112,6 +125,8 @@ QStringList acceptedExtensions(const QByteArray& body)
         return extensions;
     const QJsonArray array = document.array();
     for (const QJsonValue& element : array) {
+        if (extensions.size() >= maxCount)
+            break;
         if (element.isString() && element.toString().size() <= kMaxExtensionChars)
             extensions.append(element.toString());
     }

@@ -9,8 +9,17 @@
 #include <optional>
 
 // Reading the bodies that a room sends on the control channel, as pure functions. Every body is
-// bounded by the channel's cap before it gets here; these functions only ever read it once.
+// bounded by its type's cap (maxBodyBytes) before it gets here; these functions only ever read it
+// once.
 namespace MeetingPayloads {
+
+// The longest body of each type the client takes: a room's screenshot (11) may be a PNG of a 4K
+// display; an extension list (18) holds a few thousand short names; every other message is a
+// small JSON object or nothing. The channel drops a longer body as it arrives.
+constexpr int kMaxScreenshotBodyBytes = 64 * 1024 * 1024;
+constexpr int kMaxExtensionListBodyBytes = 1024 * 1024;
+constexpr int kMaxOtherBodyBytes = 64 * 1024;
+int maxBodyBytes(qint32 type);
 
 // The type at offset 0; none for a body shorter than 4 bytes (it carries no complete type).
 std::optional<qint32> messageType(const QByteArray& body);
@@ -55,9 +64,10 @@ MeetingSettings meetingSettings(const QJsonObject& settings);
 // An accepted extension longer than this is no extension and is skipped.
 constexpr int kMaxExtensionChars = 255;
 
-// Type 18: the string elements of the JSON array that fills the rest of the body, in order;
-// nothing when it is no array. Elements that are not strings, or too long, are skipped.
-QStringList acceptedExtensions(const QByteArray& body);
+// Type 18: the string elements of the JSON array that fills the rest of the body, in order, at
+// most maxCount of them; nothing when it is no array. Elements that are not strings, or too long,
+// are skipped.
+QStringList acceptedExtensions(const QByteArray& body, int maxCount);
 
 struct FullscreenState
 {

@@ -7,6 +7,12 @@ void MeetingState::appendAcceptedExtensions(const QStringList& added)
     extensions.append(added.mid(0, qMax(0, room)));
 }
 
+int MeetingState::acceptedExtensionsRoom() const
+{
+    std::unique_lock<std::mutex> locker(mutex);
+    return qMax(0, kMaxAcceptedExtensions - extensions.size());
+}
+
 QStringList MeetingState::acceptedExtensions() const
 {
     std::unique_lock<std::mutex> locker(mutex);

@@ -22,6 +22,8 @@ public:
 
     // Appends in order, up to kMaxAcceptedExtensions in all; the rest is dropped.
     void appendAcceptedExtensions(const QStringList& extensions);
+    // How many more extensions the list takes.
+    int acceptedExtensionsRoom() const;
     QStringList acceptedExtensions() const;
 
     void setUserName(const QString& name);

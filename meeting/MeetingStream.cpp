@@ -19,6 +19,11 @@ void QuorviMeetingStream::streamTo(const QString& address, unsigned short port, 
     facade.streamTo(address, port, distantId, advancedMode);
 }
 
+bool QuorviMeetingStream::isStreaming()
+{
+    return facade.isStreaming();
+}
+
 std::unique_ptr<Quorvi> createMeetingFacade()
 {
     return std::make_unique<Quorvi>(std::make_unique<MouseKeyboard>());

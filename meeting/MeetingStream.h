@@ -17,6 +17,8 @@ public:
     virtual void start() = 0;
     virtual void streamTo(const QString& address, unsigned short port, unsigned int distantId,
                           bool advancedMode) = 0;
+    // A stream connection is open or being opened (a meeting streams to one place at a time).
+    virtual bool isStreaming() = 0;
 };
 
 // The facade of a meeting, driven through MeetingStream.
@@ -28,6 +30,7 @@ public:
     void start() override;
     void streamTo(const QString& address, unsigned short port, unsigned int distantId,
                   bool advancedMode) override;
+    bool isStreaming() override;
 
 private:
     Quorvi& facade;

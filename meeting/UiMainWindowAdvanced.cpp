@@ -33,6 +33,9 @@ namespace Plivora::Advanced {
 
 namespace {
 
+// A room's screenshot is at most 64 MiB: written within this even to a slow disk.
+constexpr int kPictureWriteWaitMs = 30000;
+
 const char* const kUploadButtons[] = {"ButttonUploadExplorer", "ButtonUploadCapture", "ButtonUploadWeb",
                                       "ButtonUploadNote"};
 
@@ -110,8 +113,10 @@ UiMainWindowAdvanced::~UiMainWindowAdvanced()
     // The channel's thread ends first, so that nothing is posted to a window being destroyed.
     controller.reset();
     facade->stop();
-    // The transfer threads post to this window: they end before it goes.
+    // The transfer threads and the picture writer post to this window: they end before it goes.
     cancelTransfers();
+    if (!pictureWriter.waitForDone(kPictureWriteWaitMs))
+        qWarning("toolbar: a screenshot is still being written after %d ms", kPictureWriteWaitMs);
 }
 
 MeetingState& UiMainWindowAdvanced::meetingState()

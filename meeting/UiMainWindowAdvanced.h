@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QVariant>
 
 #include <atomic>
@@ -230,6 +231,8 @@ private:
     std::unique_ptr<QTemporaryDir> temporaryDir;
     QString captureFolder;
     bool captureRequestPending = false;
+    // Writes the room's screenshot away from the GUI thread, one at a time.
+    QThreadPool pictureWriter;
     quint64 meetingNumber = 0; // counts ended meetings: a transfer's end from an earlier one is ignored
     std::shared_ptr<std::atomic<bool>> transfersCancelled; // of the current meeting
     std::vector<std::unique_ptr<QThread>> transferThreads;

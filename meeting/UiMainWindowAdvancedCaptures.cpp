@@ -33,6 +33,9 @@ void UiMainWindowAdvanced::stlButtonCaptureClicked()
 
 void UiMainWindowAdvanced::sltCaptureDone(QVariant data)
 {
+    // Only the answer to the one request: anything else would open a dialog nobody asked for.
+    if (!captureRequestPending)
+        return;
     if (transfers.transfersInProgress == 0)
         setControlVisible("LoaderImage", false);
     const QString proposal =
@@ -48,17 +51,29 @@ void UiMainWindowAdvanced::sltCaptureDone(QVariant data)
 
 void UiMainWindowAdvanced::sltCaptureDoneThread(QVariant data, QString path)
 {
+    // A picture of tens of megabytes on a slow disk would hold the toolbar: written by a worker,
+    // which reports a failure back here.
     const QByteArray bytes = data.toByteArray();
-    QFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                         file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    if (!written)
-        showMessage(tr("capture.error.write.title"), tr("capture.error.write.text").arg(path));
+    pictureWriter.setMaxThreadCount(1);
+    pictureWriter.start([this, bytes, path] {
+        QFile file(path);
+        const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                             file.write(bytes) == bytes.size() && file.flush();
+        file.close();
+        if (!written)
+            QMetaObject::invokeMethod(
+                this,
+                [this, path] {
+                    showMessage(tr("capture.error.write.title"), tr("capture.error.write.text").arg(path));
+                },
+                Qt::QueuedConnection);
+    });
 }
 
 void UiMainWindowAdvanced::sltCaptureRefused()
 {
+    if (!captureRequestPending)
+        return;
     setControlVisible("LoaderImage", false);
     captureRequestPending = false;
     showMessage(tr("capture.error.refused.title"), tr("capture.error.refused.text"));
@@ -66,6 +81,8 @@ void UiMainWindowAdvanced::sltCaptureRefused()
 
 void UiMainWindowAdvanced::sltCaptureGenericError()
 {
+    if (!captureRequestPending)
+        return;
     setControlVisible("LoaderImage", false);
     captureRequestPending = false;
     showMessage(tr("capture.error.generic.title"), tr("capture.error.generic.text"));

@@ -12,13 +12,27 @@ void FrameDecoder::append(const QByteArray& bytes)
         return;
     buffer.remove(0, consumed);
     consumed = 0;
-    buffer.append(bytes);
+    if (skipBytes == 0) {
+        buffer.append(bytes);
+        return;
+    }
+    // What is left of a skipped frame is dropped before it is kept.
+    const int dropped = int(qMin<qint64>(skipBytes, bytes.size()));
+    skipBytes -= dropped;
+    buffer.append(bytes.constData() + dropped, bytes.size() - dropped);
 }
 
 FrameDecoder::Status FrameDecoder::next(QByteArray* frame)
 {
     if (failed)
         return Status::Error;
+    if (skipBytes > 0) {
+        const int dropped = int(qMin<qint64>(skipBytes, buffer.size() - consumed));
+        consumed += dropped;
+        skipBytes -= dropped;
+        if (skipBytes > 0)
+            return Status::NeedMore;
+    }
     const int available = buffer.size() - consumed;
     if (available < kLengthBytes)
         return Status::NeedMore;
@@ -30,6 +44,20 @@ FrameDecoder::Status FrameDecoder::next(QByteArray* frame)
         buffer.clear();
         consumed = 0;
         return Status::Error;
+    }
+    if (kindLimit && length >= kLengthBytes) {
+        if (available - kLengthBytes < kLengthBytes)
+            return Status::NeedMore; // the kind is not there yet
+        const qint32 kind = qFromLittleEndian<qint32>(reinterpret_cast<const uchar*>(buffer.constData()) +
+                                                      consumed + kLengthBytes);
+        if (length > kindLimit(kind)) {
+            skippedFrameLength = length;
+            skippedFrameKind = kind;
+            const int held = qMin(available - kLengthBytes, length);
+            consumed += kLengthBytes + held;
+            skipBytes = length - held;
+            return Status::Skipped;
+        }
     }
     if (available - kLengthBytes < length)
         return Status::NeedMore;

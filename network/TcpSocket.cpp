@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <utility>
+
 namespace Kov::Network {
 
 namespace {
@@ -82,6 +84,11 @@ void TcpSocket::setClock(Clock newClock)
     clock = std::move(newClock);
 }
 
+void TcpSocket::setBodyLimit(std::function<int(qint32)> limit)
+{
+    bodyLimit = std::move(limit);
+}
+
 bool TcpSocket::connectToHost(const QHostAddress& address, unsigned short port)
 {
     // The stopped callback is the thread's last act, so a join right after it waits very little.
@@ -109,6 +116,12 @@ void TcpSocket::send(const QByteArray& body)
     sendQueue.append(body);
 }
 
+int TcpSocket::queuedBodyCount() const
+{
+    std::unique_lock<std::mutex> locker(queueMutex);
+    return sendQueue.size();
+}
+
 std::string TcpSocket::getDistantIP() const
 {
     std::unique_lock<std::mutex> locker(peerMutex);
@@ -124,6 +137,7 @@ void TcpSocket::run()
     lastSent = lastReceived = now();
     bodyIncomplete = false;
     readFailed = false;
+    skipLogged = false;
 
     socket.connectToHost(serverAddress, serverPort);
     connected = socket.waitForConnected(ConnectTimeoutMs);
@@ -139,6 +153,8 @@ void TcpSocket::run()
     }
 
     FrameDecoder decoder(MaxBodyBytes);
+    if (bodyLimit)
+        decoder.setKindLimit(bodyLimit);
     while (connected && !disconnectRequested) {
         if (!writeQueuedBodies(socket))
             break;
@@ -153,7 +169,7 @@ void TcpSocket::run()
         if (readFailed)
             break;
         const auto time = now();
-        if (time - lastReceived > std::chrono::milliseconds(SilenceLimitMs))
+        if (silent())
             break;
         if (bodyIncomplete && time - bodyStarted > std::chrono::milliseconds(BodyTimeoutMs))
             break;
@@ -171,13 +187,23 @@ void TcpSocket::run()
         stoppedCallback(this);
 }
 
+bool TcpSocket::silent() const
+{
+    return now() - lastReceived > std::chrono::milliseconds(SilenceLimitMs);
+}
+
 bool TcpSocket::writeQueuedBodies(QTcpSocket& socket)
 {
-    for (;;) {
+    // A pass writes for about one write's time at most, then reads: a peer that sends but does
+    // not read is still heard, and its queue does not hold the reading back.
+    QElapsedTimer pass;
+    pass.start();
+    while (!pass.hasExpired(WriteTimeoutMs)) {
         // A disconnection request stops the writing between bodies: what is left is dropped. So
         // does a lost connection: a long queue would otherwise be written into the closed socket
-        // body after body, and the meeting's end wait for it.
-        if (disconnectRequested || socket.state() != QAbstractSocket::ConnectedState)
+        // body after body, and the meeting's end wait for it. And so does silence: a peer that
+        // stopped reading and sending would otherwise keep the meeting open for a second a body.
+        if (disconnectRequested || socket.state() != QAbstractSocket::ConnectedState || silent())
             return false;
         QByteArray body;
         {
@@ -191,6 +217,7 @@ bool TcpSocket::writeQueuedBodies(QTcpSocket& socket)
         ++bodiesWritten;
         writeFrame(socket, body);
     }
+    return true;
 }
 
 void TcpSocket::takeReceivedFrames(QTcpSocket& socket, FrameDecoder& decoder)
@@ -201,8 +228,16 @@ void TcpSocket::takeReceivedFrames(QTcpSocket& socket, FrameDecoder& decoder)
     bool frameCompleted = false;
     QByteArray body;
     FrameDecoder::Status status;
-    while ((status = decoder.next(&body)) == FrameDecoder::Status::Frame) {
+    while ((status = decoder.next(&body)) == FrameDecoder::Status::Frame ||
+           status == FrameDecoder::Status::Skipped) {
         frameCompleted = true;
+        if (status == FrameDecoder::Status::Skipped) {
+            if (!std::exchange(skipLogged, true))
+                qWarning("control channel: a body of %d bytes of kind %d is above its cap, dropped (and any "
+                         "more on this connection)",
+                         decoder.skippedLength(), decoder.skippedKind());
+            continue;
+        }
         if (!body.isEmpty() && receiveCallback)
             receiveCallback(this, body);
     }
@@ -210,7 +245,7 @@ void TcpSocket::takeReceivedFrames(QTcpSocket& socket, FrameDecoder& decoder)
         readFailed = true; // the stream is out of step: nothing after this length can be trusted
         return;
     }
-    if (decoder.bufferedBytes() == 0) {
+    if (!decoder.frameInProgress()) {
         bodyIncomplete = false;
     } else if (!bodyIncomplete || frameCompleted) {
         bodyIncomplete = true;

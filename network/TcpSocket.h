@@ -35,8 +35,9 @@ namespace Kov::Network {
 // for the thread, so the callbacks' targets must outlive the socket or the connection.
 //
 // The connection ends on a disconnection request (queued bodies are then not written), on
-// SilenceLimitMs without any received byte, on a body still incomplete BodyTimeoutMs after its
-// length arrived, on a negative length or one above MaxBodyBytes, and when the peer goes away.
+// SilenceLimitMs without any received byte (also while a long queue is being written), on a body still
+// incomplete BodyTimeoutMs after its length arrived, on a negative length or one above MaxBodyBytes, and when
+// the peer goes away.
 class TcpSocket : public QThread
 {
     Q_OBJECT
@@ -69,6 +70,9 @@ public:
     void setReceivePacketCallback(ReceiveCallback callback);
     // Time of the keep-alive, silence and body limits (the steady clock unless a test drives it).
     void setClock(Clock clock);
+    // The cap of a body by its first four bytes (its kind), below MaxBodyBytes: a longer body is
+    // dropped as it arrives and the connection goes on. Without it every body may reach the cap.
+    void setBodyLimit(std::function<int(qint32 kind)> limit);
 
     // Empties the send queue and starts the thread towards address and port. Waits briefly for
     // the thread of an earlier connection that is ending; false (nothing started) when it still
@@ -76,6 +80,8 @@ public:
     bool connectToHost(const QHostAddress& address, unsigned short port);
     // Queues one body; returns at once. An empty body is not queued: it would read as a keep-alive.
     void send(const QByteArray& body);
+    // Bodies queued and not yet handed to the connection.
+    int queuedBodyCount() const;
     bool isConnected() const { return connected; }
     // Bodies of the current (or last) connection handed to its socket, including one that found
     // the connection gone. The toolkit drops a write into a lost connection without a word: this
@@ -91,6 +97,7 @@ protected:
 
 private:
     bool writeQueuedBodies(QTcpSocket& socket);
+    bool silent() const;
     void takeReceivedFrames(QTcpSocket& socket, FrameDecoder& decoder);
     std::chrono::steady_clock::time_point now() const { return clock(); }
 
@@ -98,6 +105,7 @@ private:
     SocketCallback failedCallback;
     SocketCallback stoppedCallback;
     ReceiveCallback receiveCallback;
+    std::function<int(qint32)> bodyLimit;
     Clock clock;
 
     QHostAddress serverAddress;
@@ -119,6 +127,7 @@ private:
     std::chrono::steady_clock::time_point bodyStarted;
     bool bodyIncomplete = false;
     bool readFailed = false;
+    bool skipLogged = false;
 };
 
 } // namespace Kov::Network

@@ -61,7 +61,16 @@ int readString(const QByteArray& text, int at, QString* decoded)
 
 } // namespace
 
-bool hasRepeatedKey(const QByteArray& text)
+namespace {
+
+enum class Verdict
+{
+    Readable,
+    RepeatedKey,
+    TooDeep,
+};
+
+Verdict scan(const QByteArray& text)
 {
     struct Level
     {
@@ -77,16 +86,17 @@ bool hasRepeatedKey(const QByteArray& text)
             i = readString(text, i, &string);
             if (!levels.empty() && levels.back().object && levels.back().expectingKey) {
                 if (!levels.back().keys.insert(string).second)
-                    return true;
+                    return Verdict::RepeatedKey;
                 levels.back().expectingKey = false;
             }
             break;
         }
         case '{':
-            levels.push_back({true, true, {}});
-            break;
         case '[':
-            levels.push_back({false, false, {}});
+            // Checked before the level is kept: the scan's memory stays bounded whatever the text.
+            if (int(levels.size()) >= kMaxDepth)
+                return Verdict::TooDeep;
+            levels.push_back({text[i] == '{', text[i] == '{', {}});
             break;
         case '}':
         case ']':
@@ -101,12 +111,24 @@ bool hasRepeatedKey(const QByteArray& text)
             break;
         }
     }
-    return false;
+    return Verdict::Readable;
+}
+
+} // namespace
+
+bool hasRepeatedKey(const QByteArray& text)
+{
+    return scan(text) == Verdict::RepeatedKey;
+}
+
+bool isTooDeep(const QByteArray& text)
+{
+    return scan(text) == Verdict::TooDeep;
 }
 
 QJsonDocument parse(const QByteArray& text)
 {
-    if (hasRepeatedKey(text))
+    if (scan(text) != Verdict::Readable)
         return QJsonDocument();
     return QJsonDocument::fromJson(text);
 }

@@ -102,6 +102,7 @@ QString UpdateManager::downloadUpdate(const ProgressCallback& progress)
             case FrameDecoder::Status::Error:
                 return false;
             case FrameDecoder::Status::NeedMore:
+            case FrameDecoder::Status::Skipped: // only with a cap per kind, which is not set here
                 break;
             }
             const QByteArray bytes = connection.readSome(frameLimit, limits.transferTimeoutMs);

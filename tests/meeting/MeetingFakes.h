@@ -67,7 +67,10 @@ public:
                 .arg(port)
                 .arg(distantId)
                 .arg(advancedMode ? "true" : "false"));
+        streaming = true;
     }
+    bool isStreaming() override { return streaming; }
+    bool streaming = false; // from the first streamTo on, until the test says otherwise
 
 private:
     void add(const QString& call)

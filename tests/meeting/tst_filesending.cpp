@@ -185,6 +185,7 @@ private slots:
     void roomScreenshotUnwritableIsReported();
     void roomScreenshotOneRequestAtATime_data();
     void roomScreenshotOneRequestAtATime();
+    void roomScreenshotAnswersWithoutRequestOpenNothing();
     void refusalDuringTransferHidesLoader();
     void localScreenshotsDuringTransfer();
     void localScreenshotWithoutMatchingScreen();
@@ -413,9 +414,12 @@ void TestFileSending::roomScreenshotSaveProposals()
     QTRY_COMPARE(f.dialogs->asked.size(), 1);
     QCOMPARE(f.dialogs->asked.last(), "save|capture.save.title|/" + name + "|capture.save.filter");
     QVERIFY(!f.loaderShown());
-    QFile first(folder + "/first.png");
-    QVERIFY(first.open(QIODevice::ReadOnly));
-    QCOMPARE(first.readAll(), picture.toLatin1());
+    // Written by a worker, so that a large picture does not hold the toolbar.
+    const auto firstContent = [&folder] {
+        QFile first(folder + "/first.png");
+        return first.open(QIODevice::ReadOnly) ? first.readAll() : QByteArray();
+    };
+    QTRY_COMPARE(firstContent(), picture.toLatin1());
 
     f.window->stlButtonCaptureClicked();
     QCOMPARE(f.next(), QString("10"));
@@ -446,6 +450,8 @@ void TestFileSending::roomScreenshotUnwritableIsReported()
     FileFixture f;
     QVERIFY(f.join());
     f.dialogs->saveAnswer = f.files.path() + "/no such folder/shot.png";
+    f.window->stlButtonCaptureClicked();
+    QCOMPARE(f.next(), QString("10"));
     f.room.sendBody(MeetingMessages::body(Type::CaptureData, "png"));
     QTRY_COMPARE(f.dialogs->messages.size(), 1);
     QCOMPARE(f.dialogs->messages.first(), QString("capture.error.write.title|capture.error.write.text"));
@@ -481,6 +487,18 @@ void TestFileSending::roomScreenshotOneRequestAtATime()
     QCOMPARE(f.next(), QString("10"));
 }
 
+// Screenshot answers that reach the toolbar without its request (a room's own doing) open nothing.
+void TestFileSending::roomScreenshotAnswersWithoutRequestOpenNothing()
+{
+    FileFixture f;
+    QVERIFY(f.join());
+    f.window->sltCaptureDone(QVariant(QByteArray("png")));
+    f.window->sltCaptureRefused();
+    f.window->sltCaptureGenericError();
+    QCOMPARE(f.dialogs->asked, QStringList());
+    QCOMPARE(f.dialogs->messages, QStringList());
+}
+
 void TestFileSending::refusalDuringTransferHidesLoader()
 {
     FileFixture f;
@@ -490,6 +508,8 @@ void TestFileSending::refusalDuringTransferHidesLoader()
     f.accept(3);
     auto transfer = f.openTransfer(3);
     QVERIFY(transfer);
+    f.window->stlButtonCaptureClicked();
+    QCOMPARE(f.next(), QString("10"));
     f.room.sendBody(MeetingMessages::body(Type::CaptureRefused));
     QTRY_COMPARE(f.dialogs->messages.size(), 1);
     QVERIFY(!f.loaderShown());

@@ -1,5 +1,6 @@
 #include "meeting/MeetingController.h"
 #include "meeting/MeetingMessages.h"
+#include "network/TcpSocket.h"
 
 #include "MeetingFakes.h"
 #include "RawRoom.h"
@@ -9,11 +10,13 @@
 #include <QSysInfo>
 #include <QtTest>
 
+using Kov::Network::TcpSocket;
+
 namespace {
 // A body the room sends after the one under test: its window call marks that everything the
-// client did for the earlier body has been posted.
-const QByteArray marker = QByteArray::fromHex("0c000000");
-const QString markerCall = QStringLiteral("sltCaptureRefused()");
+// client did for the earlier body has been posted. (A full-screen state: it always refreshes.)
+const QByteArray marker = QByteArray::fromHex("18000000") + "{}";
+const QString markerCall = QStringLiteral("sltUpdateFluxButtonState()");
 
 QByteArray body(const char* typeHex, const QByteArray& payload = QByteArray())
 {
@@ -41,6 +44,11 @@ private slots:
     void settingsReachTheWindow();
     void captureAnswersReachTheWindow_data();
     void captureAnswersReachTheWindow();
+    void unaskedCaptureAnswersAreIgnored();
+    void floodOfStatementsIsCoalesced();
+    void streamParametersWhileStreamingAreIgnored();
+    void repliesWaitBehindABoundedQueue_data();
+    void repliesWaitBehindABoundedQueue();
     void fullscreenStateClearsTheRequest_data();
     void fullscreenStateClearsTheRequest();
     void fileRequestAccepted_data();
@@ -280,8 +288,106 @@ void TestMeetingController::captureAnswersReachTheWindow()
     QFETCH(QByteArray, bodyHex);
     QFETCH(QString, call);
     QVERIFY(join());
+    controller->sendCaptureRequest();
+    QCOMPARE(room->readBody().toHex(), QByteArray("0a000000"));
     room->sendBody(QByteArray::fromHex(bodyHex));
-    QTRY_COMPARE(window->calls, QStringList{call});
+    // One request, one answer: the same answer again reaches nothing.
+    room->sendBody(QByteArray::fromHex(bodyHex));
+    room->sendBody(marker);
+    QTRY_COMPARE(window->calls, (QStringList{call, markerCall}));
+}
+
+// A room that answers what nobody asked: no screenshot was requested, so no dialog may open.
+void TestMeetingController::unaskedCaptureAnswersAreIgnored()
+{
+    QVERIFY(join());
+    for (int i = 0; i < 100; ++i) {
+        room->sendBody(QByteArray::fromHex("0b00000089504e47"));
+        room->sendBody(QByteArray::fromHex("0c000000"));
+        room->sendBody(QByteArray::fromHex("0d000000"));
+    }
+    room->sendBody(marker);
+    QTRY_COMPARE(window->calls, QStringList{markerCall});
+    // Asking afterwards still works.
+    controller->sendCaptureRequest();
+    room->sendBody(QByteArray::fromHex("0c000000"));
+    QTRY_COMPARE(window->calls, (QStringList{markerCall, "sltCaptureRefused()"}));
+}
+
+// What a room states is coalesced: with the window's thread busy, a flood of settings, full-screen
+// states and stream parameters costs one call of each kind, carrying the latest value.
+void TestMeetingController::floodOfStatementsIsCoalesced()
+{
+    TcpSocket& channel = controller->channel();
+    for (int i = 0; i < 1000; ++i) {
+        controller->onSocketMessageReceived(
+            &channel, body("10000000", R"({"version": "1", "device_name": "Room )" + QByteArray::number(i) +
+                                           R"(", "allowDistantScreenshot": true})"));
+        controller->onSocketMessageReceived(
+            &channel, body("18000000", R"({"allowFullscreen": true, "isInFullscreen": false})"));
+        controller->onSocketMessageReceived(&channel,
+                                            body("09000000", R"({"Port": )" + QByteArray::number(20000 + i) +
+                                                                 R"(, "ID": 7, "Ip": "10.0.0.1"})"));
+    }
+    // The stream's start refreshes the buttons once more, after it.
+    const QStringList calls{"sltSettingsReceived(Room 999, screenshots on, full screen off)",
+                            "sltUpdateFluxButtonState()", "sltUpdateFluxButtonState()"};
+    QTRY_COMPARE(window->calls, calls);
+    QCOMPARE(stream->calls, (QStringList{"remoteInteractionActived(false)", "start()",
+                                         "streamTo(10.0.0.1, 20999, 7, true)"}));
+    QTest::qWait(50); // a second round of calls would come right after the first
+    QCOMPARE(window->calls, calls);
+
+    // Once the window has taken them, the next statement is posted again.
+    controller->onSocketMessageReceived(&channel, body("10000000", R"({"device_name": "Room B"})"));
+    QTRY_COMPARE(window->calls.size(), 4);
+    QCOMPARE(window->calls.last(),
+             QStringLiteral("sltSettingsReceived(Room B, screenshots off, full screen off)"));
+}
+
+// A meeting streams to one place: stream parameters while a stream is open start nothing.
+void TestMeetingController::streamParametersWhileStreamingAreIgnored()
+{
+    QVERIFY(join());
+    room->sendBody(body("09000000", R"({"Port": 27611, "ID": 7, "Ip": "127.0.0.3"})"));
+    QTRY_COMPARE(stream->calls.size(), 3);
+    for (int port = 27612; port < 27662; ++port)
+        room->sendBody(
+            body("09000000", R"({"Port": )" + QByteArray::number(port) + R"(, "ID": 7, "Ip": "127.0.0.4"})"));
+    // An asked answer, posted after everything the parameters posted (the refreshes coalesce, so
+    // they mark nothing).
+    controller->sendCaptureRequest();
+    QCOMPARE(room->readBody().toHex(), QByteArray("0a000000"));
+    room->sendBody(QByteArray::fromHex("0c000000"));
+    QTRY_VERIFY(window->calls.contains("sltCaptureRefused()"));
+    QCOMPARE(stream->calls.size(), 3);
+
+    // Once that stream has ended, the next parameters start one again.
+    stream->streaming = false;
+    room->sendBody(body("09000000", R"({"Port": 27700, "ID": 8, "Ip": "127.0.0.4"})"));
+    QTRY_COMPARE(stream->calls.size(), 6);
+    QCOMPARE(stream->calls.last(), QStringLiteral("streamTo(127.0.0.4, 27700, 8, true)"));
+}
+
+// Queries that a room sends without reading the answers: what waits for it stays bounded.
+void TestMeetingController::repliesWaitBehindABoundedQueue_data()
+{
+    QTest::addColumn<QByteArray>("queryHex");
+    QTest::newRow("remote-control queries") << QByteArray("15000000");
+    QTest::newRow("greetings") << QByteArray("01000000");
+}
+
+void TestMeetingController::repliesWaitBehindABoundedQueue()
+{
+    QFETCH(QByteArray, queryHex);
+    // Not connected: nothing is written, so the queue shows what the dispatcher asked for.
+    TcpSocket& channel = controller->channel();
+    for (int i = 0; i < 10000; ++i)
+        controller->onSocketMessageReceived(&channel, QByteArray::fromHex(queryHex));
+    QCOMPARE(channel.queuedBodyCount(), MeetingController::kMaxQueuedBodiesForReply);
+    // The user's own messages are never dropped.
+    controller->sendNote(QStringLiteral("kept"));
+    QCOMPARE(channel.queuedBodyCount(), MeetingController::kMaxQueuedBodiesForReply + 1);
 }
 
 void TestMeetingController::fullscreenStateClearsTheRequest_data()
@@ -319,20 +425,31 @@ void TestMeetingController::fileRequestAccepted_data()
     QTest::addColumn<QByteArray>("bodyHex");
     QTest::addColumn<QList<int>>("ids");
 
-    QTest::newRow("id 42") << QByteArray("070000002a000000") << QList<int>{42};
-    QTest::newRow("negative id") << QByteArray("07000000fbffffff") << QList<int>{-5};
-    QTest::newRow("7 bytes: ignored") << QByteArray("07000000010000") << QList<int>{};
+    QTest::addColumn<int>("announced"); // files announced before the answers
+
+    QTest::newRow("id 42") << QByteArray("070000002a000000") << QList<int>{42} << 1;
+    QTest::newRow("negative id") << QByteArray("07000000fbffffff") << QList<int>{-5} << 1;
+    QTest::newRow("7 bytes: ignored") << QByteArray("07000000010000") << QList<int>{} << 1;
+    QTest::newRow("nothing announced: ignored") << QByteArray("070000002a000000") << QList<int>{} << 0;
+    QTest::newRow("one answer for each announcement")
+        << QByteArray("070000002a000000070000002b000000070000002c000000") << QList<int>{42, 43} << 2;
 }
 
 void TestMeetingController::fileRequestAccepted()
 {
     QFETCH(QByteArray, bodyHex);
+    QFETCH(int, announced);
     QList<int> ids;
     connect(
         controller.get(), &MeetingController::sigFileRequestAccepted, window.get(),
         [&ids](int id) { ids.append(id); }, Qt::QueuedConnection);
     QVERIFY(join());
-    room->sendBody(QByteArray::fromHex(bodyHex));
+    for (int i = 0; i < announced; ++i)
+        controller->sendFileRequest(QStringLiteral("a.pdf"));
+    const QByteArray bodies = QByteArray::fromHex(bodyHex);
+    // Several answers of 8 bytes each, or one shorter body.
+    for (int at = 0; at < bodies.size(); at += 8)
+        room->sendBody(bodies.mid(at, 8));
     room->sendBody(marker);
     QTRY_COMPARE(window->calls, QStringList{markerCall});
     QTEST(ids, "ids");

@@ -230,12 +230,14 @@ void TestMeetingMessages::acceptedExtensions_data()
     QTest::newRow("other elements skipped")
         << "[\"pdf\", 3, null, [\"png\"], \"" + QByteArray(256, 'x') + "\", \"docx\"]"
         << QStringList{"pdf", "docx"};
+    QTest::newRow("cut at the room left")
+        << QByteArray(R"(["a", "b", 1, "c", "d", "e"])") << QStringList{"a", "b", "c"};
 }
 
 void TestMeetingMessages::acceptedExtensions()
 {
     QFETCH(QByteArray, rest);
-    QTEST(MeetingPayloads::acceptedExtensions(QByteArray::fromHex("12000000") + rest), "extensions");
+    QTEST(MeetingPayloads::acceptedExtensions(QByteArray::fromHex("12000000") + rest, 3), "extensions");
 }
 
 void TestMeetingMessages::fullscreenState_data()

@@ -173,6 +173,9 @@ private slots:
     void disconnectDropsQueuedBodiesAndReconnects();
     void lostConnectionStopsTheWriting();
     void failedConnectReportsFailedThenStopped();
+    void silenceEndsTheWritingOfALongQueue();
+    void peerThatSendsButDoesNotReadIsHeard();
+    void bodyAboveItsKindsCapIsDroppedAndTheChannelGoesOn();
 };
 
 void TestControlChannelSocket::keepAliveAfterTwoHundredMsWithoutSending()
@@ -413,6 +416,64 @@ void TestControlChannelSocket::failedConnectReportsFailedThenStopped()
     QVERIFY(channel.waitStopped());
     QCOMPARE(channel.recordedEvents(), (QStringList{"failed", "stopped"}));
     QVERIFY(!channel.socket.isConnected());
+}
+
+namespace {
+// The peer stops reading (its toolkit socket would otherwise take everything in while the test
+// waits) and the channel queues more than the connection holds: once its buffers are full, each
+// write waits its whole time-out.
+void queueMoreThanThePeerTakes(Channel& channel)
+{
+    channel.peer->setReadBufferSize(1);
+    for (int i = 0; i < 40; ++i)
+        channel.socket.send(QByteArray(4 * 1024 * 1024, 'q'));
+}
+} // namespace
+
+// A room that asked for many answers, then stopped reading and sending: the meeting ends at the
+// silence limit, not after a second for each queued body.
+void TestControlChannelSocket::silenceEndsTheWritingOfALongQueue()
+{
+    Channel channel;
+    QVERIFY(channel.open());
+    queueMoreThanThePeerTakes(channel);
+    QThread::msleep(200); // the writing is under way
+    channel.virtualMs = TcpSocket::SilenceLimitMs + 1;
+    QVERIFY(channel.waitStopped(3000));
+    QVERIFY(channel.socket.writtenBodyCount() < 40);
+}
+
+// While a long queue waits for a peer that does not read, what the peer sends still arrives, so
+// a room that talks is not taken for a silent one.
+void TestControlChannelSocket::peerThatSendsButDoesNotReadIsHeard()
+{
+    Channel channel;
+    QVERIFY(channel.open());
+    queueMoreThanThePeerTakes(channel);
+    for (int step = 1; step <= 2; ++step) {
+        const QByteArray ping = "ping " + QByteArray::number(step);
+        channel.write(QByteArray::fromHex("06000000") + ping);
+        QTRY_VERIFY_WITH_TIMEOUT(channel.receivedBodies().contains(ping), 4000);
+        channel.virtualMs += 15000; // 30 s in all: more than the silence limit, but never silent for it
+    }
+    QVERIFY(channel.socket.isConnected());
+    QCOMPARE(channel.stoppedAtMs.load(), qint64(-1));
+}
+
+// A kind with a small cap: a longer body of that kind is dropped as it arrives, without ending
+// the connection, and the bodies after it are read in step.
+void TestControlChannelSocket::bodyAboveItsKindsCapIsDroppedAndTheChannelGoesOn()
+{
+    Channel channel;
+    channel.socket.setBodyLimit([](qint32 kind) { return kind == 16 ? 64 : TcpSocket::MaxBodyBytes; });
+    QVERIFY(channel.open());
+    QByteArray oversize = QByteArray::fromHex("10000000") + QByteArray(1 << 20, '[');
+    QByteArray length(4, '\0');
+    qToLittleEndian<qint32>(oversize.size(), length.data());
+    const QByteArray small = QByteArray::fromHex("10000000") + "{}";
+    channel.write(length + oversize + QByteArray::fromHex("06000000") + small);
+    QTRY_COMPARE(channel.receivedBodies(), QList<QByteArray>{small});
+    QVERIFY(channel.socket.isConnected());
 }
 
 QTEST_GUILESS_MAIN(TestControlChannelSocket)

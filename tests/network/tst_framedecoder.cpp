@@ -9,6 +9,8 @@ class FrameDecoderTest : public QObject
 private slots:
     void decodesFrames_data();
     void decodesFrames();
+    void skipsFramesAboveTheirKindsCap_data();
+    void skipsFramesAboveTheirKindsCap();
 };
 
 // Chunks arrive one after the other; after each, every whole frame is taken out.
@@ -77,6 +79,65 @@ void FrameDecoderTest::decodesFrames()
         QByteArray frame;
         QCOMPARE(decoder.next(&frame), FrameDecoder::Status::Error);
     }
+}
+
+// Kind 1 may be 6 bytes long, every other kind 100: a frame of kind 1 above 6 bytes is dropped
+// as it arrives and the frames after it are read in step.
+void FrameDecoderTest::skipsFramesAboveTheirKindsCap_data()
+{
+    QTest::addColumn<QList<QByteArray>>("chunksHex");
+    QTest::addColumn<QList<QByteArray>>("framesHex");
+    QTest::addColumn<int>("skipped");
+    QTest::addColumn<bool>("inProgress"); // a frame has begun and is not over
+    QTest::addColumn<bool>("failed");
+    using Chunks = QList<QByteArray>;
+    QTest::newRow("within its kind's cap")
+        << Chunks{"0600000001000000aabb"} << Chunks{"01000000aabb"} << 0 << false << false;
+    QTest::newRow("above it, whole, then a good frame") << Chunks{"0700000001000000aabbcc"
+                                                                  "0500000002000000ee"}
+                                                        << Chunks{"02000000ee"} << 1 << false << false;
+    QTest::newRow("above it, in pieces, then a short frame")
+        << Chunks{"0a000000", "01000000", "aabb", "ccddeeff0100000041"} << Chunks{"41"} << 1 << false
+        << false;
+    QTest::newRow("the kind split across chunks")
+        << Chunks{"07000000", "0100", "0000aabbcc"} << Chunks{} << 1 << false << false;
+    QTest::newRow("above it, not over yet") << Chunks{"0a00000001000000aa"} << Chunks{} << 1 << true << false;
+    QTest::newRow("another kind at the overall cap")
+        << Chunks{"0800000002000000aabbccdd"} << Chunks{"02000000aabbccdd"} << 0 << false << false;
+    QTest::newRow("shorter than a kind: not held to one")
+        << Chunks{"0200000001ff"} << Chunks{"01ff"} << 0 << false << false;
+    QTest::newRow("two skipped in a row")
+        << Chunks{"0700000001000000aabbcc0800000001000000aabbccdd"} << Chunks{} << 2 << false << false;
+    QTest::newRow("the overall cap still refuses the length")
+        << Chunks{"c800000001000000"} << Chunks{} << 0 << false << true;
+}
+
+void FrameDecoderTest::skipsFramesAboveTheirKindsCap()
+{
+    QFETCH(QList<QByteArray>, chunksHex);
+    FrameDecoder decoder(100);
+    decoder.setKindLimit([](qint32 kind) { return kind == 1 ? 6 : 100; });
+    QList<QByteArray> frames;
+    int skipped = 0;
+    FrameDecoder::Status status = FrameDecoder::Status::NeedMore;
+    for (const QByteArray& chunk : chunksHex) {
+        decoder.append(QByteArray::fromHex(chunk));
+        QByteArray frame;
+        while ((status = decoder.next(&frame)) == FrameDecoder::Status::Frame ||
+               status == FrameDecoder::Status::Skipped) {
+            if (status == FrameDecoder::Status::Frame) {
+                frames.append(frame.toHex());
+            } else {
+                ++skipped;
+                QCOMPARE(decoder.skippedKind(), 1);
+                QVERIFY(decoder.skippedLength() > 6);
+            }
+        }
+    }
+    QTEST(frames, "framesHex");
+    QTEST(skipped, "skipped");
+    QTEST(decoder.frameInProgress(), "inProgress");
+    QTEST(status == FrameDecoder::Status::Error, "failed");
 }
 
 QTEST_GUILESS_MAIN(FrameDecoderTest)

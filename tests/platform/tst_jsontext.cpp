@@ -50,6 +50,33 @@ private slots:
         const QByteArray objects = QByteArray("{\"k\":").repeated(depth) + "1" + QByteArray(depth, '}');
         QVERIFY(!JsonText::hasRepeatedKey(objects));
     }
+
+    // The scan keeps a record per open level: past the depth the reader takes, it stops there.
+    void depthLimit_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("tooDeep");
+        const int limit = JsonText::kMaxDepth;
+        QTest::newRow("arrays at the limit") << QByteArray(limit, '[') + QByteArray(limit, ']') << false;
+        QTest::newRow("arrays one deeper") << QByteArray(limit + 1, '[') + QByteArray(limit + 1, ']') << true;
+        QTest::newRow("objects one deeper")
+            << QByteArray("{\"k\":").repeated(limit + 1) + "1" + QByteArray(limit + 1, '}') << true;
+        QTest::newRow("deep, then closed: depth counts, not brackets")
+            << (QByteArray(limit, '[') + QByteArray(limit, ']')).repeated(3) << false;
+        QTest::newRow("brackets inside a string") << "[\"" + QByteArray(2 * limit, '[') + "\"]" << false;
+        QTest::newRow("an unclosed text of brackets") << QByteArray(8 * 1024 * 1024, '[') << true;
+    }
+
+    void depthLimit()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, tooDeep);
+        QCOMPARE(JsonText::isTooDeep(text), tooDeep);
+        // What the toolkit reads at the limit still reads; past it nothing does.
+        QCOMPARE(JsonText::parse(text).isNull(), tooDeep || QJsonDocument::fromJson(text).isNull());
+        if (tooDeep)
+            QVERIFY(JsonText::parse(text).isNull());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestJsonText)
