@@ -15,6 +15,7 @@
 #include <QDropEvent>
 #include <QJsonDocument>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -195,6 +196,7 @@ private slots:
     void droppedFileThatCannotBeRead();
     void unansweredAnnouncementIsGivenUpAfterSixtySeconds_data();
     void unansweredAnnouncementIsGivenUpAfterSixtySeconds();
+    void neverAnsweredAnnouncementCostsOneMoreItem();
     void meetingEndCancelsRunningTransfers();
     void destructorWaitsForRunningTransfers();
 };
@@ -672,8 +674,12 @@ void TestFileSending::unansweredAnnouncementIsGivenUpAfterSixtySeconds()
     QCOMPARE(f.dialogs->messages, QStringList{"sendFile.error.failed.title|sendFile.error.failed.text"});
     QCOMPARE(f.window->fileTransfers().fileQueue.size(), 1);
     QVERIFY(f.loaderShown());
-    // The item announced now is accepted and sent; the one given up is not.
+    // The item announced now is accepted and sent; the one given up is not. The room answers in
+    // order: its late answer to a.pdf comes first, and starts nothing (the first transfer that
+    // opens carries 12).
     QCOMPARE(f.next(), thenAnnounced.first());
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("file acceptance 11 dropped"));
+    f.accept(11);
     f.accept(12);
     auto transfer = f.openTransfer(12);
     QVERIFY(transfer);
@@ -688,6 +694,41 @@ void TestFileSending::unansweredAnnouncementIsGivenUpAfterSixtySeconds()
     QTRY_VERIFY(!f.loaderShown());
     QVERIFY(f.window->fileTransfers().fileQueue.isEmpty());
     QCOMPARE(f.dialogs->messages.size(), 1);
+}
+
+void TestFileSending::neverAnsweredAnnouncementCostsOneMoreItem()
+{
+    // The room never answers a.pdf: its answer to b.pdf is taken for a.pdf's and dropped, b.pdf is
+    // given up in turn, and c.pdf goes. The user is told of both by name.
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(PLIVORA_LANGUAGES_DIR "/plivoraclient_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    auto removeTranslator = qScopeGuard([&english] { QCoreApplication::removeTranslator(&english); });
+    FileFixture f;
+    QVERIFY(f.joinWithExtensions({"pdf"}));
+    f.drop({QUrl::fromLocalFile(f.makeFile("a.pdf", 10)), QUrl::fromLocalFile(f.makeFile("b.pdf", 20)),
+            QUrl::fromLocalFile(f.makeFile("c.pdf", 30))});
+    QCOMPARE(f.next(), QString("6 a.pdf"));
+    f.time.setMs(60000);
+    f.window->tick();
+    QCOMPARE(f.next(), QString("6 b.pdf"));
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("file acceptance 21 dropped"));
+    f.accept(21);
+    QVERIFY(!f.room.acceptConnection(300));
+    f.time.setMs(119999);
+    f.window->tick();
+    QVERIFY(f.sentNothing());
+    f.time.setMs(120000);
+    f.window->tick();
+    QCOMPARE(f.next(), QString("6 c.pdf"));
+    f.accept(22);
+    auto transfer = f.openTransfer(22);
+    QVERIFY(transfer);
+    QCOMPARE(FileFixture::finishTransfer(*transfer).size(), 30);
+    QTRY_VERIFY(!f.loaderShown());
+    QVERIFY(f.window->fileTransfers().fileQueue.isEmpty());
+    QCOMPARE(f.dialogs->messages, QStringList({"File not sent|a.pdf did not reach the room.",
+                                               "File not sent|b.pdf did not reach the room."}));
 }
 
 void TestFileSending::meetingEndCancelsRunningTransfers()
