@@ -143,9 +143,9 @@ void UiMainWindowAdvanced::sendFileThread(quint32 transferId, const QString& pat
 void UiMainWindowAdvanced::finishTransfer(SendFileType kind, quint64 meeting, const QString& fileName,
                                           FileTransfer::Outcome outcome)
 {
-    if (meeting != meetingNumber)
-        return; // a transfer of a meeting that has ended
-    onTransferDone(kind);
+    // A transfer of a meeting that has ended leaves the queues of the current one alone.
+    if (meeting == meetingNumber)
+        onTransferDone(kind);
     if (outcome != FileTransfer::Outcome::Sent && outcome != FileTransfer::Outcome::Cancelled)
         reportNotSent(fileName);
 }
