@@ -1,16 +1,13 @@
 // The bodies a room sends on the control channel, dispatched as the meeting does into a window and
-// a stream that record what they are asked. The input is a run of framed bodies, as on the wire.
+// a stream that record what they are asked. The input is a run of framed bodies, as on the wire,
+// cut out with the channel's own cap: every body the channel hands to the meeting reaches it here,
+// and the JSON in them is read as the meeting reads it (MeetingPayloads, through JsonText); the
+// recording window reads the settings as the toolbar does.
 #include "FuzzApplication.h"
 #include "meeting/MeetingController.h"
 #include "meeting/MeetingFakes.h"
-#include "meeting/MeetingPayloads.h"
 #include "network/FrameDecoder.h"
-
-#include <QJsonObject>
-
-namespace {
-constexpr int kMaxBodyBytes = 1 << 20;
-}
+#include "network/TcpSocket.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -19,16 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RecordingStream stream;
     {
         MeetingController controller(&window, stream);
-        FrameDecoder decoder(kMaxBodyBytes);
+        FrameDecoder decoder(Kov::Network::TcpSocket::MaxBodyBytes);
         decoder.append(QByteArray(reinterpret_cast<const char*>(data), int(size)));
         QByteArray body;
-        while (decoder.next(&body) == FrameDecoder::Status::Frame) {
+        // Each body goes only to the readers of its type, as in the client: a large body of one
+        // type is not read again as every other (the fuzzer changes the type field itself).
+        while (decoder.next(&body) == FrameDecoder::Status::Frame)
             controller.onSocketMessageReceived(&controller.channel(), body);
-            if (const auto settings = MeetingPayloads::serverSettingsObject(body))
-                MeetingPayloads::meetingSettings(*settings);
-            MeetingPayloads::fullscreenState(body);
-            MeetingPayloads::streamParameters(body);
-        }
+        // The window's part: the settings object is read as the toolbar reads it.
         application.processEvents();
     }
     application.processEvents();

@@ -50,6 +50,14 @@ QByteArray le32(qint32 value)
     return bytes;
 }
 
+// The text followed by blanks up to bytes (JSON allows them after the value).
+QByteArray paddedTo(QByteArray text, int bytes)
+{
+    if (text.size() < bytes)
+        text.append(QByteArray(bytes - text.size(), ' '));
+    return text;
+}
+
 QByteArray frames(const QList<QByteArray>& bodies)
 {
     QByteArray bytes;
@@ -111,6 +119,33 @@ void meetingMessages()
     const QJsonObject fullscreen{{QStringLiteral("allowFullscreen"), true},
                                  {QStringLiteral("isInFullscreen"), true}};
     write("meeting_messages", "fullscreen", frames({ClientSession::body(24, json(fullscreen))}));
+
+    // Bodies as long as the client takes them, so that the fuzzer starts from inputs that large:
+    // a list of extensions at its type's cap (1 MiB) and settings at the cap of the other types
+    // (64 KiB), each body counted with its type.
+    constexpr int kExtensionsCapBytes = 1024 * 1024;
+    constexpr int kOtherCapBytes = 64 * 1024;
+    constexpr int kTypeBytes = 4;
+    // As many extensions as fit (found by halving), then blanks up to the cap.
+    const auto extensionList = [](int count) {
+        QStringList names;
+        for (int i = 0; i < count; ++i)
+            names.append(QStringLiteral("x%1").arg(i));
+        return QJsonDocument(QJsonArray::fromStringList(names)).toJson();
+    };
+    int fits = 0;
+    int tooMany = kExtensionsCapBytes;
+    while (tooMany - fits > 1) {
+        const int count = (fits + tooMany) / 2;
+        (extensionList(count).size() <= kExtensionsCapBytes - kTypeBytes ? fits : tooMany) = count;
+    }
+    const QByteArray longList = extensionList(fits);
+    write("meeting_messages", "extensions-at-cap",
+          frames({ClientSession::body(18, paddedTo(longList, kExtensionsCapBytes - kTypeBytes))}));
+    QJsonObject longName = settings;
+    longName.insert(QStringLiteral("device_name"), QString(kOtherCapBytes - 200, QLatin1Char('n')));
+    write("meeting_messages", "settings-at-cap",
+          frames({ClientSession::body(16, paddedTo(json(longName), kOtherCapBytes - kTypeBytes))}));
 }
 
 void streamPackets()
@@ -144,6 +179,11 @@ void settingsFiles()
 {
     write("settings_file", "created",
           QJsonDocument(SettingsFile::toJson(SettingsFile::creationValues())).toJson());
+    // As long as a settings file that is still read.
+    UserSettings longName = SettingsFile::creationValues();
+    longName.userName = QString(int(SettingsFile::kMaxFileBytes) - 400, QLatin1Char('u'));
+    write("settings_file", "at-cap",
+          paddedTo(QJsonDocument(SettingsFile::toJson(longName)).toJson(), int(SettingsFile::kMaxFileBytes)));
 }
 
 void windowDescriptions()

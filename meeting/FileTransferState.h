@@ -1,5 +1,7 @@
 #pragma once
 
+#include "meeting/AcceptanceMatcher.h"
+
 #include <QStringList>
 
 #include <atomic>
@@ -12,14 +14,14 @@ enum class SendFileType
 };
 
 // The bookkeeping of the files and screenshots a meeting sends to its room, which the end of a
-// meeting clears so that the next meeting starts with nothing pending. The queues, the kind and
-// the capture mark belong to the GUI thread; the atomics may be read from anywhere.
+// meeting clears so that the next meeting starts with nothing pending. The queues, the kind, the
+// acceptances and the capture mark belong to the GUI thread; the atomics may be read from anywhere.
 struct FileTransferState
 {
     std::atomic<int> transfersInProgress{0};       // announced items whose transfer has not ended
     QStringList fileQueue;                         // front: the item announced or being sent
     QStringList captureQueue;                      // local screenshots likewise
-    std::atomic<bool> requestOutstanding{false};   // a 6 was sent and its 7 has not come
+    AcceptanceMatcher acceptances;                 // awaiting: a 6 was sent and its 7 has not come
     std::atomic<bool> itemWaiting{false};          // the other queue's front waits for that 7
     SendFileType currentKind = SendFileType::File; // kind of the last announced item
     bool captureInFlight = false;                  // a screenshot is announced or being sent
@@ -31,7 +33,7 @@ struct FileTransferState
         transfersInProgress = 0;
         fileQueue.clear();
         captureQueue.clear();
-        requestOutstanding = false;
+        acceptances.reset();
         itemWaiting = false;
         currentKind = SendFileType::File;
         captureInFlight = false;

@@ -544,9 +544,8 @@ void UiMainWindowAdvanced::stlConnectionStopped()
     if (configuration)
         configuration->hide();
     setControlVisible("LoaderImage", false);
-    // The room is gone: its transfers end, and what they post is for no meeting.
-    transfersCancelled->store(true);
-    transfersCancelled = std::make_shared<std::atomic<bool>>(false);
+    // Running transfers go on, each on its own connection and to its own limits: what they post
+    // is for no meeting, but a failure is still told.
     ++meetingNumber;
     transfers.clear();
     captureRequestPending = false;

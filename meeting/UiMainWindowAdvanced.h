@@ -45,8 +45,10 @@ namespace Plivora::Advanced {
 //
 // Files, links and screenshots (UiMainWindowAdvancedFiles.cpp, UiMainWindowAdvancedCaptures.cpp):
 // two queues, one announcement (6) outstanding at a time, one transfer thread per accepted item
-// (7). A transfer thread touches no window: it posts its end here. The end of a meeting cancels
-// the transfers still running and ignores what they post; the destructor waits for them.
+// (7). A transfer thread touches no window: it posts its end here. Transfers still running when a
+// meeting ends go on to their own end (the room may well take the file on its connection): the
+// user is told of a failure, the next meeting's queues are left alone. The destructor cancels
+// them and waits.
 class UiNoteWindowAdvanced;
 class UiWebWindowAdvanced;
 
@@ -234,7 +236,7 @@ private:
     // Writes the room's screenshot away from the GUI thread, one at a time.
     QThreadPool pictureWriter;
     quint64 meetingNumber = 0; // counts ended meetings: a transfer's end from an earlier one is ignored
-    std::shared_ptr<std::atomic<bool>> transfersCancelled; // of the current meeting
+    std::shared_ptr<std::atomic<bool>> transfersCancelled; // set as the window goes
     std::vector<std::unique_ptr<QThread>> transferThreads;
 
     QPointer<QLabel> title;

@@ -13,11 +13,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QLoggingCategory>
 #include <QMimeData>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtDebug>
+
+Q_DECLARE_LOGGING_CATEGORY(lcToolbar)
 
 namespace Plivora::Advanced {
 
@@ -40,13 +43,13 @@ void UiMainWindowAdvanced::showMessage(const QString& title, const QString& text
 
 void UiMainWindowAdvanced::startSendFile(const QString& path, SendFileType kind)
 {
-    if (transfers.requestOutstanding) {
+    if (transfers.acceptances.isAwaiting()) {
         if (transfers.itemWaiting)
             qDebug("Error : There is already an awaiting item - this case should not happens");
         transfers.itemWaiting = true;
         return;
     }
-    transfers.requestOutstanding = true;
+    transfers.acceptances.announce();
     transfers.itemWaiting = false;
     transfers.currentKind = kind;
     if (kind == SendFileType::Capture)
@@ -59,7 +62,7 @@ void UiMainWindowAdvanced::startSendFile(const QString& path, SendFileType kind)
 
 void UiMainWindowAdvanced::checkAcceptanceWait()
 {
-    if (!transfers.requestOutstanding ||
+    if (!transfers.acceptances.isAwaiting() ||
         transferLimits.clock() - announcedAt < std::chrono::milliseconds(kAcceptanceWaitMs))
         return;
     // Without a 7 both queues would wait until the meeting ends. The other queue's item that
@@ -68,7 +71,7 @@ void UiMainWindowAdvanced::checkAcceptanceWait()
     const SendFileType other = kind == SendFileType::File ? SendFileType::Capture : SendFileType::File;
     const bool otherWaiting = transfers.itemWaiting;
     const QString fileName = QFileInfo(transfers.queue(kind).value(0)).fileName();
-    transfers.requestOutstanding = false;
+    transfers.acceptances.giveUp();
     transfers.itemWaiting = false;
     if (otherWaiting && !transfers.queue(other).isEmpty())
         startSendFile(transfers.queue(other).first(), other);
@@ -83,10 +86,17 @@ void UiMainWindowAdvanced::reportNotSent(const QString& fileName)
 
 void UiMainWindowAdvanced::sltFileRequestAccepted(int transferId)
 {
-    // A 7 that answers no announcement would send the front item a second time.
-    if (!transfers.requestOutstanding)
+    switch (transfers.acceptances.answer()) {
+    case AcceptanceMatcher::Verdict::Accepted:
+        break;
+    case AcceptanceMatcher::Verdict::Late:
+        // Taken for the item announced since, it would send that file under the earlier one's id.
+        qCInfo(lcToolbar) << "file acceptance" << transferId
+                          << "dropped: the late answer to an announcement given up";
         return;
-    transfers.requestOutstanding = false;
+    case AcceptanceMatcher::Verdict::Unasked:
+        return; // it would send the front item a second time
+    }
     const SendFileType kind = transfers.currentKind;
     const SendFileType other = kind == SendFileType::File ? SendFileType::Capture : SendFileType::File;
     const QStringList& queue = transfers.queue(kind);
@@ -133,9 +143,9 @@ void UiMainWindowAdvanced::sendFileThread(quint32 transferId, const QString& pat
 void UiMainWindowAdvanced::finishTransfer(SendFileType kind, quint64 meeting, const QString& fileName,
                                           FileTransfer::Outcome outcome)
 {
-    if (meeting != meetingNumber)
-        return; // a transfer of a meeting that has ended
-    onTransferDone(kind);
+    // A transfer of a meeting that has ended leaves the queues of the current one alone.
+    if (meeting == meetingNumber)
+        onTransferDone(kind);
     if (outcome != FileTransfer::Outcome::Sent && outcome != FileTransfer::Outcome::Cancelled)
         reportNotSent(fileName);
 }

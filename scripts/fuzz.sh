@@ -20,6 +20,20 @@ build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -DPLIVORA_FUZZ=ON -DBUILD_TESTING=OFF ${FUZZ_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" --target fuzz_targets >/dev/null
 
+# The longest input a target is given. libFuzzer's own choice stays near the largest seed, so a
+# target whose parser takes more from the client says how much:
+#   meeting_messages: one framed body at the largest cap of a parsed type, 1 MiB (type 18, the
+#                     accepted extensions), with its length field; type 11's 64 MiB is a picture
+#                     that is saved, not parsed;
+#   settings_file:    the largest settings file read (SettingsFile::kMaxFileBytes).
+max_len_of() {
+  case $1 in
+    meeting_messages) echo $((1024 * 1024 + 4)) ;;
+    settings_file) echo $((64 * 1024)) ;;
+    *) echo 0 ;; # libFuzzer's own choice
+  esac
+}
+
 if [ "$target" = all ]; then
   targets=$(cd fuzz/corpus && ls)
 else
@@ -35,9 +49,10 @@ for name in $targets; do
   fi
   mkdir -p "$build_dir/corpus/$name"
   log="$build_dir/fuzz-$name.log"
-  echo "fuzz: $name for $seconds s"
+  echo "fuzz: $name for $seconds s, inputs up to $(max_len_of "$name") bytes (0: libFuzzer's choice)"
   # -rss_limit_mb: a parser that grows memory without bound is a finding too.
-  if QT_QPA_PLATFORM=offscreen "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
+  if QT_QPA_PLATFORM=offscreen "$binary" -max_total_time="$seconds" -max_len="$(max_len_of "$name")" \
+      -timeout=10 -rss_limit_mb=1024 \
       -print_final_stats=1 -artifact_prefix="$build_dir/crashes/$name-" \
       "$build_dir/corpus/$name" "fuzz/corpus/$name" >"$log" 2>&1; then
     grep -E "^#[0-9]+.*(DONE|pulse)" "$log" | tail -1 || true

@@ -4,6 +4,9 @@
 #include "streaming/StreamWakeup.h"
 #include "streaming/StreamingLog.h"
 
+#include "platform/ThreadCheckerMarks.h"
+
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QTcpSocket>
@@ -24,7 +27,8 @@ constexpr int LostConnectionSleepMs = 50;
 
 TcpSocket::TcpSocket(unsigned int priorityQueueCount)
     : m_sendQueues(priorityQueueCount + 1), m_queueCount(priorityQueueCount + 1),
-      m_clock(&SystemStreamClock::instance())
+      m_clock(&SystemStreamClock::instance()),
+      m_threadStarter([](QThread& worker) { worker.start(QThread::InheritPriority); })
 {
 }
 
@@ -84,6 +88,11 @@ void TcpSocket::addHeaderPacket(const QByteArray& packet)
     m_headerPackets.append(packet);
 }
 
+void TcpSocket::setThreadStarter(ThreadStarter starter)
+{
+    m_threadStarter = std::move(starter);
+}
+
 void TcpSocket::start()
 {
     if (m_thread)
@@ -91,7 +100,16 @@ void TcpSocket::start()
     m_running = true;
     // The worker runs without an event loop: every wait on the socket is a blocking one.
     m_thread.reset(QThread::create([this] { sendThreadFunc(); }));
-    m_thread->start(QThread::InheritPriority);
+    m_threadStarter(*m_thread);
+    if (m_thread->isRunning() || m_thread->isFinished())
+        return;
+    // No thread was made: nothing will ever clear m_running, so the connection ends here, as
+    // one that was never made, for the manager to drop.
+    qCWarning(lcStreaming) << m_socketName << "stream to" << m_host.toString() << m_port
+                           << "not made: no thread could be started for it";
+    m_thread.reset();
+    m_stopRequested = true;
+    m_running = false;
 }
 
 unsigned int TcpSocket::queueIndexFor(unsigned int priority) const
@@ -147,16 +165,17 @@ void TcpSocket::stop()
     if (!m_thread)
         return;
     m_stopRequested = true;
-    // The worker's steps all have time-outs (connect 3 s, writes 1 s), so this ends.
-    while (m_running)
-        QThread::msleep(1);
-    m_thread->wait();
+    if (!m_thread->wait(QDeadlineTimer(StopWaitMs)))
+        qFatal("stream socket %s: the worker did not end within %d ms", qPrintable(m_socketName), StopWaitMs);
+    threadEndSeen(this);
     m_thread.reset();
 }
 
 void TcpSocket::sendThreadFunc()
 {
-    if (!m_stopRequested && waitConnection()) {
+    const ThreadEndMark endMark(this);
+    // A stop asked for during the connect sends nothing on the new connection.
+    if (!m_stopRequested && waitConnection() && !m_stopRequested) {
         bool answered = !m_advancedMode;
         if (m_advancedMode) {
             writeFrame(StreamWire::openingMessage(m_distantId));

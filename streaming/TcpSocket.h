@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,12 @@ class StreamWakeup;
 // the worker alone touches the network. The queue lock and the receive lock are never held
 // together and the socket never calls out while holding one. One start() gives at most one
 // connection; stop() may be called any number of times, started or not.
+//
+// A worker thread that cannot be made (the system has none left) is logged, and the socket then
+// reads at once as a connection that ended without being made; stop() has nothing to wait for.
+// stop() waits for a running worker at most StopWaitMs: what the worker does once asked to stop is
+// bounded (the connect under way, 3 s, or a batch's write and the disconnection's, 1 s each), so
+// a worker still running then is a fault, and the process ends with a message rather than hang.
 class TcpSocket : public QObject
 {
     Q_OBJECT
@@ -46,6 +53,11 @@ public:
     static constexpr int MaxReceivedPackets = 256;
     static constexpr qint64 MaxReadBytesPerPass = 256 * 1024;
     static constexpr qint64 MaxUnsentBytes = 512 * 1024;
+    static constexpr int StopWaitMs = 5000;
+
+    // Starts the worker's thread. The thread's own state tells whether it was made: a start that
+    // failed leaves it neither running nor finished.
+    using ThreadStarter = std::function<void(QThread& worker)>;
 
     // priorityQueueCount: the number of queues used by send(); queue 0 holds header packets.
     explicit TcpSocket(unsigned int priorityQueueCount);
@@ -64,6 +76,8 @@ public:
     // Notified when packets were received (the stream manager's wakeup); none: not notified.
     void setWakeup(StreamWakeup* wakeup);
     void addHeaderPacket(const QByteArray& packet);
+    // Tests put a starter that fails as the system's may; by default QThread::start().
+    void setThreadStarter(ThreadStarter starter);
 
     void start();
     void send(const QByteArray& packet, unsigned int priority);
@@ -137,6 +151,7 @@ private:
     std::atomic<qint64> m_lastReceiveMs{-1}; // on m_clock; -1 = never
     qint64 m_lastSendMs = -1;                // on m_clock; worker only
     std::unique_ptr<QThread> m_thread;
+    ThreadStarter m_threadStarter;
     QString m_socketName;
     std::atomic<int> m_silenceLimitMs{19999};
     FrameDecoder m_reader{StreamWire::MaxFrameBytes};

@@ -1,7 +1,8 @@
 // Files sent from the meeting toolbar to the room emulator's file side: every byte arrives (the
 // room's SHA-256 of each file equals the test's), several at once, and a transfer that the room
 // cuts is reported to the user while the next file still goes. A refused extension and the
-// room's own size check are seen from the room's side.
+// room's own size check are seen from the room's side. A transfer outlives the meeting that
+// started it.
 #include "emulator/ClientSession.h"
 #include "emulator/ConnectionTypes.h"
 #include "emulator/FileTransferService.h"
@@ -13,11 +14,16 @@
 #include <QCryptographicHash>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
 #include <QtTest>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -27,6 +33,25 @@ struct Received
     qint64 bytes;
     QByteArray sha256;
     bool complete;
+};
+
+// Calls the call set last once the widget is shown, from the event loop: after whatever showed
+// it has run to its end.
+class ShownCall : public QObject
+{
+public:
+    explicit ShownCall(QWidget& widget) { widget.installEventFilter(this); }
+    void set(std::function<void()> then) { call = std::move(then); }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && call)
+            QTimer::singleShot(0, this, std::exchange(call, nullptr));
+        return false;
+    }
+
+private:
+    std::function<void()> call;
 };
 
 QStringList toldMessages(const QStringList& names)
@@ -46,6 +71,7 @@ class TestFilesAtRoom : public QObject
 private slots:
     void everyByteArrives_data();
     void everyByteArrives();
+    void transferRunningWhenMeetingEndsArrivesWhole();
 };
 
 void TestFilesAtRoom::everyByteArrives_data()
@@ -160,6 +186,83 @@ void TestFilesAtRoom::everyByteArrives()
         QCOMPARE(QCryptographicHash::hash(kept.readAll(), QCryptographicHash::Sha256), digests[i]);
     }
     QTRY_COMPARE(dialogs->messages, toldMessages(told));
+}
+
+void TestFilesAtRoom::transferRunningWhenMeetingEndsArrivesWhole()
+{
+    QTemporaryDir received;
+    QStringList arguments{"room-emulator", "--files-folder", received.path()};
+    const ClientSessionOptions clientOptions = ClientSessionOptions::extract(arguments);
+    const FileTransferOptions fileOptions = FileTransferOptions::extract(arguments);
+
+    RoomSettings roomSettings;
+    roomSettings.address = QHostAddress(QStringLiteral("127.0.0.6"));
+    roomSettings.tcpPort = 0;
+    roomSettings.discoveryPort = 0;
+    RoomEmulator room(roomSettings);
+    ClientSessions meetings(clientOptions, roomSettings.name, 0, {});
+    QPointer<QTcpSocket> control; // the room's end of the meeting's channel
+    room.setConnectionHandler(ConnectionTypes::client,
+                              [&control, sessions = meetings.handler()](const OpenedConnection& connection) {
+                                  control = connection.socket;
+                                  sessions(connection);
+                              });
+    auto dialogs = std::make_shared<RecordingDialogs::State>();
+    Fixture f(settings(), [&dialogs](UiMainWindowAdvanced::Platform& platform) {
+        platform.dialogs = std::make_unique<RecordingDialogs>(dialogs);
+    });
+    // The room drops the meeting's channel as the transfer opens, and takes the transfer only once
+    // the toolbar has ended the meeting: the transfer is then still waiting for the room.
+    FileTransferService files(fileOptions, clientOptions.extensions);
+    connect(&meetings, &ClientSessions::fileAccepted, &files, &FileTransferService::expect);
+    bool endedDuringTransfer = false;
+    ShownCall takeOnceEnded(f.entry);
+    room.setConnectionHandler(
+        ConnectionTypes::fileTransfer, [&, takeFile = files.handler()](const OpenedConnection& connection) {
+            QVERIFY(control);
+            f.entry.hide();
+            takeOnceEnded.set([&, takeFile, connection, socket = QPointer<QTcpSocket>(connection.socket)] {
+                endedDuringTransfer = !f.window->isVisible();
+                if (socket)
+                    takeFile(connection);
+            });
+            control->abort();
+        });
+    QList<Received> got;
+    connect(&files, &FileTransferService::fileReceived, this,
+            [&got](const QString& name, qint64 bytes, qint64, const QByteArray& sha256, bool whole) {
+                got.append({name, bytes, sha256, whole});
+            });
+    QVERIFY2(room.start(), qPrintable(room.errorString()));
+
+    Kov::Network::ServerItem server;
+    server.ipAddress = roomSettings.address.toString();
+    server.port = room.tcpPort();
+    f.window->setServerItem(server, QStringLiteral("AB12C"));
+    QTRY_COMPARE(f.window->meetingState().acceptedExtensions(), clientOptions.extensions);
+
+    QTemporaryDir sent;
+    QByteArray content(3 * 1024 * 1024, '\0');
+    QRandomGenerator generator(7);
+    for (int j = 0; j < content.size(); ++j)
+        content[j] = char(generator.bounded(256));
+    QFile file(sent.path() + QStringLiteral("/kept.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file.fileName())});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(f.window.get())->event(&drop);
+
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 1, 30000);
+    QVERIFY(endedDuringTransfer);
+    QCOMPARE(got[0].name, QStringLiteral("kept.txt"));
+    QVERIFY(got[0].complete);
+    QCOMPARE(got[0].bytes, qint64(content.size()));
+    QCOMPARE(got[0].sha256, QCryptographicHash::hash(content, QCryptographicHash::Sha256));
+    QVERIFY(f.window->fileTransfers().fileQueue.isEmpty());
+    QCOMPARE(dialogs->messages, QStringList());
 }
 
 QTEST_MAIN(TestFilesAtRoom)

@@ -15,6 +15,7 @@
 #include <QDropEvent>
 #include <QJsonDocument>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -196,7 +197,9 @@ private slots:
     void droppedFileThatCannotBeRead();
     void unansweredAnnouncementIsGivenUpAfterSixtySeconds_data();
     void unansweredAnnouncementIsGivenUpAfterSixtySeconds();
-    void meetingEndCancelsRunningTransfers();
+    void neverAnsweredAnnouncementCostsOneMoreItem();
+    void transferOfEndedMeetingGoesOn_data();
+    void transferOfEndedMeetingGoesOn();
     void destructorWaitsForRunningTransfers();
 };
 
@@ -692,8 +695,12 @@ void TestFileSending::unansweredAnnouncementIsGivenUpAfterSixtySeconds()
     QCOMPARE(f.dialogs->messages, QStringList{"sendFile.error.failed.title|sendFile.error.failed.text"});
     QCOMPARE(f.window->fileTransfers().fileQueue.size(), 1);
     QVERIFY(f.loaderShown());
-    // The item announced now is accepted and sent; the one given up is not.
+    // The item announced now is accepted and sent; the one given up is not. The room answers in
+    // order: its late answer to a.pdf comes first, and starts nothing (the first transfer that
+    // opens carries 12).
     QCOMPARE(f.next(), thenAnnounced.first());
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("file acceptance 11 dropped"));
+    f.accept(11);
     f.accept(12);
     auto transfer = f.openTransfer(12);
     QVERIFY(transfer);
@@ -710,28 +717,101 @@ void TestFileSending::unansweredAnnouncementIsGivenUpAfterSixtySeconds()
     QCOMPARE(f.dialogs->messages.size(), 1);
 }
 
-void TestFileSending::meetingEndCancelsRunningTransfers()
+void TestFileSending::neverAnsweredAnnouncementCostsOneMoreItem()
 {
+    // The room never answers a.pdf: its answer to b.pdf is taken for a.pdf's and dropped, b.pdf is
+    // given up in turn, and c.pdf goes. The user is told of both by name.
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(PLIVORA_LANGUAGES_DIR "/plivoraclient_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    auto removeTranslator = qScopeGuard([&english] { QCoreApplication::removeTranslator(&english); });
+    FileFixture f;
+    QVERIFY(f.joinWithExtensions({"pdf"}));
+    f.drop({QUrl::fromLocalFile(f.makeFile("a.pdf", 10)), QUrl::fromLocalFile(f.makeFile("b.pdf", 20)),
+            QUrl::fromLocalFile(f.makeFile("c.pdf", 30))});
+    QCOMPARE(f.next(), QString("6 a.pdf"));
+    f.time.setMs(60000);
+    f.window->tick();
+    QCOMPARE(f.next(), QString("6 b.pdf"));
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("file acceptance 21 dropped"));
+    f.accept(21);
+    QVERIFY(!f.room.acceptConnection(300));
+    f.time.setMs(119999);
+    f.window->tick();
+    QVERIFY(f.sentNothing());
+    f.time.setMs(120000);
+    f.window->tick();
+    QCOMPARE(f.next(), QString("6 c.pdf"));
+    f.accept(22);
+    auto transfer = f.openTransfer(22);
+    QVERIFY(transfer);
+    QCOMPARE(FileFixture::finishTransfer(*transfer).size(), 30);
+    QTRY_VERIFY(!f.loaderShown());
+    QVERIFY(f.window->fileTransfers().fileQueue.isEmpty());
+    QCOMPARE(f.dialogs->messages, QStringList({"File not sent|a.pdf did not reach the room.",
+                                               "File not sent|b.pdf did not reach the room."}));
+}
+
+void TestFileSending::transferOfEndedMeetingGoesOn_data()
+{
+    QTest::addColumn<bool>("roomTakesIt");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("the room takes the whole file") << true << QStringList{};
+    QTest::newRow("the room never acknowledges the opening")
+        << false << QStringList{"File not sent|a.pdf did not reach the room."};
+}
+
+void TestFileSending::transferOfEndedMeetingGoesOn()
+{
+    QFETCH(bool, roomTakesIt);
+    QFETCH(QStringList, told);
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(PLIVORA_LANGUAGES_DIR "/plivoraclient_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    auto removeTranslator = qScopeGuard([&english] { QCoreApplication::removeTranslator(&english); });
     FileFixture f;
     QVERIFY(f.joinWithExtensions({"pdf"}));
     f.drop({QUrl::fromLocalFile(f.makeFile("a.pdf", 10))});
     QCOMPARE(f.next(), QString("6 a.pdf"));
     f.accept(5);
-    // The room takes the transfer and never acknowledges its opening: the clock stands still, so
-    // only a cancellation ends the wait.
+    // The room takes the transfer and holds its acknowledgement back until the meeting has ended.
     auto transfer = f.room.acceptConnection(5000);
     QVERIFY(transfer);
-    QVERIFY(!transfer->readBody().isEmpty());
+    QCOMPARE(transfer->readBody(), FileTransferMessages::opening(5).toUtf8());
     QVERIFY(f.time.seen());
     f.entry.hide();
     f.room.socket().close();
     QTRY_VERIFY(f.entry.isVisible());
-    QVERIFY(transfer->socket().state() == QAbstractSocket::UnconnectedState ||
-            transfer->socket().waitForDisconnected(5000));
-    QTest::qWait(50); // what the ended transfer posted is taken and ignored
-    QCOMPARE(f.dialogs->messages, QStringList());
+    // The next meeting has a file of its own announced when the ended one's transfer ends.
+    QVERIFY(f.rejoin());
+    f.drop({QUrl::fromLocalFile(f.makeFile("b.pdf", 20))});
+    QCOMPARE(f.next(), QString("6 b.pdf"));
+    if (roomTakesIt) {
+        transfer->sendBody("OK");
+        QCOMPARE(FileFixture::finishTransfer(*transfer).size(), 10);
+    } else {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (attempt > 0) {
+                transfer = f.room.acceptConnection(5000);
+                QVERIFY2(transfer, "a try");
+                QVERIFY(!transfer->readBody().isEmpty());
+                QVERIFY(f.time.seen());
+            }
+            f.time.setMs(f.time.ms() + 30000);
+        }
+        QTRY_COMPARE(f.dialogs->messages, told);
+        // Its end left the next meeting's item where it was.
+        QCOMPARE(f.window->fileTransfers().fileQueue.size(), 1);
+        QCOMPARE(f.window->fileTransfers().transfersInProgress.load(), 1);
+        QVERIFY(f.loaderShown());
+    }
+    f.accept(6);
+    auto next = f.openTransfer(6);
+    QVERIFY(next);
+    QCOMPARE(FileFixture::finishTransfer(*next).size(), 20);
+    QTRY_VERIFY(!f.loaderShown());
     QVERIFY(f.window->fileTransfers().fileQueue.isEmpty());
-    QCOMPARE(f.window->fileTransfers().transfersInProgress.load(), 0);
+    QCOMPARE(f.dialogs->messages, told);
 }
 
 void TestFileSending::destructorWaitsForRunningTransfers()

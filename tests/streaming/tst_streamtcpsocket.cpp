@@ -38,6 +38,9 @@ private slots:
     void closedPortFinishes();
     void peerClosingDuringOpeningWait();
     void stopWithoutStart();
+    void failedThreadStartEndsAtOnce();
+    void stopEndsWithinItsLimit_data();
+    void stopEndsWithinItsLimit();
     void holdsBatchesWhileServerDoesNotRead();
 };
 
@@ -268,6 +271,85 @@ void TestStreamTcpSocket::stopWithoutStart()
     socket.stop();
     QVERIFY(timer.elapsed() < 100);
     QVERIFY(!socket.isConnected());
+}
+
+void TestStreamTcpSocket::failedThreadStartEndsAtOnce()
+{
+    // A stack size the system refuses makes QThread::start() fail the way it does when no thread
+    // is left: nothing runs, nothing has finished.
+    RawStreamPeer peer;
+    TcpSocket socket(2);
+    configure(socket, peer, true);
+    socket.setSocketName("VIDEO");
+    socket.setThreadStarter([](QThread& worker) {
+        worker.setStackSize(1);
+        worker.start();
+    });
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^QThread::start: "));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("VIDEO.* not made: no thread could be started"));
+    QElapsedTimer timer;
+    timer.start();
+    socket.start();
+    // At once, not eventually: the stream manager drops a connection that reads so.
+    QVERIFY(!socket.isConnected());
+    QVERIFY(!socket.hasConnected());
+    QVERIFY(!socket.isStreamOpen());
+    socket.stop();
+    socket.stop();
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(peer.connectionCount(), 0);
+}
+
+void TestStreamTcpSocket::stopEndsWithinItsLimit_data()
+{
+    QTest::addColumn<bool>("advanced");
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<int>("limitMs"); // what the worker's bounded steps allow, below StopWaitMs
+
+    QTest::newRow("silent peer: the opening never answered") << true << "silent" << 1000;
+    QTest::newRow("live peer: frames both ways") << false << "live" << 1000;
+    // A batch's write and then the disconnection's, each given up after 1 s.
+    QTest::newRow("peer that stopped reading, a batch unsent") << false << "not reading" << 2500;
+}
+
+void TestStreamTcpSocket::stopEndsWithinItsLimit()
+{
+    QFETCH(bool, advanced);
+    QFETCH(QString, peer);
+    QFETCH(int, limitMs);
+    QVERIFY(limitMs < TcpSocket::StopWaitMs);
+    RawStreamPeer room;
+    TcpSocket socket(2);
+    configure(socket, room, advanced);
+    socket.start();
+    QTRY_COMPARE(room.connectionCount(), 1);
+    RawStreamPeer::Connection& link = room.connection(0);
+    if (peer == "silent") {
+        QTRY_COMPARE(link.bytes.size(), OpeningFor42.size());
+    } else if (peer == "live") {
+        room.send(0, QByteArray::fromHex("05000000") + "HELLO");
+        socket.send("FRAME     1", 0);
+        QTRY_VERIFY(link.frames.contains("FRAME     1"));
+        QTRY_VERIFY(socket.hasPendingMessage());
+    } else {
+        room.setReading(0, false);
+        int queued = 0;
+        while (!socket.isBackedUp() && queued < 64) {
+            socket.send(QByteArray("FRAME     ") + QByteArray(1024 * 1024, 'x'), 0);
+            ++queued;
+            QTRY_VERIFY(socket.getPacketToSendCount(0) == 0 || socket.isBackedUp());
+        }
+        QVERIFY(socket.isBackedUp());
+    }
+    QVERIFY(socket.isConnected());
+    QElapsedTimer timer;
+    timer.start();
+    socket.stop();
+    QVERIFY2(timer.elapsed() < limitMs, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!socket.isConnected());
+    if (link.paused)
+        room.setReading(0, true); // a peer sees the end only behind what it has not read
+    QTRY_VERIFY(link.closed);
 }
 
 void TestStreamTcpSocket::holdsBatchesWhileServerDoesNotRead()
