@@ -211,6 +211,15 @@ private:
         return false;
     }
 
+    // The entry window is on screen.
+    bool entryWindowShown() const
+    {
+        return QString::fromLatin1(
+                   run("xdotool", {"search", "--onlyvisible", "--pid",
+                                   QString::number(client->process.processId()), "--name", "Plivora Client"}))
+            .split('\n', Qt::SkipEmptyParts)
+            .contains(client->windowId);
+    }
     // Visible top-level windows of the client: the toolbar, and whatever it opened over it.
     int visibleWindows() const
     {
@@ -420,12 +429,18 @@ private slots:
         if (client)
             qInfo("client's last lines:\n%s\nthe room's:\n%s", qPrintable(client->log->tail(25)),
                   qPrintable(room->events.join('\n')));
-        // A client that stopped, or left windows open over the entry window, would fail every later
-        // case for that alone: a new one runs them, and this case's failure stands.
+        // A client that stopped, left windows open over the entry window or does not show the entry
+        // window again (still busy with what the room sent) would fail every later case for that
+        // alone: a new one runs them, and this case's failure stands.
+        const bool entryShown = pollFor([&] { return entryWindowShown(); }, kLetGoMs);
         const int windows = client->process.state() == QProcess::Running ? visibleWindows() : 0;
-        if (client->process.state() != QProcess::Running || windows > 1) {
+        if (client->process.state() != QProcess::Running || windows > 1 || !entryShown) {
             qInfo("a new client runs the next cases (the last one %s)",
-                  windows > 1 ? qPrintable(QStringLiteral("left %1 windows open").arg(windows)) : "stopped");
+                  client->process.state() != QProcess::Running
+                      ? "stopped"
+                      : qPrintable(QStringLiteral("shows %1 windows, the entry window %2")
+                                       .arg(windows)
+                                       .arg(entryShown ? "among them" : "not")));
             client->process.kill();
             client->process.waitForFinished(3000);
             client = std::make_unique<Client>();
@@ -1037,11 +1052,11 @@ void TestHostileRoom::runAttack()
     QList<qint64> clicks;
     int mostWindows = windowsBefore;
     qint64 nextClickMs = kFirstClickMs;
-    qint64 endedAfterSilenceMs = -1;
+    qint64 endedAfterMs = -1; // from the start of the attack
     QString stoppedBecause;
     while (attackTime.elapsed() < watchMs && client->process.state() == QProcess::Running) {
         if (lineAfter(kMeetingEnded, attackStart)) {
-            endedAfterSilenceMs = room->sinceFaultMs() - attackMs;
+            endedAfterMs = room->sinceFaultMs();
             break;
         }
         attack.sample();
@@ -1086,15 +1101,19 @@ void TestHostileRoom::runAttack()
                 .arg(oneStreamConnections)
                 .arg(target.mostOpen)
                 .arg(target.accepted));
-    if (endsMeeting)
+    // A flood ends in the room's silence; a meeting that ends before it is in time too.
+    const qint64 endedAfterSilenceMs = endedAfterMs < 0 ? -1 : std::max<qint64>(0, endedAfterMs - attackMs);
+    if (endsMeeting && endedAfterMs < 0)
         figures.append(
-            endedAfterSilenceMs < 0
-                ? QStringLiteral("the meeting did not end within %1 ms of the room's silence").arg(limitMs)
-                : QStringLiteral("the meeting ended %1 ms after the room went silent")
-                      .arg(endedAfterSilenceMs));
+            QStringLiteral("the meeting did not end within %1 ms of the room's silence").arg(limitMs));
+    else if (endsMeeting)
+        figures.append(QStringLiteral("the meeting ended %1 ms after the attack began, %2 ms after the room "
+                                      "went silent")
+                           .arg(endedAfterMs)
+                           .arg(endedAfterSilenceMs));
     qInfo("%s\n  %s", QTest::currentDataTag(), qPrintable(figures.join("\n  ")));
 
-    // Every limit is checked; those passed are told together.
+    // Every limit is checked; those broken are told together.
     QStringList failures;
     if (client->process.state() != QProcess::Running)
         failures.append(QStringLiteral("the client stopped"));
@@ -1123,7 +1142,7 @@ void TestHostileRoom::runAttack()
         failures.append(QStringLiteral("one set of stream parameters started no stream"));
     if (place == StreamPlace::Listening && target.mostOpen > oneStreamConnections)
         failures.append(QStringLiteral("%1 stream connections open at once").arg(target.mostOpen));
-    if (endsMeeting && endedAfterSilenceMs < 0)
+    if (endsMeeting && endedAfterMs < 0)
         failures.append(QStringLiteral("the meeting did not end in time after the room went silent"));
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join("; ")));
 
