@@ -89,6 +89,8 @@ public:
     quint16 port = 0;
     QString name = QStringLiteral("Room 12");
     char updateVerdict = 0; // of a well-behaved check; 2 asks for the update at once
+    // Files announced on a control channel are counted but not accepted: acceptFile() answers.
+    bool holdAnnouncements = false;
 
     bool start()
     {
@@ -141,6 +143,22 @@ public:
     // every announced byte came (whether or not the room then acknowledged them).
     int filesAnnounced() const { return fileRequests; }
     int filesReceived() const { return filesWhole; }
+    // The transfer ids that file-transfer connections opened with, in order.
+    const QList<qint64>& transferIds() const { return openedTransferIds; }
+    // Writes the bytes on the open control channel, whether it misbehaves or not; false when no
+    // control channel is open.
+    bool sendOnControl(const QByteArray& bytes)
+    {
+        for (Peer* peer : peers)
+            if (peer->exchange == Exchange::Control &&
+                peer->socket->state() == QAbstractSocket::ConnectedState) {
+                peer->socket->write(bytes);
+                return true;
+            }
+        return false;
+    }
+    // The acceptance of an announced file (type 7) with the given transfer id.
+    bool acceptFile(qint32 transferId) { return sendOnControl(framed(message(7, le32(transferId)))); }
     // Connections of one exchange that are still open.
     int openConnections(Exchange exchange) const
     {
@@ -287,7 +305,8 @@ private:
                 // A file announced: accepted at once with a transfer id of its own.
                 ++fileRequests;
                 note(QStringLiteral("file announced"));
-                peer->socket->write(framed(message(7, le32(nextTransferId++))));
+                if (!holdAnnouncements)
+                    peer->socket->write(framed(message(7, le32(nextTransferId++))));
             }
             if (!peers.contains(peer) || !peer->reading)
                 return;
@@ -329,12 +348,13 @@ private:
         else if (type == "CLIENT") {
             peer->exchange = Exchange::Control;
             ++controlChannels;
-        } else if (type == "FILE_TRANSFER")
+        } else if (type == "FILE_TRANSFER") {
             peer->exchange = Exchange::FileTransfer;
-        else if (type == "CLIENT_UPDATE")
+            openedTransferIds.append(qint64(opening.value("transfer_id").toDouble(-1)));
+        } else if (type == "CLIENT_UPDATE") {
             peer->exchange = opening.value("action").toString() == "get" ? Exchange::UpdateDownload
                                                                          : Exchange::UpdateCheck;
-        else {
+        } else {
             peer->closedByRoom = true;
             peer->socket->abort();
             return;
@@ -453,6 +473,64 @@ private:
     int fileRequests = 0;
     int filesWhole = 0;
     qint32 nextTransferId = 1;
+    QList<qint64> openedTransferIds;
+};
+
+// The place that a room's stream parameters (type 9) name, in the attacks on them.
+enum class StreamPlace
+{
+    None,      // the attack holds no stream parameters
+    Silent,    // a port of the room's address where nothing listens
+    Listening, // a server that takes every connection and reads what comes
+};
+
+// A place for the client's stream beside a hostile room: either a port nothing listens on, or a
+// server that takes the connections and reads what comes (and answers nothing); it counts the
+// connections open at once.
+class StreamTarget : public QObject
+{
+public:
+    quint16 port = 0;
+    int accepted = 0; // connections taken in all
+    int open = 0;     // open now
+    int mostOpen = 0; // since the last resetMostOpen()
+
+    bool start(const QString& address, StreamPlace place)
+    {
+        if (!server.listen(QHostAddress(address), 0))
+            return false;
+        port = server.serverPort();
+        if (place == StreamPlace::Silent)
+            server.close(); // the port is free now: a connection there is refused
+        else
+            connect(&server, &QTcpServer::newConnection, this, [this] { take(); });
+        return true;
+    }
+    void resetMostOpen() { mostOpen = open; }
+
+private:
+    // More than this are counted and closed at once: the test's own descriptors stay few.
+    static constexpr int kMaxHeld = 64;
+
+    void take()
+    {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            ++accepted;
+            if (open >= kMaxHeld) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            mostOpen = std::max(mostOpen, ++open);
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                --open;
+                socket->deleteLater();
+            });
+        }
+    }
+
+    QTcpServer server;
 };
 
 } // namespace HostileRooms

@@ -2,18 +2,26 @@
 // discovery reply, the code test, the control channel, the update check, the update download and
 // a file transfer. Each case must end in a clean refusal or a clean end of the meeting, the client
 // still running; after each one the room behaves again and a new join must bring the toolbar up.
-// One client runs through all the cases, so harm that piles up shows too. Prints the cases run, the
-// client's peak resident memory and the longest time it took to give up.
+// One client runs through all the cases, so harm that piles up shows too (a case that fails and
+// leaves the client stopped or with windows open hands the rest to a new client). Prints the cases
+// run, the client's peak resident memory and the longest time it took to give up.
 //
 // A file transfer is started as a user does, with no dialog in the way: the toolbar's "send a
 // screenshot" button (under its upload button) grabs the screen and sends the picture. A transfer
 // ends either with the whole file at the room and no message, or with the "File not sent" message
 // on screen; after it a new send of the same kind must reach the room whole.
+//
+// Attacks on the meeting's control channel (floods of the room's messages, bodies of many
+// megabytes, a room that stops reading) are measured against a quiet stretch of the same meeting
+// just before: the client's peak resident memory, its threads, its open descriptors, the windows
+// it shows and how fast the toolbar answers a click on its upload button.
 #include "HostileRoom.h"
 #include "ProcessFixtures.h"
 #include "meeting/FileTransfer.h"
+#include "meeting/UiMainWindowAdvanced.h"
 #include "network/CodeValidation.h"
 #include "network/TcpSocket.h"
+#include "support/ProcessFootprint.h"
 #include "support/TemporaryHome.h"
 #include "update/UpdateLimits.h"
 
@@ -26,6 +34,7 @@
 
 using namespace HostileRooms;
 using namespace ProcessFixtures;
+using namespace ProcessFootprints;
 
 namespace {
 
@@ -50,6 +59,8 @@ const QRegularExpression
 // The title of the message that tells the user a file did not reach the room (either language).
 const QString kFileNotSent = QStringLiteral("File not sent|Fichier non envoy|sendFile.error.failed");
 const QRegularExpression kMeetingEnded(QStringLiteral("meeting ended"));
+// The toolbar's answer to a click on its upload button.
+const QRegularExpression kUploadFan(QStringLiteral("upload fan (open|closed)"));
 
 // Margin over the client's own limits for a loaded machine.
 constexpr int kSlackMs = 1500;
@@ -65,21 +76,32 @@ const int kFileCap = FileTransfer::Limits().socket.maxReplyBytes;
 const QPoint kUploadButton(214, 184);
 const QPoint kUploadCaptureButton(128, 262);
 
+// What an attack on the control channel may cost over a quiet stretch of the same meeting: the
+// room's messages are small or capped, nothing the room sends unasked opens a window, and the
+// toolbar is never flooded with them. "A few" threads and descriptors: those of one stream
+// connection being opened (two sockets, each with a thread, and each thread's wake-up descriptor),
+// and one more.
+constexpr qint64 kAttackExtraMemoryKb = 100 * 1024;
+constexpr int kAttackExtraThreads = 3;
+constexpr int kAttackExtraDescriptors = 5;
+constexpr int kClickAnswerLimitMs = 200;
+// Past these the attack is stopped: the figure says nothing more, and the machine is shared.
+constexpr qint64 kAttackStopMemoryKb = 4 * kAttackExtraMemoryKb;
+constexpr int kAttackStopThreads = 200;
+constexpr int kAttackStopDescriptors = 400;
+// The length of a flood, and how long a single message's effects are watched.
+constexpr int kFloodMs = 10000;
+constexpr int kWatchMs = 5000;
+// A click a while into the attack, then one every kClickEveryMs.
+constexpr int kFirstClickMs = 500;
+constexpr int kClickEveryMs = 2000;
+// The longest wait for a click's answer, so that a slow one is still measured.
+constexpr int kClickWaitMs = 2000;
+
 bool isFileExchange(Exchange exchange)
 {
     return exchange == Exchange::FileTransfer || exchange == Exchange::FileTransferData ||
            exchange == Exchange::FileTransferEnd;
-}
-
-qint64 residentKb(qint64 pid, const char* field = "VmRSS:")
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    return 0;
 }
 
 QByteArray deepJson()
@@ -189,8 +211,97 @@ private:
         return false;
     }
 
+    // The entry window is on screen.
+    bool entryWindowShown() const
+    {
+        return QString::fromLatin1(
+                   run("xdotool", {"search", "--onlyvisible", "--pid",
+                                   QString::number(client->process.processId()), "--name", "Plivora Client"}))
+            .split('\n', Qt::SkipEmptyParts)
+            .contains(client->windowId);
+    }
+    // Visible top-level windows of the client: the toolbar, and whatever it opened over it.
+    int visibleWindows() const
+    {
+        return QString::fromLatin1(run("xdotool", {"search", "--onlyvisible", "--pid",
+                                                   QString::number(client->process.processId())}))
+            .split('\n', Qt::SkipEmptyParts)
+            .size();
+    }
+    // Opens the toolbar's upload fan unless its last word was that it is open; true once open.
+    bool openUploadFan()
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (client->log->lastMatching(kUploadFan).endsWith(QLatin1String("open")))
+                return true;
+            const int index = client->log->lineCount();
+            clickAt(onToolbar(kUploadButton));
+            pollFor([&] { return lineAfter(kUploadFan, index); }, 2000);
+        }
+        return client->log->lastMatching(kUploadFan).endsWith(QLatin1String("open"));
+    }
+    // Clicks the toolbar's upload button: the milliseconds from the click until the toolbar says its
+    // fan opened or closed, or -1 when it does not within kClickWaitMs. The pointer is put in place
+    // first, so the time holds the click alone (and the start of the xdotool that makes it).
+    qint64 clickAnswerMs(Footprint& footprint)
+    {
+        const QPoint at = onToolbar(kUploadButton);
+        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+        const int index = client->log->lineCount();
+        QProcess click;
+        QElapsedTimer timer;
+        timer.start();
+        click.start("xdotool", {"click", "1"});
+        qint64 answeredMs = -1;
+        while (timer.elapsed() < kClickWaitMs && client->process.state() == QProcess::Running) {
+            if (lineAfter(kUploadFan, index)) {
+                answeredMs = timer.elapsed();
+                break;
+            }
+            footprint.sample();
+            QTest::qWait(1);
+        }
+        if (!click.waitForFinished(1000)) {
+            click.kill();
+            click.waitForFinished(1000);
+        }
+        return answeredMs;
+    }
+    // Runs the event loop (and so the room) for the given time, sampling the footprint; false when
+    // the client stopped running.
+    bool watch(Footprint& footprint, int durationMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < durationMs) {
+            if (client->process.state() != QProcess::Running)
+                return false;
+            footprint.sample();
+            sampleMemory();
+            QTest::qWait(10);
+        }
+        return true;
+    }
+    // The room behaves: it is found (in the client's lines from foundFrom on), a join brings the
+    // toolbar up, and the room's close ends the meeting. The code is typed first when the entry
+    // window came back since it was last typed.
+    void joinOnceMore(bool typeCodeFirst, int foundFrom)
+    {
+        if (typeCodeFirst)
+            QVERIFY2(typeCode(), "the code typed did not reach the entry window");
+        QVERIFY2(pollFor([&] { return lineAfter(kRoomShown, foundFrom); }, 8000),
+                 qPrintable("the room was not found again; client:\n" + client->log->tail()));
+        QVERIFY2(join(), qPrintable("no toolbar after the case; client:\n" + client->log->tail()));
+        const int joined = client->log->lineCount();
+        room->closeAll();
+        QVERIFY2(pollFor([&] { return lineAfter(kMeetingEnded, joined); }, kLetGoMs),
+                 "the meeting did not end");
+    }
+
     void addColumns();
     void runCase();
+    void addAttackColumns();
+    void runAttack();
     void sampleMemory()
     {
         const qint64 kb = residentKb(client->process.processId());
@@ -305,6 +416,8 @@ private slots:
 
     void cleanup()
     {
+        if (room)
+            room->holdAnnouncements = false;
         if (!QTest::currentTestFailed() || !client)
             return;
         // Back to the entry window for the next case: an open meeting ends with the room's close.
@@ -316,6 +429,24 @@ private slots:
         if (client)
             qInfo("client's last lines:\n%s\nthe room's:\n%s", qPrintable(client->log->tail(25)),
                   qPrintable(room->events.join('\n')));
+        // A client that stopped, left windows open over the entry window or does not show the entry
+        // window again (still busy with what the room sent) would fail every later case for that
+        // alone: a new one runs them, and this case's failure stands.
+        const bool entryShown = pollFor([&] { return entryWindowShown(); }, kLetGoMs);
+        const int windows = client->process.state() == QProcess::Running ? visibleWindows() : 0;
+        if (client->process.state() != QProcess::Running || windows > 1 || !entryShown) {
+            qInfo("a new client runs the next cases (the last one %s)",
+                  client->process.state() != QProcess::Running
+                      ? "stopped"
+                      : qPrintable(QStringLiteral("shows %1 windows, the entry window %2")
+                                       .arg(windows)
+                                       .arg(entryShown ? "among them" : "not")));
+            client->process.kill();
+            client->process.waitForFinished(3000);
+            client = std::make_unique<Client>();
+            if (!client->start(room->address, room->port))
+                qWarning("the new client did not start");
+        }
     }
 
     void hostileRoom_data();
@@ -323,6 +454,9 @@ private slots:
     // A file transfer's cases, in a function of their own: the toolkit's watchdog times each.
     void fileTransfer_data();
     void fileTransfer() { runCase(); }
+    // Attacks on the control channel, each measured against a quiet stretch of the meeting before it.
+    void controlAttack_data();
+    void controlAttack() { runAttack(); }
     // PLIVORA_HOSTILE_LONG=1: the cases that last as long as the client's own limits (60 s and 30 s).
     void hostileRoomLong_data();
     void hostileRoomLong()
@@ -338,6 +472,15 @@ private slots:
             QSKIP("set PLIVORA_HOSTILE_LONG to run the cases of a minute");
         runCase();
     }
+    void controlAttackLong_data();
+    void controlAttackLong()
+    {
+        if (!qEnvironmentVariableIsSet("PLIVORA_HOSTILE_LONG"))
+            QSKIP("set PLIVORA_HOSTILE_LONG to run the cases of a minute");
+        runAttack();
+    }
+    // The room accepts an announced file only once the client has given it up and announced the next.
+    void lateAcceptance();
 };
 
 void TestHostileRoom::addColumns()
@@ -778,15 +921,328 @@ void TestHostileRoom::runCase()
                  "the meeting did not end");
     }
     const bool joinsAgain = on == Exchange::Control || on == Exchange::UpdateDownload || fileExchange;
-    if (joinsAgain) {
-        QVERIFY2(typeCode(), "the code typed did not reach the entry window");
+    joinOnceMore(joinsAgain, joinsAgain ? recoveryStart : caseStart);
+}
+
+void TestHostileRoom::addAttackColumns()
+{
+    QTest::addColumn<QByteArray>("bytes"); // the frames of the attack: flooded, or sent once
+    QTest::addColumn<int>("pace");         // Flood, NotReading (a flood, then silence) or AtOnce
+    QTest::addColumn<int>("attackMs");     // how long the flood lasts, or the message is watched
+    QTest::addColumn<int>("streamPlace");  // the stream parameters' port, for their attacks
+    QTest::addColumn<int>("outcome");      // CarriesOn, or GivesUp (the meeting ends)
+    QTest::addColumn<int>("limitMs");      // GivesUp: from the room's silence to the meeting's end
+}
+
+namespace {
+
+void attackRow(const char* name, const QByteArray& bytes, Pace pace, int attackMs,
+               StreamPlace place = StreamPlace::None, Outcome outcome = Outcome::CarriesOn, int limitMs = 0)
+{
+    QTest::newRow(name) << bytes << int(pace) << attackMs << int(place) << int(outcome) << limitMs;
+}
+
+QByteArray streamParameters(quint16 port)
+{
+    return framed(
+        message(9, QStringLiteral(R"({"Port": %1, "ID": 1, "Ip": "127.0.0.1"})").arg(port).toUtf8()));
+}
+
+} // namespace
+
+void TestHostileRoom::controlAttack_data()
+{
+    addAttackColumns();
+    // Answers to a screenshot the client never asked for: nothing to show, nothing to save.
+    attackRow("control: unasked screenshot refusals, a flood", framed(message(12)), Pace::Flood, kFloodMs);
+    attackRow("control: unasked screenshot errors, a flood", framed(message(13)), Pace::Flood, kFloodMs);
+    attackRow("control: unasked screenshots of 1 MB, a flood", framed(message(11, QByteArray(1 << 20, 'p'))),
+              Pace::Flood, kFloodMs);
+    // The room's state again and again: the toolbar shows the latest, and answers clicks meanwhile.
+    attackRow("control: full-screen states, a flood",
+              framed(message(24, R"({"allowFullscreen": true, "isInFullscreen": false})")), Pace::Flood,
+              kFloodMs);
+    attackRow("control: room settings, a flood",
+              framed(message(16, R"({"version":"1","device_name":"Room 12","allowDistantScreenshot":true})")),
+              Pace::Flood, kFloodMs);
+    // Stream parameters again and again (built with the port when the case runs): a meeting
+    // streams to one place, however often the room names it.
+    attackRow("control: stream parameters to a port where nothing listens, a flood", {}, Pace::Flood,
+              kFloodMs, StreamPlace::Silent);
+    attackRow("control: stream parameters to a port that takes the stream, a flood", {}, Pace::Flood,
+              kFloodMs, StreamPlace::Listening);
+    // Bodies above what their type may hold, within the frame cap: skipped, not held, and the
+    // meeting reads on (the remote-control query after each one is answered).
+    const int typeBytes = 4;
+    attackRow("control: room settings of 64 MiB of '['",
+              framed(message(16, QByteArray(64 * 1024 * 1024 - typeBytes, '['))), Pace::AtOnce, kWatchMs);
+    // Twelve characters each: short, as extensions go.
+    QByteArray extensions = "[";
+    for (int i = 0; i < 1000000; ++i)
+        extensions += QByteArray(i ? "," : "") + "\"" + QByteArray::number(i).rightJustified(12, 'e') + "\"";
+    extensions += ']';
+    attackRow("control: accepted extensions, a list of 1,000,000 strings", framed(message(18, extensions)),
+              Pace::AtOnce, kWatchMs);
+}
+
+void TestHostileRoom::controlAttackLong_data()
+{
+    addAttackColumns();
+    // The room floods requests that the client answers while it reads none of the answers, then
+    // goes silent: the client's writes stall, and the silence limit must still end the meeting.
+    attackRow("control: remote-control queries, unread answers, then silence", framed(message(21)),
+              Pace::NotReading, 3000, StreamPlace::None, Outcome::GivesUp,
+              Kov::Network::TcpSocket::SilenceLimitMs + kSlackMs);
+}
+
+void TestHostileRoom::runAttack()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, pace);
+    QFETCH(int, attackMs);
+    QFETCH(int, streamPlace);
+    QFETCH(int, outcome);
+    QFETCH(int, limitMs);
+    QVERIFY2(client->process.state() == QProcess::Running, "the client stopped in an earlier case");
+    ++casesRun;
+    const qint64 pid = client->process.processId();
+    const StreamPlace place = StreamPlace(streamPlace);
+    const bool endsMeeting = Outcome(outcome) == Outcome::GivesUp;
+
+    const QString previousCode = room->code;
+    while (room->code == previousCode)
+        room->code = QStringLiteral("H%1").arg(QRandomGenerator::global()->bounded(1000, 9999));
+    room->setFault(std::nullopt);
+    StreamTarget target;
+    if (place != StreamPlace::None) {
+        QVERIFY(target.start(room->address, place));
+        bytes = streamParameters(target.port);
     }
-    QVERIFY2(pollFor([&] { return lineAfter(kRoomShown, joinsAgain ? recoveryStart : caseStart); }, 8000),
-             qPrintable("the room was not found again; client:\n" + client->log->tail()));
-    QVERIFY2(join(), qPrintable("no toolbar after the case; client:\n" + client->log->tail()));
-    const int joined = client->log->lineCount();
+
+    const int caseStart = client->log->lineCount();
+    QVERIFY2(typeCode(), "the code typed did not reach the entry window");
+    QVERIFY2(pollFor([&] { return lineAfter(kRoomShown, caseStart); }, 8000), "the room was not found");
+    QVERIFY2(join(), "no toolbar before the attack");
+
+    // A quiet stretch of the meeting; for stream parameters, one set of them first: a meeting that
+    // streams to that place once.
+    if (place != StreamPlace::None)
+        QVERIFY(room->sendOnControl(bytes));
+    pollFor([] { return false; }, place == StreamPlace::None ? 1000 : 2000);
+    Footprint quiet = Footprint::start(pid);
+    const int windowsBefore = visibleWindows();
+    const qint64 quietClickMs = clickAnswerMs(quiet);
+    QVERIFY2(watch(quiet, 2000), "the client stopped in the quiet meeting");
+    const int oneStreamConnections = target.open;
+
+    Fault fault;
+    fault.exchange = Exchange::Control;
+    fault.bytes = bytes;
+    fault.pace = Pace(pace);
+    fault.floodMs = attackMs;
+    room->setFault(fault);
+    target.resetMostOpen();
+    const int attackStart = client->log->lineCount();
+    Footprint attack = Footprint::start(pid);
+    QVERIFY(room->startFault());
+
+    QElapsedTimer attackTime;
+    attackTime.start();
+    const int watchMs = endsMeeting ? attackMs + limitMs : attackMs;
+    QList<qint64> clicks;
+    int mostWindows = windowsBefore;
+    qint64 nextClickMs = kFirstClickMs;
+    qint64 endedAfterMs = -1; // from the start of the attack
+    QString stoppedBecause;
+    while (attackTime.elapsed() < watchMs && client->process.state() == QProcess::Running) {
+        if (lineAfter(kMeetingEnded, attackStart)) {
+            endedAfterMs = room->sinceFaultMs();
+            break;
+        }
+        attack.sample();
+        sampleMemory();
+        if (attack.peakKb - quiet.peakKb > kAttackStopMemoryKb)
+            stoppedBecause = QStringLiteral("memory");
+        else if (attack.mostThreads - quiet.mostThreads > kAttackStopThreads)
+            stoppedBecause = QStringLiteral("threads");
+        else if (attack.mostDescriptors - quiet.mostDescriptors > kAttackStopDescriptors)
+            stoppedBecause = QStringLiteral("descriptors");
+        if (!stoppedBecause.isEmpty()) {
+            room->closeAll();
+            break;
+        }
+        if (attackTime.elapsed() >= nextClickMs) {
+            const int index = client->log->lineCount();
+            const qint64 answeredMs = clickAnswerMs(attack);
+            // A click that met the meeting's end is not the toolbar's answer time.
+            if (!lineAfter(kMeetingEnded, index))
+                clicks.append(answeredMs);
+            mostWindows = std::max(mostWindows, visibleWindows());
+            nextClickMs = attackTime.elapsed() + kClickEveryMs;
+        }
+        QTest::qWait(10);
+    }
+    attack.sample();
+    mostWindows = std::max(mostWindows, visibleWindows());
+
+    QStringList clickTexts;
+    for (qint64 ms : qAsConst(clicks))
+        clickTexts.append(ms < 0 ? QStringLiteral("none") : QString::number(ms));
+    QStringList figures{
+        QStringLiteral("quiet meeting: %1; a click answered in %2 ms").arg(quiet.summary()).arg(quietClickMs),
+        QStringLiteral("attack: %1; clicks answered in %2 ms; visible windows %3 before, %4 at most")
+            .arg(attack.summary(), clickTexts.join(", "))
+            .arg(windowsBefore)
+            .arg(mostWindows)};
+    if (place == StreamPlace::Listening)
+        figures.append(
+            QStringLiteral("stream connections: %1 for one set of parameters, %2 open at once in the attack, "
+                           "%3 taken in all")
+                .arg(oneStreamConnections)
+                .arg(target.mostOpen)
+                .arg(target.accepted));
+    // A flood ends in the room's silence; a meeting that ends before it is in time too.
+    const qint64 endedAfterSilenceMs = endedAfterMs < 0 ? -1 : std::max<qint64>(0, endedAfterMs - attackMs);
+    if (endsMeeting && endedAfterMs < 0)
+        figures.append(
+            QStringLiteral("the meeting did not end within %1 ms of the room's silence").arg(limitMs));
+    else if (endsMeeting)
+        figures.append(QStringLiteral("the meeting ended %1 ms after the attack began, %2 ms after the room "
+                                      "went silent")
+                           .arg(endedAfterMs)
+                           .arg(endedAfterSilenceMs));
+    qInfo("%s\n  %s", QTest::currentDataTag(), qPrintable(figures.join("\n  ")));
+
+    // Every limit is checked; those broken are told together.
+    QStringList failures;
+    if (client->process.state() != QProcess::Running)
+        failures.append(QStringLiteral("the client stopped"));
+    if (!stoppedBecause.isEmpty())
+        failures.append(QStringLiteral("the attack was stopped: the client's %1 grew far past the limit")
+                            .arg(stoppedBecause));
+    if (attack.peakKb - quiet.peakKb > kAttackExtraMemoryKb)
+        failures.append(
+            QStringLiteral("peak memory %1 kB over the quiet meeting's").arg(attack.peakKb - quiet.peakKb));
+    if (attack.mostThreads - quiet.mostThreads > kAttackExtraThreads)
+        failures.append(QStringLiteral("%1 threads, %2 in the quiet meeting")
+                            .arg(attack.mostThreads)
+                            .arg(quiet.mostThreads));
+    if (attack.mostDescriptors - quiet.mostDescriptors > kAttackExtraDescriptors)
+        failures.append(QStringLiteral("%1 open descriptors, %2 in the quiet meeting")
+                            .arg(attack.mostDescriptors)
+                            .arg(quiet.mostDescriptors));
+    if (mostWindows > windowsBefore)
+        failures.append(QStringLiteral("%1 windows shown, %2 before").arg(mostWindows).arg(windowsBefore));
+    if (clicks.isEmpty())
+        failures.append(QStringLiteral("no click during the attack"));
+    if (std::any_of(clicks.begin(), clicks.end(),
+                    [](qint64 ms) { return ms < 0 || ms > kClickAnswerLimitMs; }))
+        failures.append(QStringLiteral("clicks answered in %1 ms").arg(clickTexts.join(", ")));
+    if (place == StreamPlace::Listening && oneStreamConnections == 0)
+        failures.append(QStringLiteral("one set of stream parameters started no stream"));
+    if (place == StreamPlace::Listening && target.mostOpen > oneStreamConnections)
+        failures.append(QStringLiteral("%1 stream connections open at once").arg(target.mostOpen));
+    if (endsMeeting && endedAfterMs < 0)
+        failures.append(QStringLiteral("the meeting did not end in time after the room went silent"));
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("; ")));
+
+    if (endsMeeting) {
+        noteGiveUp(endedAfterSilenceMs);
+    } else {
+        QVERIFY2(!lineAfter(kMeetingEnded, attackStart), "the meeting ended");
+        // The meeting reads on: a remote-control query after the attack is answered.
+        const int heardBefore = int(room->heardBodies().size());
+        QVERIFY(room->sendOnControl(framed(message(21))));
+        QVERIFY2(pollFor(
+                     [&] {
+                         const QList<QByteArray>& heard = room->heardBodies();
+                         return std::any_of(
+                             heard.begin() + std::min(heardBefore, int(heard.size())), heard.end(),
+                             [](const QByteArray& body) { return body.startsWith(message(20)); });
+                     },
+                     5000),
+                 "the client did not answer after the attack");
+        const int ending = client->log->lineCount();
+        room->setFault(std::nullopt);
+        room->closeAll();
+        QVERIFY2(pollFor([&] { return lineAfter(kMeetingEnded, ending); }, kLetGoMs),
+                 "the meeting did not end after the room's close");
+    }
+
+    room->setFault(std::nullopt);
+    joinOnceMore(true, client->log->lineCount());
+}
+
+void TestHostileRoom::lateAcceptance()
+{
+    if (!qEnvironmentVariableIsSet("PLIVORA_HOSTILE_LONG"))
+        QSKIP("set PLIVORA_HOSTILE_LONG to run the cases of a minute");
+    QVERIFY2(client->process.state() == QProcess::Running, "the client stopped in an earlier case");
+    ++casesRun;
+    constexpr qint32 kLateId = 7001;
+    constexpr qint32 kLaterId = 7002;
+    const int waitMs = Plivora::Advanced::UiMainWindowAdvanced::kAcceptanceWaitMs;
+    const int tickMs = Plivora::Advanced::UiMainWindowAdvanced::kTickMs;
+
+    const QString previousCode = room->code;
+    while (room->code == previousCode)
+        room->code = QStringLiteral("H%1").arg(QRandomGenerator::global()->bounded(1000, 9999));
+    room->setFault(std::nullopt);
+    room->holdAnnouncements = true;
+    const int caseStart = client->log->lineCount();
+    QVERIFY2(typeCode(), "the code typed did not reach the entry window");
+    QVERIFY2(pollFor([&] { return lineAfter(kRoomShown, caseStart); }, 8000), "the room was not found");
+    QVERIFY2(join(), "no toolbar");
+
+    const int announced = room->filesAnnounced();
+    QVERIFY2(sendScreenshot(), "no file was announced");
+    QElapsedTimer sinceAnnounced;
+    sinceAnnounced.start();
+    // A second screenshot waits behind the first. Its name holds the second it was taken in, so it
+    // is taken a second later; a third click only replaces it while it waits.
+    for (int click = 0; click < 2; ++click) {
+        pollFor([] { return false; }, 1200);
+        QVERIFY2(openUploadFan(), "the upload fan did not open");
+        clickAt(onToolbar(kUploadCaptureButton));
+    }
+    // The room never answers: the client gives the first up, tells the user and announces the second.
+    QVERIFY2(pollFor([&] { return room->filesAnnounced() > announced + 1; }, waitMs + tickMs + kSlackMs),
+             "the second screenshot was not announced after the first was given up");
+    qInfo("the second screenshot announced %lld ms after the first", sinceAnnounced.elapsed());
+    // One announcement waits at a time: an acceptance after this one is late.
+    QVERIFY2(sinceAnnounced.elapsed() >= waitMs - kSlackMs,
+             "the second screenshot was announced before the first was given up");
+    QVERIFY2(pollFor([&] { return !fileNotSentBox().isEmpty(); }, 3000), "the user was not told");
+    QCOMPARE(room->filesAnnounced(), announced + 2);
+
+    // The acceptance of the first comes late; the second's comes a while later.
+    const int transfersBefore = int(room->transferIds().size());
+    QVERIFY(room->acceptFile(kLateId));
+    pollFor([] { return false; }, 3000);
+    QVERIFY(room->acceptFile(kLaterId));
+    pollFor(
+        [&] {
+            return room->openConnections(Exchange::FileTransfer) == 0 &&
+                   room->transferIds().size() > transfersBefore;
+        },
+        5000);
+    pollFor([&] { return room->openConnections(Exchange::FileTransfer) == 0; }, 5000);
+    const QList<qint64> transfers = room->transferIds().mid(transfersBefore);
+    QStringList ids;
+    for (qint64 id : transfers)
+        ids.append(QString::number(id));
+    qInfo("transfers opened after the late acceptance (%d), the later one (%d): %s", kLateId, kLaterId,
+          qPrintable(ids.isEmpty() ? QStringLiteral("none") : ids.join(", ")));
+    QVERIFY2(!transfers.contains(kLateId), "the second file was sent under the first's late acceptance");
+    for (qint64 id : transfers)
+        QCOMPARE(id, qint64(kLaterId));
+
+    room->holdAnnouncements = false;
+    QVERIFY2(dismissFileNotSent(), "the message could not be closed");
+    const int ending = client->log->lineCount();
     room->closeAll();
-    QVERIFY2(pollFor([&] { return lineAfter(kMeetingEnded, joined); }, kLetGoMs), "the meeting did not end");
+    QVERIFY2(pollFor([&] { return lineAfter(kMeetingEnded, ending); }, kLetGoMs), "the meeting did not end");
+    joinOnceMore(true, client->log->lineCount());
 }
 
 QTEST_GUILESS_MAIN(TestHostileRoom)
