@@ -62,6 +62,15 @@ QStringList toldMessages(const QStringList& names)
     return messages;
 }
 
+// The toolbar joins the emulated room, as the entry window would.
+void joinRoom(Fixture& f, const RoomSettings& settings, const RoomEmulator& room)
+{
+    Kov::Network::ServerItem server;
+    server.ipAddress = settings.address.toString();
+    server.port = room.tcpPort();
+    f.window->setServerItem(server, QStringLiteral("AB12C"));
+}
+
 } // namespace
 
 class TestFilesAtRoom : public QObject
@@ -136,10 +145,7 @@ void TestFilesAtRoom::everyByteArrives()
     Fixture f(settings(), [&dialogs](UiMainWindowAdvanced::Platform& platform) {
         platform.dialogs = std::make_unique<RecordingDialogs>(dialogs);
     });
-    Kov::Network::ServerItem server;
-    server.ipAddress = roomSettings.address.toString();
-    server.port = room.tcpPort();
-    f.window->setServerItem(server, QStringLiteral("AB12C"));
+    joinRoom(f, roomSettings, room);
     QTRY_COMPARE(f.window->meetingState().acceptedExtensions(), clientOptions.extensions);
 
     QTemporaryDir sent;
@@ -235,10 +241,7 @@ void TestFilesAtRoom::transferRunningWhenMeetingEndsArrivesWhole()
             });
     QVERIFY2(room.start(), qPrintable(room.errorString()));
 
-    Kov::Network::ServerItem server;
-    server.ipAddress = roomSettings.address.toString();
-    server.port = room.tcpPort();
-    f.window->setServerItem(server, QStringLiteral("AB12C"));
+    joinRoom(f, roomSettings, room);
     QTRY_COMPARE(f.window->meetingState().acceptedExtensions(), clientOptions.extensions);
 
     QTemporaryDir sent;
