@@ -1,6 +1,7 @@
 #include "meeting/FileTransfer.h"
 
 #include "meeting/FileTransferMessages.h"
+#include "meeting/TransferLog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -68,8 +69,31 @@ Outcome sendFile(const Room& room, quint32 transferId, const QString& path, cons
     return sendDevice(room, transferId, file, file.size(), limits, cancelled);
 }
 
-Outcome sendDevice(const Room& room, quint32 transferId, QIODevice& file, qint64 sizeBytes,
-                   const Limits& limits, const std::atomic<bool>* cancelled)
+namespace {
+
+const char* outcomeText(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Sent:
+        return "sent";
+    case Outcome::NoConnection:
+        return "no connection";
+    case Outcome::FileTooLarge:
+        return "file too large";
+    case Outcome::FileUnreadable:
+        return "file unreadable";
+    case Outcome::Cut:
+        return "connection cut";
+    case Outcome::NoAcknowledgement:
+        return "not acknowledged";
+    case Outcome::Cancelled:
+        return "cancelled";
+    }
+    return "?";
+}
+
+Outcome transfer(const Room& room, quint32 transferId, QIODevice& file, qint64 sizeBytes,
+                 const Limits& limits, const std::atomic<bool>* cancelled)
 {
     if (sizeBytes > FileTransferMessages::MaxFileBytes)
         return Outcome::FileTooLarge;
@@ -116,6 +140,18 @@ Outcome sendDevice(const Room& room, quint32 transferId, QIODevice& file, qint64
     }
     socket.disconnectFromHost();
     return Outcome::Sent;
+}
+
+} // namespace
+
+Outcome sendDevice(const Room& room, quint32 transferId, QIODevice& file, qint64 sizeBytes,
+                   const Limits& limits, const std::atomic<bool>* cancelled)
+{
+    qCDebug(lcTransfer) << "transfer" << transferId << "of" << sizeBytes << "bytes to"
+                        << room.address.toString() << "port" << room.port;
+    const Outcome outcome = transfer(room, transferId, file, sizeBytes, limits, cancelled);
+    qCDebug(lcTransfer) << "transfer" << transferId << outcomeText(outcome);
+    return outcome;
 }
 
 } // namespace FileTransfer

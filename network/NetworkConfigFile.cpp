@@ -2,6 +2,7 @@
 #include "platform/JsonText.h"
 
 #include "network/KovAES.h"
+#include "network/NetworkConfigRead.h"
 #include "network/NetworkFileKey.h"
 #include "platform/RegularFile.h"
 
@@ -36,20 +37,7 @@ QStringList networkConfigCandidates(const NetworkConfigLocations& locations)
 
 QByteArray loadConfigFileData(const NetworkConfigLocations& locations, const QByteArray& networkFileKey)
 {
-    for (const QString& path : networkConfigCandidates(locations)) {
-        if (!QFileInfo::exists(path))
-            continue;
-        const RegularFileContent file = readRegularFile(path, kMaxNetworkConfigFileBytes);
-        if (!file.isRead()) {
-            qWarning() << "network configuration file" << path << regularFileStatusText(file.status)
-                       << "; discovery keeps its defaults";
-            return {};
-        }
-        if (path.endsWith(QLatin1String(".json")))
-            return file.content;
-        return decipherNetworkFile(file.content, networkFileKey);
-    }
-    return {};
+    return readNetworkConfig(locations, networkFileKey).content;
 }
 
 QByteArray decipherNetworkFile(const QByteArray& enciphered, const QByteArray& networkFileKey)

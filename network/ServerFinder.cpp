@@ -3,6 +3,8 @@
 
 #include "network/DiscoveryDatagram.h"
 #include "network/DiscoverySchedule.h"
+#include "network/NetworkConfigRead.h"
+#include "network/NetworkLog.h"
 #include "network/UdpDiscoveryTransport.h"
 
 #include <QDebug>
@@ -46,6 +48,8 @@ void fillDefaults(ServerFinderEnvironment& environment)
             return exchangeCodeTest(code, address, port, CodeValidationLimits{}, &cancelled);
         };
     }
+    if (!environment.listInterfaces)
+        environment.listInterfaces = currentNetworkInterfaces;
 }
 
 } // namespace
@@ -76,7 +80,13 @@ ServerFinder::~ServerFinder()
 
 void ServerFinder::loadConfig()
 {
-    config = parseNetworkConfig(loadConfigFileData(environment.locations, environment.networkFileKey));
+    const NetworkConfigRead read = readNetworkConfig(environment.locations, environment.networkFileKey);
+    configOutcome = read.outcome;
+    config = parseNetworkConfig(read.content);
+    qCDebug(lcDiscovery).nospace() << "search modes: broadcast " << config.broadcast << ", multicast "
+                                   << config.multicast << " (" << config.multicastAddress << "), udpUnicast "
+                                   << config.udpUnicast << ", " << config.servers.size()
+                                   << " configured servers";
     const QDateTime dayAgo = environment.clock->now().addDays(-1);
     QStringList hostNames;
     for (const ServerEntry& entry : qAsConst(config.servers)) {
@@ -206,6 +216,18 @@ QMap<QString, int> ServerFinder::getHostPorts() const
     return hostPorts;
 }
 
+NoRoomReason ServerFinder::noRoomReason() const
+{
+    DiscoveryFacts facts;
+    {
+        std::unique_lock<std::mutex> lock(configMutex);
+        facts.configOutcome = configOutcome;
+        facts.config = config;
+    }
+    facts.interfaces = environment.listInterfaces();
+    return Kov::Network::noRoomReason(facts);
+}
+
 void ServerFinder::run()
 {
     const ThreadEndMark endMark(this);
@@ -298,12 +320,21 @@ bool ServerFinder::carryOut(const DiscoveryCycle& plan, DiscoveryTransport& tran
 bool ServerFinder::addReplyToList(const QHostAddress& sender, const QByteArray& datagram)
 {
     const std::optional<DiscoveryReply> reply = parseDiscoveryReply(datagram);
-    if (!reply)
+    if (!reply) {
+        qCDebug(lcDiscovery) << "reply from" << sender.toString() << "left aside: not a discovery reply,"
+                             << datagram.size() << "bytes";
         return false;
-    if (typeToFind != -1 && static_cast<quint16>(typeToFind) != reply->type)
+    }
+    if (typeToFind != -1 && static_cast<quint16>(typeToFind) != reply->type) {
+        qCDebug(lcDiscovery) << "reply from" << sender.toString() << "left aside: server kind" << reply->type;
         return false;
-    if (reply->code != code)
+    }
+    if (reply->code != code) {
+        qCDebug(lcDiscovery) << "reply from" << sender.toString() << "left aside: another code";
         return false;
+    }
+    qCDebug(lcDiscovery) << "reply from" << sender.toString() << "port" << reply->port << "room"
+                         << reply->name << "kind" << reply->type;
     updateServerList(ItemSource::DiscoveryReply, sender, reply->port,
                      {reply->id, reply->name, reply->type, reply->usersCount, reply->maxUsersCount});
     return true;
@@ -437,8 +468,12 @@ void ServerFinder::validateCode(const QString& codeToTest, const QString& addres
     const std::optional<QByteArray> body =
         environment.validationExchange(codeToTest, address, port, stopFlag);
     const std::optional<CodeValidationReply> reply = body ? parseCodeValidationReply(*body) : std::nullopt;
-    if (!reply)
+    if (!reply) {
+        qCDebug(lcValidation) << "code test at" << address << "port" << port
+                              << (body ? "refused: not a room showing the code" : "failed: no answer");
         return;
+    }
+    qCDebug(lcValidation) << "code test at" << address << "port" << port << "found room" << reply->name;
     {
         std::lock_guard<std::mutex> lock(listMutex);
         if (codeToTest != code)

@@ -6,6 +6,7 @@
 #include "network/FinderClock.h"
 #include "network/NetworkConfig.h"
 #include "network/NetworkConfigFile.h"
+#include "network/NoRoomReason.h"
 #include "network/ServerItem.h"
 
 #include <QDateTime>
@@ -53,6 +54,7 @@ struct ServerFinderEnvironment
     std::shared_ptr<FinderClock> clock;
     HostLookup lookupHost;
     ValidationExchange validationExchange;
+    NetworkInterfaceLister listInterfaces; // asked only when no room is found
 };
 
 // Keeps a live list of the servers that show the room code being searched for.
@@ -115,6 +117,8 @@ public:
     NetworkConfig getNetworkConfig() const;
     QList<UnicastServer> getUnicastServers() const;
     QMap<QString, int> getHostPorts() const;
+    // Why nothing may be found, from the file as read, its search and the interfaces now.
+    NoRoomReason noRoomReason() const;
     // Validations running or waiting to run.
     int pendingValidationCount() const { return pendingValidations.load(); }
 
@@ -187,6 +191,7 @@ private:
 
     mutable std::mutex configMutex; // the settings and the configured servers
     NetworkConfig config;
+    NetworkConfigOutcome configOutcome = NetworkConfigOutcome::NoFile;
     QList<UnicastServer> unicastServers;
     QMap<QString, int> hostPorts;
 

@@ -1,4 +1,5 @@
 #include "network/TcpSocket.h"
+#include "network/NetworkLog.h"
 #include "platform/ThreadCheckerMarks.h"
 
 #include "network/FrameDecoder.h"
@@ -139,8 +140,13 @@ void TcpSocket::run()
     readFailed = false;
     skipLogged = false;
 
+    qCDebug(lcControl) << "connecting to" << serverAddress.toString() << "port" << serverPort;
     socket.connectToHost(serverAddress, serverPort);
     connected = socket.waitForConnected(ConnectTimeoutMs);
+    if (connected)
+        qCDebug(lcControl) << "connected";
+    else
+        qCDebug(lcControl) << "connection failed:" << socket.errorString();
     if (connected) {
         {
             std::unique_lock<std::mutex> locker(peerMutex);
@@ -155,9 +161,12 @@ void TcpSocket::run()
     FrameDecoder decoder(MaxBodyBytes);
     if (bodyLimit)
         decoder.setKindLimit(bodyLimit);
+    const char* end = "closed on request";
     while (connected && !disconnectRequested) {
-        if (!writeQueuedBodies(socket))
+        if (!writeQueuedBodies(socket)) {
+            end = "write failed";
             break;
+        }
         if (now() - lastSent > std::chrono::milliseconds(KeepAliveAfterMs)) {
             lastSent = now();
             writeFrame(socket, QByteArray());
@@ -166,16 +175,26 @@ void TcpSocket::run()
             socket.waitForReadyRead(PollMs);
         if (socket.bytesAvailable() > 0)
             takeReceivedFrames(socket, decoder);
-        if (readFailed)
+        if (readFailed) {
+            end = "frame out of step";
             break;
+        }
         const auto time = now();
-        if (silent())
+        if (silent()) {
+            end = "room silent too long";
             break;
-        if (bodyIncomplete && time - bodyStarted > std::chrono::milliseconds(BodyTimeoutMs))
+        }
+        if (bodyIncomplete && time - bodyStarted > std::chrono::milliseconds(BodyTimeoutMs)) {
+            end = "body not completed in time";
             break;
-        if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
+        }
+        if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0) {
+            end = "closed by the room";
             break;
+        }
     }
+    if (connected)
+        qCDebug(lcControl) << "connection ends:" << end;
 
     socket.abort();
     connected = false;

@@ -4,6 +4,7 @@
 #include "update/ImageFile.h"
 #include "update/PrivateFolder.h"
 #include "update/UpdateConnection.h"
+#include "update/UpdateLog.h"
 
 #include <QDir>
 #include <QtEndian>
@@ -51,28 +52,42 @@ QString UpdateManager::downloadPath() const
 
 bool UpdateManager::checkUpdate()
 {
+    qCDebug(lcUpdate) << "update check at" << serverAddress.toString() << "port" << serverPort << "for"
+                      << getPlatformName() << applicationVersion;
+    const char* failure = exchangeCheck();
+    if (failure)
+        qCDebug(lcUpdate) << "update check failed:" << failure;
+    else
+        qCDebug(lcUpdate) << "update check answered: response" << getUpdateResponse();
+    return !failure;
+}
+
+const char* UpdateManager::exchangeCheck()
+{
     // The check reads lengths and one byte, never a body: nothing is buffered by a length.
     UpdateConnection connection(stopRequested, QDeadlineTimer(limits.checkTimeLimitMs), 64 * 1024);
     if (!connection.connectTo(serverAddress, serverPort, limits.connectTimeoutMs))
-        return false;
+        return "no connection";
     if (!connection.writeAll(UpdateProtocol::requestFrame(UpdateProtocol::checkAction, identity()),
                              limits.transferTimeoutMs))
-        return false;
+        return "request not sent";
     if (!connection.waitForData(limits.replyTimeoutMs))
-        return false;
+        return "no answer";
     for (;;) { // keep-alives before the verdict
         char length[kLengthBytes];
         if (!connection.readExactly(length, kLengthBytes, limits.replyTimeoutMs))
-            return false;
+            return "answer cut";
         if (qFromLittleEndian<qint32>(length) != 0)
             break;
     }
     char verdict = 0;
     if (!connection.readExactly(&verdict, 1, limits.replyTimeoutMs))
-        return false;
+        return "answer cut";
     if (const auto response = UpdateProtocol::responseForVerdict(static_cast<quint8>(verdict)))
         updateResponse.store(*response, std::memory_order_release);
-    return true;
+    else
+        qCDebug(lcUpdate) << "unknown verdict" << int(static_cast<quint8>(verdict)) << "ignored";
+    return nullptr;
 }
 
 QString UpdateManager::downloadUpdate()

@@ -60,6 +60,8 @@ public:
 
 private:
     UpdateProtocol::ClientIdentity identity() const;
+    // The check's exchange: where it stopped, or null when a verdict byte was read.
+    const char* exchangeCheck();
 
     QString applicationName;
     QString applicationVersion;

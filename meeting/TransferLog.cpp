@@ -1,0 +1,3 @@
+#include "meeting/TransferLog.h"
+
+Q_LOGGING_CATEGORY(lcTransfer, "plivora.transfer", QtWarningMsg)
