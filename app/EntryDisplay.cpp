@@ -2,9 +2,29 @@
 
 #include <QCoreApplication>
 
+using Kov::Network::NoRoomReason;
+
+QString noRoomExplanation(NoRoomReason reason)
+{
+    switch (reason) {
+    case NoRoomReason::Unknown:
+        break;
+    case NoRoomReason::ConfigurationUnreadable:
+        return QCoreApplication::translate("UiCodeWindow", "The network file cannot be read.");
+    case NoRoomReason::ConfigurationNotDeciphered:
+        return QCoreApplication::translate("UiCodeWindow", "The network file cannot be deciphered.");
+    case NoRoomReason::NothingSearched:
+        return QCoreApplication::translate("UiCodeWindow", "No network configuration: nothing is searched.");
+    case NoRoomReason::NoInterfaceUp:
+        return QCoreApplication::translate("UiCodeWindow", "No network connection is up.");
+    }
+    return QString();
+}
+
 EntryDisplay entryDisplay(SearchState state, const QString& code,
                           const QList<Kov::Network::ServerItem>& servers, int updateResponse,
-                          SearchState shownState, bool userCountVisible, const QString& userCountText)
+                          SearchState shownState, bool userCountVisible, const QString& userCountText,
+                          NoRoomReason reason)
 {
     EntryDisplay display;
     display.roomText = QCoreApplication::translate("UiCodeWindow", "Connexion");
@@ -61,6 +81,8 @@ EntryDisplay entryDisplay(SearchState state, const QString& code,
     case SearchState::NoServerFound:
         display.userCountVisible = true;
         display.userCountText = QCoreApplication::translate("UiCodeWindow", "no server found");
+        if (const QString explanation = noRoomExplanation(reason); !explanation.isEmpty())
+            display.userCountText += QLatin1Char('\n') + explanation;
         break;
     }
     return display;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/NoRoomReason.h"
 #include "network/ServerItem.h"
 
 #include <QList>
@@ -37,7 +38,12 @@ constexpr int kOptionalUpdateResponse = 2;
 // first server of the list is the one shown; one of another kind than kJoinableServerType shows
 // that it cannot be joined, without the connect button. While searching, the user-count label keeps its
 // current text and visibility, except a room's count: that goes with the room, so a search that
-// follows a found room (shownState) hides it. Texts are translated in the context "UiCodeWindow".
+// follows a found room (shownState) hides it. NoServerFound adds the reason, when known, on a
+// line of its own. Texts are translated in the context "UiCodeWindow".
 EntryDisplay entryDisplay(SearchState state, const QString& code,
                           const QList<Kov::Network::ServerItem>& servers, int updateResponse,
-                          SearchState shownState, bool userCountVisible, const QString& userCountText);
+                          SearchState shownState, bool userCountVisible, const QString& userCountText,
+                          Kov::Network::NoRoomReason reason = Kov::Network::NoRoomReason::Unknown);
+
+// The line that explains a reason; empty for Unknown.
+QString noRoomExplanation(Kov::Network::NoRoomReason reason);

@@ -24,6 +24,7 @@ public:
     QList<Kov::Network::ServerItem> getServerItems() const override { return finder.getServerItems(); }
     void setPause(bool paused) override { finder.setPause(paused); }
     bool pause() const override { return finder.pause(); }
+    Kov::Network::NoRoomReason noRoomReason() const override { return finder.noRoomReason(); }
 
 private:
     Kov::Network::ServerFinder finder;

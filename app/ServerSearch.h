@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/NoRoomReason.h"
 #include "network/ServerItem.h"
 
 #include <QList>
@@ -27,6 +28,8 @@ public:
     virtual QList<Kov::Network::ServerItem> getServerItems() const = 0;
     virtual void setPause(bool paused) = 0;
     virtual bool pause() const = 0;
+    // Why a complete code may find nothing; Unknown when the search cannot tell.
+    virtual Kov::Network::NoRoomReason noRoomReason() const { return Kov::Network::NoRoomReason::Unknown; }
 };
 
 // The search on the network: Kov::Network::ServerFinder with the installation's network

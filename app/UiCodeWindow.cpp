@@ -218,9 +218,14 @@ void UiCodeWindow::sltNoServerFound()
 void UiCodeWindow::updateServerSearchUi()
 {
     const QString code = codeBox ? codeBox->getCode() : QStringLiteral("_____");
-    const EntryDisplay display = entryDisplay(
-        searchState, code, search->getServerItems(), getUpdateResponse(), shownState,
-        labelUserCount && !labelUserCount->isHidden(), labelUserCount ? labelUserCount->text() : QString());
+    // Asked only when it is shown: it lists the machine's interfaces.
+    const Kov::Network::NoRoomReason reason = searchState == SearchState::NoServerFound
+                                                  ? search->noRoomReason()
+                                                  : Kov::Network::NoRoomReason::Unknown;
+    const EntryDisplay display =
+        entryDisplay(searchState, code, search->getServerItems(), getUpdateResponse(), shownState,
+                     labelUserCount && !labelUserCount->isHidden(),
+                     labelUserCount ? labelUserCount->text() : QString(), reason);
     searchState = display.state;
     shownState = display.state;
     if (loaderImage)

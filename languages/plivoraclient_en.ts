@@ -260,6 +260,22 @@
         <translation>This room cannot be joined by this client</translation>
     </message>
     <message>
+        <source>The network file cannot be read.</source>
+        <translation>The network configuration file cannot be read.</translation>
+    </message>
+    <message>
+        <source>The network file cannot be deciphered.</source>
+        <translation>The network file cannot be deciphered (wrong key).</translation>
+    </message>
+    <message>
+        <source>No network configuration: nothing is searched.</source>
+        <translation>No network configuration: the client searches nowhere.</translation>
+    </message>
+    <message>
+        <source>No network connection is up.</source>
+        <translation>No network connection is up.</translation>
+    </message>
+    <message>
         <source>%1 of %2</source>
         <translation>%1 of %2</translation>
     </message>

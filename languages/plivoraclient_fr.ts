@@ -260,6 +260,22 @@
         <translation>Cette salle ne peut pas être rejointe avec ce client</translation>
     </message>
     <message>
+        <source>The network file cannot be read.</source>
+        <translation>Le fichier de configuration réseau est illisible.</translation>
+    </message>
+    <message>
+        <source>The network file cannot be deciphered.</source>
+        <translation>Le fichier réseau n'a pas pu être déchiffré (clé erronée).</translation>
+    </message>
+    <message>
+        <source>No network configuration: nothing is searched.</source>
+        <translation>Aucune configuration réseau : le client ne cherche nulle part.</translation>
+    </message>
+    <message>
+        <source>No network connection is up.</source>
+        <translation>Aucune connexion réseau n'est active.</translation>
+    </message>
+    <message>
         <source>%1 of %2</source>
         <translation>%1 sur %2</translation>
     </message>

@@ -23,6 +23,7 @@ public:
         bool paused = false;
         bool initialised = false;
         Callback callback;
+        Kov::Network::NoRoomReason reason = Kov::Network::NoRoomReason::Unknown;
     };
 
     explicit FakeServerSearch(std::shared_ptr<State> state) : state(std::move(state)) {}
@@ -65,6 +66,11 @@ public:
     {
         QMutexLocker lock(&state->mutex);
         return state->paused;
+    }
+    Kov::Network::NoRoomReason noRoomReason() const override
+    {
+        QMutexLocker lock(&state->mutex);
+        return state->reason;
     }
 
     // Replaces the list and notifies from a thread of its own.

@@ -12,11 +12,15 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QTranslator>
 #include <QtTest>
 
 #include <algorithm>
 
+using Kov::Network::NoRoomReason;
 using Kov::Network::ServerItem;
+
+Q_DECLARE_METATYPE(Kov::Network::NoRoomReason)
 
 namespace {
 
@@ -190,6 +194,68 @@ private slots:
         QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, "\b");
         QApplication::sendEvent(f.box(), &backspace); // erases the C: the code is incomplete again
         QCOMPARE(f.label("LabelUserCount")->text(), QString("Enter Code"));
+    }
+
+    // The reason the search gives shows under "no server found"; with none, the line stays alone.
+    void noServerFoundSaysWhy_data()
+    {
+        QTest::addColumn<NoRoomReason>("reason");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing known") << NoRoomReason::Unknown << "no server found";
+        QTest::newRow("unreadable file")
+            << NoRoomReason::ConfigurationUnreadable << "no server found\nThe network file cannot be read.";
+        QTest::newRow("wrong key") << NoRoomReason::ConfigurationNotDeciphered
+                                   << "no server found\nThe network file cannot be deciphered.";
+        QTest::newRow("searches nowhere")
+            << NoRoomReason::NothingSearched
+            << "no server found\nNo network configuration: nothing is searched.";
+        QTest::newRow("no interface up")
+            << NoRoomReason::NoInterfaceUp << "no server found\nNo network connection is up.";
+    }
+    void noServerFoundSaysWhy()
+    {
+        QFETCH(NoRoomReason, reason);
+        QFETCH(QString, text);
+        Fixture f;
+        {
+            QMutexLocker lock(&f.state->mutex);
+            f.state->reason = reason;
+        }
+        f.type("AB12C");
+        QCOMPARE(f.label("LabelUserCount")->text(), QString("Enter Code")); // searching: not asked yet
+        FakeServerSearch::publish(f.state, {});
+        QTRY_COMPARE(f.label("LabelUserCount")->text(), text);
+        QCOMPARE(f.label("LabelUserCount")->textFormat(), Qt::PlainText);
+        QVERIFY(f.shown("LabelUserCount"));
+        // A room that answers after all takes the explanation away.
+        FakeServerSearch::publish(f.state, {room(3, 10)});
+        QTRY_COMPARE(f.label("LabelUserCount")->text(), QString("3 / 10 users."));
+    }
+
+    // Each explanation has its translation in both catalogues.
+    void explanationsTranslated_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<NoRoomReason>("reason");
+        for (const char* language : {"en", "fr"}) {
+            for (const NoRoomReason reason :
+                 {NoRoomReason::ConfigurationUnreadable, NoRoomReason::ConfigurationNotDeciphered,
+                  NoRoomReason::NothingSearched, NoRoomReason::NoInterfaceUp})
+                QTest::addRow("%s %d", language, int(reason)) << QString(language) << reason;
+        }
+    }
+    void explanationsTranslated()
+    {
+        QFETCH(QString, language);
+        QFETCH(NoRoomReason, reason);
+        QTranslator catalogue;
+        QVERIFY(catalogue.load(QStringLiteral(PLIVORA_LANGUAGES_DIR "/plivoraclient_%1.qm").arg(language)));
+        const QString source = noRoomExplanation(reason);
+        QVERIFY(!source.isEmpty());
+        const QString translated = catalogue.translate("UiCodeWindow", source.toUtf8().constData());
+        QVERIFY2(!translated.isEmpty(), qPrintable(source));
+        if (language == QLatin1String("fr"))
+            QVERIFY2(translated != source, qPrintable(translated));
     }
 
     void roomCountGoesWithTheRoom()
