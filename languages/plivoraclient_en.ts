@@ -269,7 +269,7 @@
     </message>
     <message>
         <source>No network configuration: nothing is searched.</source>
-        <translation>No network configuration: the client searches nowhere.</translation>
+        <translation>No network configuration: nothing is searched.</translation>
     </message>
     <message>
         <source>No network connection is up.</source>

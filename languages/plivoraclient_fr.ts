@@ -265,11 +265,11 @@
     </message>
     <message>
         <source>The network file cannot be deciphered.</source>
-        <translation>Le fichier réseau n'a pas pu être déchiffré (clé erronée).</translation>
+        <translation>Fichier réseau indéchiffrable (clé erronée).</translation>
     </message>
     <message>
         <source>No network configuration: nothing is searched.</source>
-        <translation>Aucune configuration réseau : le client ne cherche nulle part.</translation>
+        <translation>Aucune configuration réseau : aucune recherche.</translation>
     </message>
     <message>
         <source>No network connection is up.</source>

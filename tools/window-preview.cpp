@@ -3,6 +3,8 @@
 //
 //   window-preview UiCodeWindow --dpi 72 --qm build/languages/plivoraclient_en.qm
 //       --hide SplashScreen,ApplyUpdateView --out code.png
+//   window-preview UiCodeWindow --context UiCodeWindow
+//       --text 'LabelUserCount=no server found\nNo network connection is up.' --out reason.png
 //   window-preview --list [--file my-windows.json]
 #include "PreviewCommandLine.h"
 #include "PreviewRender.h"
@@ -11,6 +13,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLabel>
 #include <QTextStream>
 
 #include <cstdio>
@@ -26,6 +29,27 @@ void setVisibility(PreviewWindow& window, const QString& names, bool visible, QT
             control->setVisible(visible);
         else
             err << "window-preview: no control named " << name << " (ignored)\n";
+    }
+}
+
+// "NAME=TEXT": the label NAME shows TEXT as plain text, each line ("\n" as two characters
+// separates them) translated in the context, as the window's code would set it.
+void setTexts(PreviewWindow& window, const QStringList& assignments, const QString& context, QTextStream& err)
+{
+    for (const QString& assignment : assignments) {
+        const int equals = assignment.indexOf(QLatin1Char('='));
+        const QString name = assignment.left(equals);
+        auto* label = window.getControl<QLabel>(name);
+        if (equals <= 0 || !label) {
+            err << "window-preview: no label for " << assignment << " (ignored)\n";
+            continue;
+        }
+        QStringList lines = assignment.mid(equals + 1).split(QStringLiteral("\\n"));
+        for (QString& line : lines)
+            line = QCoreApplication::translate(context.toUtf8().constData(), line.toUtf8().constData());
+        label->setTextFormat(Qt::PlainText);
+        label->setText(lines.join(QLatin1Char('\n')));
+        label->show();
     }
 }
 
@@ -52,8 +76,15 @@ int main(int argc, char* argv[])
     const QCommandLineOption showOption(QStringLiteral("show"),
                                         QStringLiteral("Hidden controls to show, by name (after --hide)."),
                                         QStringLiteral("names"));
+    const QCommandLineOption textOption(
+        QStringLiteral("text"),
+        QStringLiteral("A label's text, translated line by line (\\n between lines); repeatable."),
+        QStringLiteral("name=text"));
+    const QCommandLineOption contextOption(
+        QStringLiteral("context"), QStringLiteral("Translation context of --text (default UiFreeWindow)."),
+        QStringLiteral("context"), QStringLiteral("UiFreeWindow"));
     const QCommandLineOption listOption(QStringLiteral("list"), QStringLiteral("List the windows and stop."));
-    parser.addOptions({fileOption, hideOption, showOption, listOption});
+    parser.addOptions({fileOption, hideOption, showOption, textOption, contextOption, listOption});
     PreviewCommandLine common(QStringLiteral("window-preview"));
     common.addOptionsTo(parser);
     parser.process(app);
@@ -85,6 +116,7 @@ int main(int argc, char* argv[])
     }
     setVisibility(window, parser.value(hideOption), false, err);
     setVisibility(window, parser.value(showOption), true, err);
+    setTexts(window, parser.values(textOption), parser.value(contextOption), err);
 
     return common.grabAndSave(window, parser, common.outPath(parser, windowName + QStringLiteral(".png")),
                               out, err);

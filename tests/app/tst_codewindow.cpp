@@ -256,6 +256,27 @@ private slots:
         QVERIFY2(!translated.isEmpty(), qPrintable(source));
         if (language == QLatin1String("fr"))
             QVERIFY2(translated != source, qPrintable(translated));
+
+        // Shown by the window in that language, every line fits the label's width.
+        QCoreApplication::installTranslator(&catalogue);
+        Fixture f;
+        {
+            QMutexLocker lock(&f.state->mutex);
+            f.state->reason = reason;
+        }
+        f.type("AB12C");
+        FakeServerSearch::publish(f.state, {});
+        QLabel* label = f.label("LabelUserCount");
+        QTRY_VERIFY(label->text().endsWith(translated));
+        const QFontMetrics metrics(label->font());
+        for (const QString& line : label->text().split(QLatin1Char('\n')))
+            QVERIFY2(metrics.horizontalAdvance(line) <= label->contentsRect().width(),
+                     qPrintable(QStringLiteral("%1: %2 > %3")
+                                    .arg(line)
+                                    .arg(metrics.horizontalAdvance(line))
+                                    .arg(label->contentsRect().width())));
+        QVERIFY(metrics.lineSpacing() * 2 <= label->contentsRect().height());
+        QCoreApplication::removeTranslator(&catalogue);
     }
 
     void roomCountGoesWithTheRoom()
