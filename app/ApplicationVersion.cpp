@@ -1,3 +1,4 @@
 #include "app/ApplicationVersion.h"
 
-const char* const ApplicationVersion = "25.12.1";
+// The project's version in the top CMakeLists.txt, the one place it is written.
+const char* const ApplicationVersion = PLIVORA_VERSION;

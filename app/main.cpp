@@ -22,10 +22,11 @@ int main(int argc, char* argv[])
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const QString answer = commandLineAnswer(arguments);
-    if (!answer.isEmpty()) {
-        std::fputs(qPrintable(answer), stdout);
-        return 0;
+    const CommandLineAnswer answer = commandLineAnswer(arguments);
+    if (!answer.openWindow) {
+        std::fputs(qPrintable(answer.standardOutput), stdout);
+        std::fputs(qPrintable(answer.standardError), stderr);
+        return answer.status;
     }
 
     const QString program = QStringLiteral("plivora-client");

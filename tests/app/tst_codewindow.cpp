@@ -1,5 +1,6 @@
 // The entry window against a search whose list the test sets.
 #include "FakeServerSearch.h"
+#include "app/ApplicationVersion.h"
 #include "app/InstanceGuard.h"
 #include "app/SettingsFile.h"
 #include "app/UiCodeWindow.h"
@@ -71,7 +72,7 @@ private slots:
     void afterLoading()
     {
         Fixture f;
-        QCOMPARE(f.label("LabelVersionWidget")->text(), QString("V25.12.1"));
+        QCOMPARE(f.label("LabelVersionWidget")->text(), QString("V") + QLatin1String(ApplicationVersion));
         QVERIFY(f.shown("LabelVersionWidget"));
         QCOMPARE(f.label("LabelRoom")->text(), QString("Connexion"));
         QCOMPARE(f.label("LabelUserCount")->text(), QString("Enter Code"));

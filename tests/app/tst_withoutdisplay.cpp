@@ -42,6 +42,8 @@ private slots:
         QTest::newRow("client --version")
             << client << QStringList{"--version"} << "" << 0
             << QStringLiteral("plivora-client %1\n").arg(QLatin1String(ApplicationVersion));
+        QTest::newRow("client --bogus")
+            << client << QStringList{"--bogus"} << "" << 2 << "plivora-client: Unknown option 'bogus'.";
         QTest::newRow("stream-probe, DISPLAY unset")
             << probe << probeArguments << "" << 1 << "needs an X11 display";
         QTest::newRow("stream-probe in a Wayland session without X")
@@ -84,6 +86,49 @@ private slots:
         QVERIFY2(process.exitCode() == status, qPrintable(output));
         QVERIFY2(output.contains(expected), qPrintable(output));
         QVERIFY2(!output.contains("Reinstalling the application"), qPrintable(output));
+    }
+
+    // Where the client could open its window (the offscreen platform), an unknown option ends it
+    // with status 2 before anything starts: no instance endpoint, no settings file. Without the
+    // option the same start opens the window, which shows that the check can fail.
+    void unknownOptionOpensNothing_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("--bogus") << QStringList{"--bogus"} << false;
+        QTest::newRow("no option") << QStringList() << true;
+    }
+    void unknownOptionOpensNothing()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, opens);
+        TemporaryHome home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_LOGGING_RULES"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const QString endpoint =
+            qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/AppPlivoraAccessClient");
+        const QString settings = home.path() + QStringLiteral("/.local/share/Plivora Client/config.json");
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(PLIVORA_CLIENT_PATH), arguments);
+        QVERIFY(process.waitForStarted(5000));
+        if (opens) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(endpoint), 10000);
+            QVERIFY(QFile::exists(settings)); // a first start writes them before it listens
+            process.terminate();
+            QVERIFY(process.waitForFinished(5000));
+            return;
+        }
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 2);
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
+        QCOMPARE(process.readAllStandardError(),
+                 QByteArray("plivora-client: Unknown option 'bogus'.\nTry 'plivora-client --help'.\n"));
+        QVERIFY(!QFile::exists(endpoint));
+        QVERIFY(!QFile::exists(settings));
     }
 };
 
