@@ -2,6 +2,7 @@
 #include "platform/JsonText.h"
 
 #include "app/LanguageChoice.h"
+#include "app/MachinePolicy.h"
 #include "platform/SaveFile.h"
 
 #include <QDir>
@@ -78,12 +79,7 @@ UserSettings creationValues()
 {
     UserSettings settings;
     settings.screenId = 0;
-    QString name = qEnvironmentVariable("USER");
-    if (name.isEmpty())
-        name = qEnvironmentVariable("USERNAME");
-    if (name.isEmpty())
-        name = QStringLiteral("User");
-    settings.userName = name;
+    settings.userName = loginName();
     settings.capturePath = QDir::cleanPath(firstLocation(QStandardPaths::PicturesLocation));
     settings.configIsOnTop = false;
     settings.configRemoteControl = true;
