@@ -217,6 +217,10 @@
         <source>Elevation is not supported on this platform.</source>
         <translation>Running as administrator is not supported on this system.</translation>
     </message>
+    <message>
+        <source>Set by your administrator</source>
+        <translation>Set by your administrator</translation>
+    </message>
 </context>
 <context>
     <name>ScreenSharingNotice</name>

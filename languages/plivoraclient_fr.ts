@@ -217,6 +217,10 @@
         <source>Elevation is not supported on this platform.</source>
         <translation>L'exécution en mode administrateur n'est pas prise en charge sur ce système.</translation>
     </message>
+    <message>
+        <source>Set by your administrator</source>
+        <translation>Défini par votre administrateur</translation>
+    </message>
 </context>
 <context>
     <name>ScreenSharingNotice</name>
