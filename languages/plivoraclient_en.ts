@@ -267,6 +267,14 @@
         <source>%1 of %2</source>
         <translation>%1 of %2</translation>
     </message>
+    <message>
+        <source>This client is newer than the room's.</source>
+        <translation>This client is newer than the room's.</translation>
+    </message>
+    <message>
+        <source>The room offers no update for this client.</source>
+        <translation>The room offers no update for this client.</translation>
+    </message>
 </context>
 <context>
     <name>UiFreeWindow</name>

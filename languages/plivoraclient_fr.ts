@@ -267,6 +267,14 @@
         <source>%1 of %2</source>
         <translation>%1 sur %2</translation>
     </message>
+    <message>
+        <source>This client is newer than the room's.</source>
+        <translation>Ce client est plus récent que celui de la salle.</translation>
+    </message>
+    <message>
+        <source>The room offers no update for this client.</source>
+        <translation>La salle ne propose pas de mise à jour pour ce client.</translation>
+    </message>
 </context>
 <context>
     <name>UiFreeWindow</name>
