@@ -2,9 +2,10 @@
 #include "platform/JsonText.h"
 
 #include "app/LanguageChoice.h"
+#include "app/MachinePolicy.h"
+#include "platform/SaveFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QStandardPaths>
@@ -78,12 +79,7 @@ UserSettings creationValues()
 {
     UserSettings settings;
     settings.screenId = 0;
-    QString name = qEnvironmentVariable("USER");
-    if (name.isEmpty())
-        name = qEnvironmentVariable("USERNAME");
-    if (name.isEmpty())
-        name = QStringLiteral("User");
-    settings.userName = name;
+    settings.userName = loginName();
     settings.capturePath = QDir::cleanPath(firstLocation(QStandardPaths::PicturesLocation));
     settings.configIsOnTop = false;
     settings.configRemoteControl = true;
@@ -136,20 +132,17 @@ UserSettings loadConfiguration()
     return settings;
 }
 
-bool saveConfiguration(const UserSettings& settings)
+bool saveConfiguration(const UserSettings& settings, const SaveWrite& write)
 {
     const QString folder = folderPath();
     // The whole chain: on a new account the generic data folder itself may not exist yet.
     if (!QDir(folder).exists() && !QDir().mkpath(folder))
         return false;
-    QFile file(QDir::cleanPath(QDir(folder).absolutePath() + QLatin1Char('/') + QLatin1String(kFileName)));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
     // QJsonObject keeps its keys sorted, and Indented uses four spaces, one member a line.
     const QByteArray text = QJsonDocument(toJson(settings)).toJson(QJsonDocument::Indented);
-    const bool written = file.write(text) == text.size();
-    file.close();
-    return written;
+    return saveFileWhole(
+        QDir::cleanPath(QDir(folder).absolutePath() + QLatin1Char('/') + QLatin1String(kFileName)), text,
+        write);
 }
 
 } // namespace SettingsFile

@@ -2,6 +2,7 @@
 
 #include "app/UserSettings.h"
 #include "platform/RegularFile.h"
+#include "platform/SaveFile.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -36,7 +37,9 @@ RegularFileContent readFile();
 // untouched. In every case the capture folder's last component is created when it is missing.
 UserSettings loadConfiguration();
 
-// Writes indented JSON, keys in alphabetical order. Returns false when nothing was written.
-bool saveConfiguration(const UserSettings& settings);
+// Writes indented JSON, keys in alphabetical order, whole or not at all: a failure on the way
+// (a full disk, a crash) keeps the previous file as it was. Returns false when the file was not
+// replaced. write: the seam that puts the bytes on the file (tests: one that fails part-way).
+bool saveConfiguration(const UserSettings& settings, const SaveWrite& write = {});
 
 } // namespace SettingsFile

@@ -2,6 +2,7 @@
 
 #include "app/ApplicationVersion.h"
 #include "app/InstanceGuard.h"
+#include "app/MachinePolicy.h"
 #include "app/ToolbarPlacement.h"
 #include "app/UpdatePrompts.h"
 #include "meeting/MeetingFacade.h"
@@ -66,6 +67,7 @@ UiCodeWindow::UiCodeWindow(std::unique_ptr<ServerSearch> serverSearch,
         *this,
         UpdatePrompts::Hooks{[this] { return search->getServerItems(); }, [this] { resetCode(); },
                              [this] { updateServerSearchUi(); }, [this](int status) { processEnd(status); }});
+    updates->setCheckEnabled(UpdateManager::isCheckBuilt() && machinePolicy().updateCheck);
 
     guard = std::make_unique<InstanceGuardServer>(this);
     guard->listen(); // failure: the client runs without a listener, as a later instance will
@@ -143,6 +145,7 @@ void UiCodeWindow::onUiLoaded()
     setControlVisible("ButtonDoUpdateText", false);
     setControlVisible("DownloadUpdateView", false);
     setControlVisible("UpdateErrorView", false);
+    setControlVisible("UpdateNoticeLabel", false);
     searchState = SearchState::EnterCode;
 }
 

@@ -26,6 +26,10 @@ UpdatePrompts::UpdatePrompts(UiFreeWindow& window, Hooks hooks, const QString& v
         progress->setTextFormat(Qt::PlainText);
         progress->clear();
     }
+    if (auto* notice = window.getControl<QLabel>(QStringLiteral("UpdateNoticeLabel"))) {
+        notice->setTextFormat(Qt::PlainText);
+        notice->hide();
+    }
 }
 
 UpdatePrompts::~UpdatePrompts()
@@ -38,9 +42,15 @@ UpdatePrompts::~UpdatePrompts()
     downloadThread.wait();
 }
 
+void UpdatePrompts::codeChanged()
+{
+    checkedForCode = false;
+    setVisible("UpdateNoticeLabel", false);
+}
+
 void UpdatePrompts::serversListed()
 {
-    if (checkedForCode)
+    if (checkedForCode || !checkEnabled)
         return;
     checkedForCode = true;
     checkWaiting = true;
@@ -102,6 +112,7 @@ void UpdatePrompts::sltUpdateChecked()
         ShowUpdateImpossibleNoUpdatePopup();
         break;
     default:
+        setVisible("UpdateNoticeLabel", false);
         hooks.refresh();
         break;
     }
@@ -131,18 +142,25 @@ void UpdatePrompts::ShowUpdatePopup()
     setVisible("ApplyUpdateView", true);
 }
 
+// A room without a client for this platform answers 3 or 4: the user is told in one line and
+// joins as before, the code and the focus stay where they are.
 void UpdatePrompts::ShowUpdateImpossiblePopup()
 {
-    setVisible("UpdateErrorClientToRecentLabel", true);
-    setVisible("UpdateErrorNoUpdateLabel", false);
-    showAndFocus("UpdateErrorView");
+    showNotice(QCoreApplication::translate("UiCodeWindow", "This client is newer than the room's."));
 }
 
 void UpdatePrompts::ShowUpdateImpossibleNoUpdatePopup()
 {
-    setVisible("UpdateErrorClientToRecentLabel", false);
-    setVisible("UpdateErrorNoUpdateLabel", true);
-    showAndFocus("UpdateErrorView");
+    showNotice(QCoreApplication::translate("UiCodeWindow", "The room offers no update for this client."));
+}
+
+void UpdatePrompts::showNotice(const QString& text)
+{
+    if (auto* notice = window.getControl<QLabel>(QStringLiteral("UpdateNoticeLabel"))) {
+        notice->setText(text);
+        notice->show();
+    }
+    hooks.refresh();
 }
 
 void UpdatePrompts::sltDoUpdateValid()
@@ -160,8 +178,7 @@ void UpdatePrompts::sltDoUpdateCancel()
 {
     setVisible("ApplyUpdateView", false);
     setVisible("UpdateErrorView", false);
-    if (response == UpdateProtocol::UpdateRequired || response == UpdateProtocol::ClientTooRecent ||
-        response == UpdateProtocol::NoUpdateAvailable)
+    if (response == UpdateProtocol::UpdateRequired)
         hooks.resetCode();
 }
 

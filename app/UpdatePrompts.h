@@ -15,7 +15,8 @@ class QThread;
 class UiFreeWindow;
 
 // The entry window's update side: one check per typed code on a worker thread, the popup that
-// offers or requires the update, the error panels, and the download with its panel. It drives the
+// offers or requires the update, the short notice of a room that has no update for this client
+// (it never stands in the way of joining), and the download with its panel. It drives the
 // update controls of the window it is given and calls back into it for the rest.
 //
 // GUI thread, except sltCheckUpdate(), which runs on the check worker and touches only the server
@@ -45,8 +46,11 @@ public:
                   const QString& versionFile = QStringLiteral("version.txt"));
     ~UpdatePrompts() override;
 
-    // The code changed: the next listed server is checked again.
-    void codeChanged() { checkedForCode = false; }
+    // The code changed: the next listed server is checked again, and the notice goes.
+    void codeChanged();
+    // Off: no room is asked (the administrator's policy, or a build for a distribution package).
+    void setCheckEnabled(bool enabled) { checkEnabled = enabled; }
+    bool isCheckEnabled() const { return checkEnabled; }
     // The finder lists a server: checks it, once per code.
     void serversListed();
 
@@ -80,14 +84,16 @@ private:
     void startWaitingWork();
     void setVisible(const char* name, bool visible);
     void showAndFocus(const char* name);
+    void showNotice(const QString& text);
 
     UiFreeWindow& window;
     Hooks hooks;
     UpdateManager manager; // before the threads that use it: destroyed after them
     ThreadDownloadUpdate downloadThread;
     QThread* checkWorker = nullptr; // owned; deleted once it has ended
-    bool checkedForCode = false;    // a check was started for the current code
-    bool checkWaiting = false;      // asked for while the other thread ran
+    bool checkEnabled = true;
+    bool checkedForCode = false; // a check was started for the current code
+    bool checkWaiting = false;   // asked for while the other thread ran
     bool downloadWaiting = false;
     int response = 0;
 };

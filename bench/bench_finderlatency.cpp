@@ -38,7 +38,7 @@ double measureOnce(const QByteArray& networkJson)
     QElapsedTimer timer;
     std::atomic<qint64> foundNs{-1};
     ServerFinderEnvironment environment;
-    environment.locations = {folder.path(), folder.path() + "/none", folder.path() + "/none"};
+    environment.locations = {folder.path(), {folder.path() + "/none"}, folder.path() + "/none"};
     environment.lookupHost = [](const QString&, QObject*, const char*) {};
     ServerFinder finder(environment);
     finder.setCallbackOnServersListChanged([&](ServerFinder* changed) {

@@ -61,7 +61,7 @@ int main(int argc, char* argv[])
     file.close();
 
     ServerFinderEnvironment environment;
-    environment.locations = {folder.path(), folder.path() + "/none", folder.path() + "/none"};
+    environment.locations = {folder.path(), {folder.path() + "/none"}, folder.path() + "/none"};
     auto finder = std::make_unique<ServerFinder>(environment);
     finder->init();
     finder->setCodeToFind(QStringLiteral("AB12C"));

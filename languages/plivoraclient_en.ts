@@ -217,6 +217,10 @@
         <source>Elevation is not supported on this platform.</source>
         <translation>Running as administrator is not supported on this system.</translation>
     </message>
+    <message>
+        <source>Set by your administrator</source>
+        <translation>Set by your administrator</translation>
+    </message>
 </context>
 <context>
     <name>ScreenSharingNotice</name>
@@ -278,6 +282,14 @@
     <message>
         <source>%1 of %2</source>
         <translation>%1 of %2</translation>
+    </message>
+    <message>
+        <source>This client is newer than the room's.</source>
+        <translation>This client is newer than the room's.</translation>
+    </message>
+    <message>
+        <source>The room offers no update for this client.</source>
+        <translation>The room offers no update for this client.</translation>
     </message>
 </context>
 <context>

@@ -217,6 +217,10 @@
         <source>Elevation is not supported on this platform.</source>
         <translation>L'exécution en mode administrateur n'est pas prise en charge sur ce système.</translation>
     </message>
+    <message>
+        <source>Set by your administrator</source>
+        <translation>Défini par votre administrateur</translation>
+    </message>
 </context>
 <context>
     <name>ScreenSharingNotice</name>
@@ -278,6 +282,14 @@
     <message>
         <source>%1 of %2</source>
         <translation>%1 sur %2</translation>
+    </message>
+    <message>
+        <source>This client is newer than the room's.</source>
+        <translation>Ce client est plus récent que celui de la salle.</translation>
+    </message>
+    <message>
+        <source>The room offers no update for this client.</source>
+        <translation>La salle ne propose pas de mise à jour pour ce client.</translation>
     </message>
 </context>
 <context>

@@ -2,9 +2,9 @@
 
 #include "network/NetworkConfigFile.h"
 #include "platform/RegularFile.h"
+#include "platform/SaveFile.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 namespace Kov::Network {
 
@@ -14,14 +14,7 @@ bool writeInto(const QString& folder, const QByteArray& content)
 {
     if (!QDir().mkpath(folder))
         return false;
-    QSaveFile target(QDir(folder).filePath(QStringLiteral("network.json")));
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
-    if (target.write(content) != content.size()) {
-        target.cancelWriting();
-        return false;
-    }
-    return target.commit();
+    return saveFileWhole(QDir(folder).filePath(QStringLiteral("network.json")), content);
 }
 
 } // namespace

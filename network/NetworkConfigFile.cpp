@@ -4,6 +4,7 @@
 #include "network/KovAES.h"
 #include "network/NetworkConfigRead.h"
 #include "network/NetworkFileKey.h"
+#include "platform/MachineFolders.h"
 #include "platform/RegularFile.h"
 
 #include <QCoreApplication>
@@ -17,19 +18,22 @@ namespace Kov::Network {
 
 NetworkConfigLocations NetworkConfigLocations::standard()
 {
-    const QStringList dataLocations = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
-    const QString machineData = dataLocations.value(1) + QStringLiteral("/Plivora Client");
+    QStringList machineDirs{QDir::cleanPath(MachineFolders::configFolder())};
+    for (const QString& dataDir : MachineFolders::xdgDataDirs())
+        machineDirs << QDir::cleanPath(dataDir + QStringLiteral("/Plivora Client"));
     const QString userData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                              QStringLiteral("/Plivora Client");
-    return {QCoreApplication::applicationDirPath(), QDir::cleanPath(machineData), QDir::cleanPath(userData)};
+    return {QCoreApplication::applicationDirPath(), machineDirs, QDir::cleanPath(userData)};
 }
 
 QStringList networkConfigCandidates(const NetworkConfigLocations& locations)
 {
-    QStringList candidates{locations.applicationDir + QStringLiteral("/network"),
-                           locations.machineDataDir + QStringLiteral("/network"),
-                           locations.applicationDir + QStringLiteral("/network.json"),
-                           locations.machineDataDir + QStringLiteral("/network.json")};
+    QStringList candidates{locations.applicationDir + QStringLiteral("/network")};
+    for (const QString& folder : locations.machineDirs)
+        candidates << folder + QStringLiteral("/network");
+    candidates << locations.applicationDir + QStringLiteral("/network.json");
+    for (const QString& folder : locations.machineDirs)
+        candidates << folder + QStringLiteral("/network.json");
     if (!locations.userDataDir.isEmpty())
         candidates << locations.userDataDir + QStringLiteral("/network.json");
     return candidates;

@@ -7,19 +7,19 @@
 
 // Locating and reading the network configuration file (format: network/NetworkConfig.h).
 //
-// Three folders are searched:
-//   application folder   the folder of the running executable
-//   machine-wide folder  "<second generic data location>/Plivora Client", normalised; on
-//                        Linux the first folder of XDG_DATA_DIRS (the first is XDG_DATA_HOME),
-//                        by default "/usr/local/share/Plivora Client"
-//   user's folder        "<writable generic data location>/Plivora Client", normalised, by
-//                        default "~/.local/share/Plivora Client": where the preferences import a
-//                        file when the application folder is not writable (an installed client)
+// These folders are searched:
+//   application folder    the folder of the running executable
+//   machine-wide folders  first the machine's configuration folder "/etc/plivora-client", then
+//                         "<folder>/Plivora Client" for every folder of XDG_DATA_DIRS in order
+//                         (by default "/usr/local/share", then "/usr/share"), normalised
+//   user's folder         "<writable generic data location>/Plivora Client", normalised, by
+//                         default "~/.local/share/Plivora Client": where the preferences import a
+//                         file when the application folder is not writable (an installed client)
 // The first of these files that exists is read; the others are ignored:
 //   1. <application folder>/network        enciphered
-//   2. <machine-wide folder>/network       enciphered
+//   2. <each machine-wide folder>/network  enciphered, in the order above
 //   3. <application folder>/network.json   plain JSON
-//   4. <machine-wide folder>/network.json  plain JSON
+//   4. <each machine-wide folder>/network.json  plain JSON, in the order above
 //   5. <user's folder>/network.json        plain JSON (last: an administrator's file wins)
 // The form follows from the file name alone. A file that exists but cannot be read, or an
 // enciphered file that cannot be deciphered into a JSON object, gives empty content (so the defaults apply)
@@ -33,8 +33,8 @@ constexpr qint64 kMaxNetworkConfigFileBytes = 1024 * 1024;
 struct NetworkConfigLocations
 {
     QString applicationDir;
-    QString machineDataDir;
-    QString userDataDir; // empty: no fifth candidate
+    QStringList machineDirs; // in the order they are searched
+    QString userDataDir;     // empty: no fifth candidate
 
     // The folders of this installation; call after the application object exists.
     static NetworkConfigLocations standard();

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -23,6 +24,7 @@ namespace {
 
 constexpr int kEnglishIndex = 0;
 constexpr int kFrenchIndex = 1;
+constexpr qreal kLockedOpacity = 0.45;
 
 } // namespace
 
@@ -32,7 +34,7 @@ UiConfigurationWindow::UiConfigurationWindow(QWidget* parent, bool canShareScree
           QMetaObject::invokeMethod(
               this, [this] { onAccessibilityGranted(); }, Qt::QueuedConnection);
       }),
-      dialogs(std::make_unique<SystemPreferenceDialogs>())
+      dialogs(std::make_unique<SystemPreferenceDialogs>()), policy(machinePolicy())
 {
     setObjectName(QStringLiteral("PlivoraWidgetForm"));
     setEnabled(true);
@@ -50,6 +52,13 @@ UiConfigurationWindow::~UiConfigurationWindow() = default;
 void UiConfigurationWindow::setDialogs(std::unique_ptr<PreferenceDialogs> replacement)
 {
     dialogs = std::move(replacement);
+}
+
+void UiConfigurationWindow::setMachinePolicy(const MachinePolicy& replacement)
+{
+    policy = replacement;
+    showLocks();
+    loadConfiguration();
 }
 
 void UiConfigurationWindow::setProfile(int profile)
@@ -114,7 +123,31 @@ void UiConfigurationWindow::onUiLoaded()
     if (currentProfile)
         currentProfile->configure(this);
 
+    showLocks();
     loadConfiguration();
+}
+
+void UiConfigurationWindow::showLocks()
+{
+    const QString why = tr("Set by your administrator");
+    const auto lock = [&why](QWidget* control, bool locked) {
+        if (!control)
+            return;
+        control->setEnabled(!locked);
+        control->setToolTip(locked ? why : QString());
+        // Style sheets fix the colours of the labels and pictures: faded, they read as greyed.
+        if (!locked) {
+            control->setGraphicsEffect(nullptr);
+        } else if (!control->graphicsEffect()) {
+            auto* faded = new QGraphicsOpacityEffect(control);
+            faded->setOpacity(kLockedOpacity);
+            control->setGraphicsEffect(faded);
+        }
+    };
+    lock(remoteControl, policy.locksRemoteControl());
+    lock(getControlByName(QStringLiteral("RemoteControlText")), policy.locksRemoteControl());
+    lock(userNameEdit, policy.locksUserName());
+    lock(getControlByName(QStringLiteral("UserNameText")), policy.locksUserName());
 }
 
 void UiConfigurationWindow::CodeWindowConfiguration::configure(UiConfigurationWindow* window)
@@ -179,7 +212,8 @@ void UiConfigurationWindow::resetScreenList()
 
 void UiConfigurationWindow::loadConfiguration()
 {
-    const UserSettings settings = SettingsFile::loadConfiguration();
+    fileSettings = SettingsFile::loadConfiguration();
+    const UserSettings settings = applyMachinePolicy(fileSettings, policy);
     setScreen(settings.screenId);
     setUserName(settings.userName);
     setCapturePath(settings.capturePath);
@@ -200,6 +234,11 @@ void UiConfigurationWindow::saveConfiguration()
     settings.configIsOnTop = storedOnTop;
     settings.configRemoteControl = storedRemoteControl;
     settings.langage = storedLanguage;
+    // The file keeps the user's own choice: it comes back if the administrator lifts the lock.
+    if (policy.locksUserName())
+        settings.userName = fileSettings.userName;
+    if (policy.locksRemoteControl())
+        settings.configRemoteControl = fileSettings.configRemoteControl;
     SettingsFile::saveConfiguration(settings); // failures are silent: the values stay in memory
 }
 
@@ -234,9 +273,9 @@ void UiConfigurationWindow::setScreen(int screen)
 
 void UiConfigurationWindow::setUserName(const QString& name)
 {
-    storedUserName = name;
+    storedUserName = policy.locksUserName() ? loginName() : name;
     if (userNameEdit)
-        userNameEdit->setText(name);
+        userNameEdit->setText(storedUserName);
 }
 
 void UiConfigurationWindow::setCapturePath(const QString& path)
@@ -255,6 +294,8 @@ void UiConfigurationWindow::setConfigIsOnTop(bool onTop)
 
 void UiConfigurationWindow::setConfigRemoteControl(bool authorized)
 {
+    if (policy.remoteControl)
+        authorized = *policy.remoteControl;
     storedRemoteControl = authorized;
     pendingRemoteControl = authorized;
     showSwitch(remoteControl, authorized && screenSharing);
@@ -354,6 +395,8 @@ void UiConfigurationWindow::stlButtonWidgetOnTopClicked()
 
 void UiConfigurationWindow::stlButtonRemoteControlClicked()
 {
+    if (policy.locksRemoteControl())
+        return; // the switch is disabled; a click that still arrives changes nothing
     if (!screenSharing) {
         if (!sharingExplained)
             dialogs->inform(this, screenSharingUnavailableTitle(), screenSharingUnavailableText());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/MachinePolicy.h"
+#include "app/UserSettings.h"
 #include "preferences/AccessibilityWait.h"
 #include "ui/UiFreeWindow.h"
 
@@ -107,6 +109,10 @@ public:
     {
         accessibilityWait.setPause(std::move(pause));
     }
+    // The administrator's policy (by default the machine's, read once per run); the choices it
+    // fixes show as locked and keep the policy's value whatever is set. Re-reads the settings.
+    void setMachinePolicy(const MachinePolicy& replacement);
+    const MachinePolicy& getMachinePolicy() const { return policy; }
 
 signals:
     void closed();
@@ -130,6 +136,7 @@ private:
     void setControlText(const char* name, const QString& text);
     void setControlVisible(const char* name, bool visible);
     void onAccessibilityGranted();
+    void showLocks();
 
     QPointer<QComboBox> selectScreen;
     QPointer<QLineEdit> userNameEdit;
@@ -161,6 +168,8 @@ private:
 
     std::unique_ptr<PreferenceDialogs> dialogs;
     QStringList networkFileFolders;
+    MachinePolicy policy;
+    UserSettings fileSettings; // as last read: what a save keeps for the choices the policy fixes
 };
 
 } // namespace Plivora

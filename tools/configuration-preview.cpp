@@ -5,8 +5,11 @@
 //
 //   configuration-preview --profile 2 --dpi 72 --qm build/languages/plivoraclient_fr.qm
 //       --language Francais --screens 2 --open-screen-list --out advanced.png
+//   configuration-preview --policy '{"remoteControl": false, "userNameFromLogin": true}' --out locked.png
 #include "PreviewCommandLine.h"
 #include "PreviewRender.h"
+#include "app/MachinePolicy.h"
+#include "platform/MachineFolders.h"
 #include "preferences/UiConfigurationWindow.h"
 
 #include <QApplication>
@@ -61,7 +64,10 @@ int main(int argc, char* argv[])
     const QCommandLineOption languageOption(QStringLiteral("language"),
                                             QStringLiteral("Stored language: English or Francais."),
                                             QStringLiteral("text"), QStringLiteral("English"));
-    parser.addOptions({profileOption, screensOption, openListOption, languageOption});
+    const QCommandLineOption policyOption(
+        QStringLiteral("policy"), QStringLiteral("The administrator's policy, as the JSON of its file."),
+        QStringLiteral("json"));
+    parser.addOptions({profileOption, screensOption, openListOption, languageOption, policyOption});
     PreviewCommandLine common(QStringLiteral("configuration-preview"));
     common.addOptionsTo(parser);
     parser.process(app);
@@ -79,10 +85,22 @@ int main(int argc, char* argv[])
         err << "configuration-preview: cannot prepare a temporary home folder\n";
         return 1;
     }
+    // The machine's own policy stays out of the picture.
+    MachineFolders::setConfigFolder(home.path() + QStringLiteral("/etc"));
+    MachinePolicy policy;
+    if (parser.isSet(policyOption)) {
+        const MachinePolicyReading reading = parseMachinePolicy(parser.value(policyOption).toUtf8());
+        if (!reading.problem.isEmpty()) {
+            err << "configuration-preview: --policy: " << reading.problem << "\n";
+            return 2;
+        }
+        policy = reading.policy;
+    }
     registerBundledFonts();
     ScreenLayout::setCurrent(std::make_unique<PreviewScreens>(common.dpi(), screens));
 
     Plivora::UiConfigurationWindow window;
+    window.setMachinePolicy(policy);
     window.setProfile(parser.value(profileOption).toInt());
     // The folder a user sees, not the temporary one (the field only, nothing is made).
     window.setCapturePath(QStringLiteral("/home/alex/Pictures"));

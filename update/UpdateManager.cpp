@@ -33,6 +33,11 @@ QString UpdateManager::getPlatformName() const
     return QStringLiteral(PLIVORA_UPDATE_PLATFORM_NAME);
 }
 
+bool UpdateManager::isCheckBuilt()
+{
+    return PLIVORA_UPDATE_CHECK != 0;
+}
+
 UpdateProtocol::ClientIdentity UpdateManager::identity() const
 {
     return {applicationName, applicationVersion, protocolVersion, getPlatformName()};

@@ -47,6 +47,9 @@ public:
     void setUpdateResponse(int response) { updateResponse.store(response, std::memory_order_release); }
     // The platform the room is told about; a build setting (PLIVORA_UPDATE_PLATFORM_NAME).
     QString getPlatformName() const;
+    // False when the build turned the check off (PLIVORA_UPDATE_CHECK=OFF, for distribution
+    // packages, which the system's package manager updates).
+    static bool isCheckBuilt();
 
     // Ends the running and every later exchange at its next poll, as a failure (for shutdown).
     void requestStop() { stopRequested.store(true, std::memory_order_release); }

@@ -5,7 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QtTest>
+
+#include <limits>
 
 class TestSettingsFile : public QObject
 {
@@ -208,6 +211,51 @@ private slots:
         s.userName = "Changed";
         QVERIFY(SettingsFile::saveConfiguration(s));
         QCOMPARE(SettingsFile::loadConfiguration().userName, QString("Changed"));
+    }
+
+    // The writer puts the first failAfterBytes bytes on the file and then fails, as a full disk
+    // does; what the folder holds at that moment is what a crash there would leave.
+    void interruptedSaveKeepsThePreviousFile_data()
+    {
+        QTest::addColumn<int>("failAfterBytes"); // -1: all but the last byte
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("fails at the first byte") << 0 << false;
+        QTest::newRow("fails half-way") << 60 << false;
+        QTest::newRow("fails at the last byte") << -1 << false;
+        QTest::newRow("writes everything") << std::numeric_limits<int>::max() << true;
+    }
+    void interruptedSaveKeepsThePreviousFile()
+    {
+        QFETCH(int, failAfterBytes);
+        QFETCH(bool, replaced);
+        TemporaryHome home;
+        UserSettings previous = SettingsFile::creationValues();
+        previous.userName = "Previous";
+        QVERIFY(SettingsFile::saveConfiguration(previous));
+        const QByteArray before = readFile();
+        UserSettings next = previous;
+        next.userName = "A longer name than the previous one";
+        next.configIsOnTop = true;
+
+        QByteArray duringTheSave;
+        const SaveWrite write = [&](QIODevice& device, const QByteArray& bytes) -> qint64 {
+            const int count = failAfterBytes < 0 ? bytes.size() - 1 : qMin(failAfterBytes, bytes.size());
+            if (device.write(bytes.left(count)) != count)
+                return -1;
+            static_cast<QFileDevice&>(device).flush();
+            duringTheSave = readFile();
+            return count == bytes.size() ? count : -1;
+        };
+        QCOMPARE(SettingsFile::saveConfiguration(next, write), replaced);
+        QCOMPARE(duringTheSave, before);
+        QCOMPARE(SettingsFile::loadConfiguration(), replaced ? next : previous);
+        if (replaced)
+            QCOMPARE(readFile(), QJsonDocument(SettingsFile::toJson(next)).toJson(QJsonDocument::Indented));
+        else
+            QCOMPARE(readFile(), before);
+        // Nothing of the attempt stays beside the file.
+        QCOMPARE(QDir(SettingsFile::folderPath()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{"config.json"});
     }
 
     void unwritableFolderSavesNothing()

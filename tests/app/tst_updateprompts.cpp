@@ -1,8 +1,12 @@
 // The entry window's update prompts against room emulators on loopback: one check per code, the
-// popup and error panels for each answer, and the download panel.
+// popup or notice for each answer and whether the room can still be joined, the check turned off
+// by the administrator's policy, and the download panel.
 #include "FakeServerSearch.h"
 #include "app/UiCodeWindow.h"
 #include "app/UpdatePrompts.h"
+#include "meeting/MeetingFakes.h"
+#include "meeting/UiMainWindowAdvanced.h"
+#include "support/MachineConfigFolder.h"
 #include "support/TemporaryHome.h"
 #include "ui/UiCodeTextbox.h"
 #include "ui/UiCustomButton.h"
@@ -45,15 +49,32 @@ UpdateServiceOptions verdict(int byte)
 struct Fixture
 {
     TemporaryHome home;
+    MachineConfigFolder machineFolder{home.path() + "/etc"};
     QTemporaryDir downloads;
     std::shared_ptr<FakeServerSearch::State> state = std::make_shared<FakeServerSearch::State>();
     std::unique_ptr<UiCodeWindow> window;
+    std::shared_ptr<RecordingFacade::State> facade = std::make_shared<RecordingFacade::State>();
     QList<int> endStatuses;
     QStringList openedFolders;
+    int toolbarsMade = 0;
 
-    Fixture()
+    // policy: the machine's "policy.json"; empty: none.
+    explicit Fixture(const QByteArray& policy = QByteArray())
     {
+        if (!policy.isEmpty()) {
+            QDir().mkpath(home.path() + "/etc");
+            QFile file(home.path() + "/etc/policy.json");
+            if (!file.open(QIODevice::WriteOnly) || file.write(policy) != policy.size())
+                qFatal("cannot write the policy file");
+        }
         window = std::make_unique<UiCodeWindow>(std::make_unique<FakeServerSearch>(state));
+        window->setToolbarFactory([this] {
+            ++toolbarsMade;
+            Plivora::Advanced::UiMainWindowAdvanced::Platform platform;
+            platform.facade = std::make_unique<RecordingFacade>(facade);
+            platform.ownTimer = false;
+            return std::make_unique<Plivora::Advanced::UiMainWindowAdvanced>(std::move(platform));
+        });
         window->setProcessEnd([this](int status) { endStatuses.append(status); });
         window->updatePrompts()->updateManager().setTemporaryFolder(downloads.path());
         FinderHelper::setFolderOpener([this](const QString& folder) {
@@ -61,8 +82,18 @@ struct Fixture
             return true;
         });
         window->show();
+        QApplication::setActiveWindow(window.get());
     }
     ~Fixture() { FinderHelper::setFolderOpener({}); }
+    // Return as the user presses it: to the widget that has the keyboard focus.
+    void pressReturn() const
+    {
+        QWidget* target = QApplication::focusWidget();
+        QVERIFY(target);
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+    bool joined() const { return toolbarsMade == 1 && !window->isVisible(); }
 
     QWidget* control(const char* name) const { return window->getControlByName(name); }
     bool shown(const char* name) const { return !control(name)->isHidden(); }
@@ -129,14 +160,6 @@ private slots:
                                      << "LabelUpdateNeeded"
                                      << "LabelUpdateExist"
                                      << "ButtonUpdateNon" << true;
-        QTest::newRow("3: client too recent") << 3 << 3 << "UpdateErrorView"
-                                              << "UpdateErrorClientToRecentLabel"
-                                              << "UpdateErrorNoUpdateLabel"
-                                              << "ButtonUpdateImpossibleCancel" << true;
-        QTest::newRow("4: no update") << 4 << 4 << "UpdateErrorView"
-                                      << "UpdateErrorNoUpdateLabel"
-                                      << "UpdateErrorClientToRecentLabel"
-                                      << "ButtonUpdateImpossibleCancel" << true;
         // Offered, not imposed: the button opens the popup, whose cancel keeps the room.
         QTest::newRow("1: optional") << 1 << 2 << ""
                                      << "LabelUpdateExist"
@@ -174,6 +197,74 @@ private slots:
         QCOMPARE(f.window->getSearchState(),
                  cancelResets ? SearchState::EnterCode : SearchState::ServerFound);
         QVERIFY(f.endStatuses.isEmpty());
+    }
+
+    // A room without a client for this platform answers 3 or 4: one line says so, the code and
+    // the focus stay, and Return joins. Only a required update (2) stands in the way.
+    void joiningAfterTheAnswer_data()
+    {
+        QTest::addColumn<int>("verdict");
+        QTest::addColumn<QString>("notice"); // empty: hidden
+        QTest::addColumn<bool>("updateButtons");
+        QTest::addColumn<bool>("joins");
+        QTest::newRow("0: up to date") << 0 << "" << false << true;
+        QTest::newRow("1: optional") << 1 << "" << true << true;
+        QTest::newRow("2: required") << 2 << "" << false << false;
+        QTest::newRow("3: client too recent")
+            << 3 << "This client is newer than the room's." << false << true;
+        QTest::newRow("4: no update") << 4 << "The room offers no update for this client." << false << true;
+    }
+    void joiningAfterTheAnswer()
+    {
+        QFETCH(int, verdict);
+        QFETCH(QString, notice);
+        QFETCH(bool, joins);
+        Fixture f;
+        UpdateRoom room(kRoomA, ::verdict(verdict));
+        QVERIFY(f.findRoom("AB12C", room));
+        auto* label = f.window->getControl<QLabel>("UpdateNoticeLabel");
+        QVERIFY(label);
+        QCOMPARE(label->isVisibleTo(f.window.get()), !notice.isEmpty());
+        if (!notice.isEmpty())
+            QCOMPARE(label->text(), notice);
+        QTEST(f.shown("ButtonDoUpdateText"), "updateButtons");
+        QVERIFY(!f.shown("UpdateErrorView"));
+        QCOMPARE(f.shown("ApplyUpdateView"), !joins);
+        QCOMPARE(f.box()->getCode(), QString("AB12C"));
+        QVERIFY(f.shown("ButtonConnect"));
+
+        f.pressReturn();
+        QCOMPARE(f.joined(), joins);
+        QVERIFY(f.endStatuses.isEmpty());
+    }
+
+    // A new code takes the notice of the last room away.
+    void noticeGoesWithTheCode()
+    {
+        Fixture f;
+        UpdateRoom room(kRoomA, verdict(4));
+        QVERIFY(f.findRoom("AB12C", room));
+        QVERIFY(f.shown("UpdateNoticeLabel"));
+        QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QApplication::sendEvent(f.box(), &backspace);
+        QVERIFY(!f.shown("UpdateNoticeLabel"));
+    }
+
+    // With the check turned off by the administrator, no room is asked and nothing is shown.
+    void policyTurnsTheCheckOff()
+    {
+        Fixture f(R"({"updateCheck": false})");
+        QVERIFY(!f.window->updatePrompts()->isCheckEnabled());
+        UpdateRoom room(kRoomA, verdict(2));
+        QSignalSpy checked(f.window->updatePrompts(), &UpdatePrompts::updateChecked);
+        f.type("AB12C");
+        FakeServerSearch::publish(f.state, {listed(room.address(), room.port())});
+        QTRY_COMPARE(f.window->getSearchState(), SearchState::ServerFound);
+        QVERIFY(!checked.wait(500)); // a check of the loopback room answers within milliseconds
+        QVERIFY(room.actions().isEmpty());
+        QVERIFY(!f.shown("ApplyUpdateView"));
+        f.pressReturn();
+        QVERIFY(f.joined());
     }
 
     void versionFileIsSentNotShown()

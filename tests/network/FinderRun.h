@@ -24,7 +24,7 @@ public:
             file.write(networkJson);
         file.close();
         Kov::Network::ServerFinderEnvironment environment;
-        environment.locations = {folder.path(), folder.path() + "/none", folder.path() + "/none"};
+        environment.locations = {folder.path(), {folder.path() + "/none"}, folder.path() + "/none"};
         environment.clock = clock;
         environment.lookupHost = [](const QString&, QObject*, const char*) {};
         environment.createTransport = [this, replies] {

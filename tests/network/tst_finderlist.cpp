@@ -319,7 +319,7 @@ void FinderListTest::validationOfAnEarlierCodeIsDropped()
     std::atomic<int> callbacks{0};
     auto clock = std::make_shared<SteppingClock>(3, SteppingClock::Validations::RunOn);
     ServerFinderEnvironment environment;
-    environment.locations = {folder.path(), folder.path() + "/none", folder.path() + "/none"};
+    environment.locations = {folder.path(), {folder.path() + "/none"}, folder.path() + "/none"};
     environment.clock = clock;
     environment.createTransport = [] { return std::make_unique<RecordingTransport::Silent>(); };
     environment.validationExchange = [&](const QString& code, const QString&, quint16,
@@ -361,7 +361,7 @@ void FinderListTest::destructionWaitsForValidations()
     std::atomic<bool> finished{false};
     std::atomic<int> callbacks{0};
     ServerFinderEnvironment environment;
-    environment.locations = {folder.path(), folder.path() + "/none", folder.path() + "/none"};
+    environment.locations = {folder.path(), {folder.path() + "/none"}, folder.path() + "/none"};
     environment.createTransport = [] { return std::make_unique<RecordingTransport::Silent>(); };
     environment.validationExchange = [&](const QString&, const QString&, quint16, const std::atomic<bool>&) {
         started = true;

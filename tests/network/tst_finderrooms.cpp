@@ -37,7 +37,7 @@ std::unique_ptr<ServerFinder> finderWith(const QTemporaryDir& folder, const QByt
     file.write(networkJson);
     file.close();
     ServerFinderEnvironment environment;
-    environment.locations = {folder.path(), folder.path() + "/none", folder.path() + "/none"};
+    environment.locations = {folder.path(), {folder.path() + "/none"}, folder.path() + "/none"};
     environment.lookupHost = [](const QString&, QObject*, const char*) {};
     return std::make_unique<ServerFinder>(environment);
 }

@@ -72,7 +72,7 @@ struct BlockedFinder
             file.write(QStringLiteral("{\"servers\": [%1]}").arg(servers.join(',')).toUtf8());
         file.close();
         ServerFinderEnvironment environment;
-        environment.locations = {folder.path(), folder.path() + "/none", folder.path() + "/none"};
+        environment.locations = {folder.path(), {folder.path() + "/none"}, folder.path() + "/none"};
         environment.clock = clock;
         environment.lookupHost = [](const QString&, QObject*, const char*) {};
         environment.createTransport = [] { return std::make_unique<RecordingTransport::Silent>(); };

@@ -4,6 +4,8 @@
 #include "network/NetworkConfig.h"
 #include "network/NetworkConfigFile.h"
 #include "network/ServerFinder.h"
+#include "platform/MachineFolders.h"
+#include "support/MachineConfigFolder.h"
 #include "support/OddFiles.h"
 
 #include <QDir>
@@ -53,6 +55,10 @@ private slots:
     void picksTheFirstExistingFile_data();
     void picksTheFirstExistingFile();
     void standardLocationsFollowTheDataDirs();
+    void dataDirsFollowTheRules_data();
+    void dataDirsFollowTheRules();
+    void machineFoldersInOrder_data();
+    void machineFoldersInOrder();
     void finderSortsServerEntries_data();
     void finderSortsServerEntries();
     void resolvedNamesBecomeServers_data();
@@ -204,10 +210,11 @@ void NetworkConfigTest::picksTheFirstExistingFile()
     QFETCH(QStringList, files);
     QFETCH(QByteArray, key);
     QTemporaryDir root;
-    const NetworkConfigLocations locations{root.path() + "/app", root.path() + "/machine/Plivora Client",
-                                           root.path() + "/user/Plivora Client"};
+    const QString machineDir = root.path() + "/machine/Plivora Client";
+    const NetworkConfigLocations locations{
+        root.path() + "/app", {machineDir}, root.path() + "/user/Plivora Client"};
     QDir().mkpath(locations.applicationDir);
-    QDir().mkpath(locations.machineDataDir);
+    QDir().mkpath(machineDir);
     QDir().mkpath(locations.userDataDir);
     const QStringList order = networkConfigCandidates(locations);
     for (const QString& file : files) {
@@ -215,7 +222,7 @@ void NetworkConfigTest::picksTheFirstExistingFile()
         const QString variant = file.section('!', 1);
         const QString folder = name.startsWith("app/")    ? locations.applicationDir
                                : name.startsWith("user/") ? locations.userDataDir
-                                                          : locations.machineDataDir;
+                                                          : machineDir;
         const QString path = folder + "/" + name.section('/', 1);
         const QByteArray plain =
             QByteArray(R"({"tcpPort": )") + QByteArray::number(order.indexOf(path) + 1) + "}";
@@ -255,8 +262,115 @@ void NetworkConfigTest::standardLocationsFollowTheDataDirs()
     qputenv("XDG_DATA_DIRS", saved);
     qputenv("XDG_DATA_HOME", savedHome);
     QCOMPARE(locations.applicationDir, QCoreApplication::applicationDirPath());
-    QCOMPARE(locations.machineDataDir, QString("/opt/first/share/Plivora Client"));
+    QCOMPARE(locations.machineDirs, QStringList({"/etc/plivora-client", "/opt/first/share/Plivora Client",
+                                                 "/opt/second/share/Plivora Client"}));
     QCOMPARE(locations.userDataDir, QString("/home/someone/.local/share/Plivora Client"));
+}
+
+void NetworkConfigTest::dataDirsFollowTheRules_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("folders");
+    const QStringList defaults{"/usr/local/share", "/usr/share"};
+    QTest::newRow("empty: the default") << "" << defaults;
+    QTest::newRow("every folder in order")
+        << "/opt/a:/opt/b:/usr/share" << QStringList{"/opt/a", "/opt/b", "/usr/share"};
+    QTest::newRow("empty entries skipped") << "::/opt/a::/opt/b:" << QStringList{"/opt/a", "/opt/b"};
+    QTest::newRow("relative entries ignored") << "share:/opt/a:./b:~/c" << QStringList{"/opt/a"};
+    QTest::newRow("only relative entries: no folder") << "share:local/share" << QStringList();
+    QTest::newRow("normalised, repeats once")
+        << "/opt//a/./:/opt/a:/opt/b/../a:/" << QStringList{"/opt/a", "/"};
+}
+
+void NetworkConfigTest::dataDirsFollowTheRules()
+{
+    QFETCH(QString, value);
+    QTEST(MachineFolders::xdgDataDirs(value), "folders");
+}
+
+// Folders under a temporary root: "etc" is the machine's configuration folder, the others are
+// folders of XDG_DATA_DIRS ("@" in the value is the root) whose files sit in "Plivora Client";
+// "home" is XDG_DATA_HOME, the user's folder. The file of each folder holds its own port.
+void NetworkConfigTest::machineFoldersInOrder_data()
+{
+    QTest::addColumn<bool>("dataDirsSet");
+    QTest::addColumn<QString>("dataDirs");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("winner"); // empty: no content
+    const QString two = "@/first:@/second";
+    QTest::newRow("only in the second data folder")
+        << true << two << QStringList{"second/network.json"} << "second";
+    QTest::newRow("first data folder before the second")
+        << true << two << QStringList{"second/network.json", "first/network.json"} << "first";
+    QTest::newRow("/etc before every data folder")
+        << true << two << QStringList{"first/network.json", "etc/network.json"} << "etc";
+    QTest::newRow("enciphered in a data folder before plain in /etc")
+        << true << two << QStringList{"etc/network.json", "second/network"} << "second";
+    QTest::newRow("enciphered in /etc first")
+        << true << two << QStringList{"first/network", "etc/network"} << "etc";
+    QTest::newRow("data folders before the user's")
+        << true << two << QStringList{"home/network.json", "second/network.json"} << "second";
+    QTest::newRow("empty entries skipped")
+        << true << "::@/second:" << QStringList{"second/network.json"} << "second";
+    // Run from the root, a relative entry would find the file.
+    QTest::newRow("relative entry ignored") << true << "second" << QStringList{"second/network.json"} << "";
+    QTest::newRow("variable unset: /etc still read")
+        << false << "" << QStringList{"etc/network.json"} << "etc";
+    QTest::newRow("variable empty: /etc still read")
+        << true << "" << QStringList{"etc/network.json"} << "etc";
+    QTest::newRow("no machine-wide file: the user's")
+        << true << two << QStringList{"home/network.json"} << "home";
+}
+
+void NetworkConfigTest::machineFoldersInOrder()
+{
+    QFETCH(bool, dataDirsSet);
+    QFETCH(QString, dataDirs);
+    QFETCH(QStringList, files);
+    QFETCH(QString, winner);
+    const QStringList folderNames{"etc", "first", "second", "home"};
+    QTemporaryDir root;
+    const MachineConfigFolder etc(root.path() + "/etc");
+    const QByteArray savedDirs = qgetenv("XDG_DATA_DIRS");
+    const bool dirsWereSet = qEnvironmentVariableIsSet("XDG_DATA_DIRS");
+    const QByteArray savedHome = qgetenv("XDG_DATA_HOME");
+    const QString savedCurrent = QDir::currentPath();
+    if (dataDirsSet)
+        qputenv("XDG_DATA_DIRS", QString(dataDirs).replace("@", root.path()).toUtf8());
+    else
+        qunsetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_HOME", (root.path() + "/home").toUtf8());
+    QVERIFY(QDir::setCurrent(root.path()));
+    const NetworkConfigLocations locations = NetworkConfigLocations::standard();
+    QVERIFY(QDir::setCurrent(savedCurrent));
+    if (dirsWereSet)
+        qputenv("XDG_DATA_DIRS", savedDirs);
+    else
+        qunsetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_HOME", savedHome);
+    if (!dataDirsSet)
+        QCOMPARE(locations.machineDirs, QStringList({root.path() + "/etc", "/usr/local/share/Plivora Client",
+                                                     "/usr/share/Plivora Client"}));
+
+    for (const QString& file : files) {
+        const QString folder = file.section('/', 0, 0);
+        const QString path =
+            root.path() + "/" + folder + (folder == "etc" ? "/" : "/Plivora Client/") + file.section('/', 1);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        const QByteArray plain =
+            QByteArray(R"({"tcpPort": )") + QByteArray::number(folderNames.indexOf(folder) + 1) + "}";
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(path.endsWith(".json") ? plain : KovAES::encrypt(plain, kTestKey));
+    }
+    QDir::setCurrent(root.path());
+    const QByteArray content = loadConfigFileData(locations, kTestKey);
+    QVERIFY(QDir::setCurrent(savedCurrent));
+    const QByteArray expected =
+        winner.isEmpty()
+            ? QByteArray()
+            : QByteArray(R"({"tcpPort": )") + QByteArray::number(folderNames.indexOf(winner) + 1) + "}";
+    QCOMPARE(content, expected);
 }
 
 void NetworkConfigTest::finderSortsServerEntries_data()
@@ -288,7 +402,7 @@ void NetworkConfigTest::finderSortsServerEntries()
     RecordedLookups lookups;
     auto clock = std::make_shared<FixedClock>();
     ServerFinderEnvironment environment;
-    environment.locations = {root.path(), root.path() + "/none", root.path() + "/none"};
+    environment.locations = {root.path(), {root.path() + "/none"}, root.path() + "/none"};
     environment.clock = clock;
     environment.lookupHost = lookups.lookup();
     ServerFinder finder(environment);
@@ -332,7 +446,7 @@ void NetworkConfigTest::resolvedNamesBecomeServers()
     RecordedLookups lookups;
     auto clock = std::make_shared<FixedClock>();
     ServerFinderEnvironment environment;
-    environment.locations = {root.path(), root.path() + "/none", root.path() + "/none"};
+    environment.locations = {root.path(), {root.path() + "/none"}, root.path() + "/none"};
     environment.clock = clock;
     environment.lookupHost = lookups.lookup();
     ServerFinder finder(environment);

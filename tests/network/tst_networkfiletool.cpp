@@ -65,7 +65,7 @@ void NetworkFileToolTest::enciphersForTheClient()
     QCOMPARE(enciphered.size(), 64);
     QVERIFY(!enciphered.contains("servers"));
 
-    const NetworkConfigLocations locations{folder.path(), folder.filePath("none"), folder.filePath("none")};
+    const NetworkConfigLocations locations{folder.path(), {folder.filePath("none")}, folder.filePath("none")};
     const NetworkConfig config =
         parseNetworkConfig(loadConfigFileData(locations, QByteArray("deploy-key-0123456789-abcdefghij")));
     QVERIFY(config.udpUnicast);

@@ -120,7 +120,7 @@ void UdpDiscoveryTransportTest::finderFindsRoomByBroadcast()
     file.write(R"({"broadcast": true})");
     file.close();
     ServerFinderEnvironment environment;
-    environment.locations = {folder.path(), folder.path() + "/none", folder.path() + "/none"};
+    environment.locations = {folder.path(), {folder.path() + "/none"}, folder.path() + "/none"};
     ServerFinder finder(environment);
     finder.init();
     finder.setCodeToFind("AB12C");

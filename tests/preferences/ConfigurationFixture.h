@@ -4,6 +4,7 @@
 #include "app/SettingsFile.h"
 #include "input/AccessibilityCheck.h"
 #include "preferences/UiConfigurationWindow.h"
+#include "support/MachineConfigFolder.h"
 #include "support/TemporaryHome.h"
 #include "ui/UiCustomButton.h"
 
@@ -63,6 +64,7 @@ struct FakePermission
 struct ConfigurationFixture
 {
     TemporaryHome home;
+    MachineConfigFolder machineFolder{home.path() + QStringLiteral("/etc")}; // no policy unless given
     FakePreferenceDialogs::Answers dialogs;
     // Shared with the accessibility wait's thread.
     std::shared_ptr<FakePermission> permission = std::make_shared<FakePermission>();
@@ -71,8 +73,10 @@ struct ConfigurationFixture
     std::unique_ptr<Plivora::UiConfigurationWindow> window;
 
     // The settings file as the test wants it before the window first reads it; empty: none.
-    // Without screen sharing: the window of a session without X.
-    explicit ConfigurationFixture(const QByteArray& settings = QByteArray(), bool screenSharing = true)
+    // Without screen sharing: the window of a session without X. policy: the machine's
+    // "policy.json"; empty: none.
+    explicit ConfigurationFixture(const QByteArray& settings = QByteArray(), bool screenSharing = true,
+                                  const QByteArray& policy = QByteArray())
     {
         AccessibilityCheck::setProbe([permission = permission](bool prompt) {
             ++(prompt ? permission->prompts : permission->checks);
@@ -80,6 +84,8 @@ struct ConfigurationFixture
         });
         if (!settings.isEmpty())
             writeSettings(settings);
+        if (!policy.isEmpty())
+            writePolicy(policy);
         window = std::make_unique<Plivora::UiConfigurationWindow>(nullptr, screenSharing);
         window->setDialogs(std::make_unique<FakePreferenceDialogs>(dialogs));
         window->setAccessibilityPause(pauses.pause());
@@ -139,6 +145,13 @@ struct ConfigurationFixture
     {
         QDir().mkpath(SettingsFile::folderPath());
         QFile file(SettingsFile::filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(content), qint64(content.size()));
+    }
+    void writePolicy(const QByteArray& content) const
+    {
+        QDir().mkpath(home.path() + QStringLiteral("/etc"));
+        QFile file(home.path() + QStringLiteral("/etc/policy.json"));
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(file.write(content), qint64(content.size()));
     }

@@ -124,7 +124,7 @@ void TestNetworkFileImport::import()
     // Where it landed, and what the next finder reads, with no machine-wide file.
     QCOMPARE(QFile::exists(target + "/network.json"), outcome == Outcome::Deployed);
     QCOMPARE(QFile::exists(userFolder + "/network.json"), outcome == Outcome::DeployedForUser);
-    const NetworkConfigLocations next{target, f.home.path() + "/machine", userFolder};
+    const NetworkConfigLocations next{target, {f.home.path() + "/machine"}, userFolder};
     const QByteArray found = loadConfigFileData(next, QByteArray());
     QCOMPARE(found, deployed ? kNetworkFile : QByteArray());
     if (deployed) {
@@ -158,8 +158,9 @@ void TestNetworkFileImport::failureAfterSuccessHidesTheSuccess()
     QVERIFY(!f.shown("NetworkFileImportInfoText"));
     QVERIFY(f.shown("NetworkFileImportAlertText"));
     // The file deployed first stays in place.
-    QCOMPARE(loadConfigFileData({target, f.home.path() + "/machine", f.home.path() + "/user"}, QByteArray()),
-             kNetworkFile);
+    QCOMPARE(
+        loadConfigFileData({target, {f.home.path() + "/machine"}, f.home.path() + "/user"}, QByteArray()),
+        kNetworkFile);
 }
 
 void TestNetworkFileImport::administratorButtonSaysNotSupported()

@@ -47,6 +47,7 @@ inline const QVector<CatalogueWindow>& catalogueWindows()
              {1, "ButtonDoUpdate", "UiCustomButton", {182, 202, 136, 32}, "sltButtonUpdateClicked()"},
              {1, "ButtonDoUpdateText", "UiCustomButton", {182, 202, 136, 32}, "sltButtonUpdateClicked()"},
              {1, "LabelVersionWidget", "QLabel", {10, 220, 50, 20}, ""},
+             {1, "UpdateNoticeLabel", "QLabel", {70, 212, 360, 24}, ""},
              {1, "ApplyUpdateView", "QLabel", {0, 0, 500, 252}, ""},
              {2, "LabelUpdateExist", "QLabel", {0, 72, 500, 50}, ""},
              {2, "LabelUpdateNeeded", "QLabel", {0, 72, 500, 50}, ""},
