@@ -1,7 +1,9 @@
 #include "app/InstanceGuard.h"
+#include "platform/StartupNotification.h"
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -12,6 +14,19 @@
 
 namespace {
 constexpr int kReadTimeoutMs = 200;
+constexpr char kStartupIdKey[] = "DESKTOP_STARTUP_ID";
+constexpr char kActivationTokenKey[] = "XDG_ACTIVATION_TOKEN";
+
+// Launchers make tokens of printable ASCII; anything else is not passed on.
+bool isTokenText(const QByteArray& token)
+{
+    if (token.isEmpty() || token.size() > InstanceGuard::kMaxTokenBytes)
+        return false;
+    for (const char c : token)
+        if (c < 0x21 || c > 0x7e)
+            return false;
+    return true;
+}
 
 // Without a usable runtime folder: a folder of this user's own in the temporary folder, made
 // private here. One that exists but is not a private folder of this user (a link, another owner,
@@ -42,7 +57,46 @@ QString endpoint()
     return QDir::cleanPath(folder + QLatin1Char('/') + QLatin1String(kEndpointName));
 }
 
-bool notifyRunningInstance(int connectTimeoutMs, int writeTimeoutMs)
+StartupToken startupTokenFromEnvironment(const QProcessEnvironment& environment)
+{
+    return {environment.value(QLatin1String(kStartupIdKey)).toLatin1(),
+            environment.value(QLatin1String(kActivationTokenKey)).toLatin1()};
+}
+
+QByteArray focusMessage(const StartupToken& token)
+{
+    QByteArray message(kFocusMessage);
+    if (isTokenText(token.startupId))
+        message += QByteArray("\n") + kStartupIdKey + '=' + token.startupId;
+    if (isTokenText(token.activationToken))
+        message += QByteArray("\n") + kActivationTokenKey + '=' + token.activationToken;
+    return message;
+}
+
+std::optional<StartupToken> parseFocusMessage(const QByteArray& message)
+{
+    const QList<QByteArray> lines = message.split('\n');
+    if (lines.first() != kFocusMessage)
+        return std::nullopt;
+    StartupToken token;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines.at(i);
+        const int equals = line.indexOf('=');
+        const QByteArray key = line.left(equals);
+        const QByteArray value = line.mid(equals + 1);
+        if (equals < 0 || !isTokenText(value))
+            return std::nullopt;
+        QByteArray* slot = key == kStartupIdKey         ? &token.startupId
+                           : key == kActivationTokenKey ? &token.activationToken
+                                                        : nullptr;
+        if (!slot || !slot->isEmpty()) // unknown or repeated
+            return std::nullopt;
+        *slot = value;
+    }
+    return token;
+}
+
+bool notifyRunningInstance(const StartupToken& token, int connectTimeoutMs, int writeTimeoutMs)
 {
     const QString name = endpoint();
     if (name.isEmpty())
@@ -51,7 +105,7 @@ bool notifyRunningInstance(int connectTimeoutMs, int writeTimeoutMs)
     socket.connectToServer(name, QIODevice::ReadWrite);
     if (!socket.waitForConnected(connectTimeoutMs))
         return false;
-    socket.write(kFocusMessage, 5);
+    socket.write(focusMessage(token));
     socket.waitForBytesWritten(writeTimeoutMs);
     return true;
 }
@@ -59,7 +113,12 @@ bool notifyRunningInstance(int connectTimeoutMs, int writeTimeoutMs)
 } // namespace InstanceGuard
 
 InstanceGuardServer::InstanceGuardServer(QWidget* window, QObject* parent)
-    : QObject(parent), window(window), server(new QLocalServer(this))
+    : InstanceGuardServer(window, &InstanceGuardServer::activateWithToken, parent)
+{
+}
+
+InstanceGuardServer::InstanceGuardServer(QWidget* window, Activation activation, QObject* parent)
+    : QObject(parent), window(window), activation(std::move(activation)), server(new QLocalServer(this))
 {
     connect(server, &QLocalServer::newConnection, this, &InstanceGuardServer::sltNewConnection);
     // Only this user may connect (the runtime folder is private as well).
@@ -104,13 +163,21 @@ void InstanceGuardServer::sltNewConnection()
         const int nul = bytes.indexOf('\0');
         if (nul >= 0)
             bytes.truncate(nul);
-        const QString text = QString::fromUtf8(bytes);
-        if (text == QLatin1String(InstanceGuard::kFocusMessage) && window && window->isVisible()) {
-            window->activateWindow();
-            window->raise();
+        const std::optional<InstanceGuard::StartupToken> request = InstanceGuard::parseFocusMessage(bytes);
+        if (request && window && window->isVisible()) {
+            activation(window, *request);
             emit windowRaised();
         }
         connection->close();
         connection->deleteLater();
     }
+}
+
+void InstanceGuardServer::activateWithToken(QWidget* window, const InstanceGuard::StartupToken& token)
+{
+    window->activateWindow();
+    window->raise();
+    // On X11 the launcher waits for this id; the toolkit only ends the id of its own start.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        StartupNotification::sendRemove(token.startupId);
 }

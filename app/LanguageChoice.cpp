@@ -3,6 +3,8 @@
 
 #include "app/SettingsFile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -28,4 +30,20 @@ QString catalogueSuffix(const QString& storedLanguage, const QString& systemLoca
     const QString language = storedLanguage.isEmpty() ? systemLocaleName : storedLanguage;
     return isFrenchLanguage(language) ? QStringLiteral("/languages/plivoraclient_fr.qm")
                                       : QStringLiteral("/languages/plivoraclient_en.qm");
+}
+
+QStringList catalogueRoots(const QString& applicationDir)
+{
+    return {QDir::cleanPath(applicationDir + QLatin1Char('/') + QLatin1String(PLIVORA_DATA_FROM_CLIENT_DIR)),
+            QDir::cleanPath(applicationDir)};
+}
+
+QString findCatalogue(const QStringList& roots, const QString& suffix)
+{
+    for (const QString& root : roots) {
+        const QString path = root + suffix;
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return QString();
 }

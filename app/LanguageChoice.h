@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The two language texts that settings files hold (and older files hold already); the
 // configuration window stores these keys, never the names it shows in the current language.
@@ -21,3 +22,12 @@ QString languageForLocale(const QString& localeName);
 // The catalogue suffix for a stored language, falling back to the system locale's name
 // (such as "fr_FR") when nothing is stored: "/languages/plivoraclient_fr.qm" or "_en.qm".
 QString catalogueSuffix(const QString& storedLanguage, const QString& systemLocaleName);
+
+// The folders that may hold languages/, in the order they are tried: the installed data folder
+// (<prefix>/share/plivora-client, architecture-independent, reached from the executable's
+// <prefix>/lib/plivora-client), then the executable's own folder, as in the build tree.
+QStringList catalogueRoots(const QString& applicationDir);
+
+// The catalogue for a suffix from catalogueSuffix() under the first root that holds it; empty
+// when none does.
+QString findCatalogue(const QStringList& roots, const QString& suffix);

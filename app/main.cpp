@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLocale>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTranslator>
 
@@ -46,16 +47,20 @@ int main(int argc, char* argv[])
     settleRuntimeFolder();
 
     // Another instance of this user answers: hand it the focus and leave at once.
-    if (InstanceGuard::notifyRunningInstance())
+    if (InstanceGuard::notifyRunningInstance(
+            InstanceGuard::startupTokenFromEnvironment(QProcessEnvironment::systemEnvironment())))
         return 0;
 
     auto translator = std::make_unique<QTranslator>();
     auto application = std::make_unique<QApplication>(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/MainWidget/asset_connexion_logo.svg")));
+    // Wayland compositors match the windows to the menu entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(PLIVORA_APP_ID));
 
-    const QString catalogue =
-        QCoreApplication::applicationDirPath() + catalogueSuffix(getConfigLangue(), QLocale::system().name());
-    translator->load(catalogue); // a missing catalogue leaves the source texts
+    const QString catalogue = findCatalogue(catalogueRoots(QCoreApplication::applicationDirPath()),
+                                            catalogueSuffix(getConfigLangue(), QLocale::system().name()));
+    if (!catalogue.isEmpty())
+        translator->load(catalogue); // a missing catalogue leaves the source texts
     QCoreApplication::installTranslator(translator.get());
 
     std::unique_ptr<AppNapFluxActivity> activity(AppNapFluxActivity::getNewActivity());

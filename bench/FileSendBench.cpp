@@ -1,6 +1,6 @@
 // file-send-bench: sends one file to a room's "FILE_TRANSFER" port with the client's transfer
 // code and prints the throughput and this process's peak resident memory (VmHWM). With
-// room-emulator running on loopback:
+// plivora-room-emulator running on loopback:
 //   build/file-send-bench 127.0.0.1 18413 FILE
 // The room stores it as "transfer-1" (nothing announced it on a meeting's channel).
 #include "meeting/FileTransfer.h"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Screen stream benchmark: on private X servers at 1920x1080 and 1280x720 with moving content,
-# streams the screen with stream-probe to room-emulator (which decodes every frame and reads
+# streams the screen with plivora-stream-probe to plivora-room-emulator (which decodes every frame and reads
 # the paint time back from the picture), then runs FFmpeg's own x11grab + libx264 pipeline
 # with the same encoder settings on the same display as the reference.
 # Then a paced run at 1920x1080: the room decodes each frame 40 ms late at the earliest for
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 measure=${1:-22}
 warmup=3
-cmake --build "$build" --target stream-probe room-emulator moving-pattern -j2 >/dev/null
+cmake --build "$build" --target plivora-stream-probe plivora-room-emulator moving-pattern -j2 >/dev/null
 
 work=$(mktemp -d)
 pids=()
@@ -54,14 +54,14 @@ run_geometry() {
   pids+=("$pattern_pid")
   sleep 1
 
-  # Ours: stream-probe to room-emulator.
+  # Ours: plivora-stream-probe to plivora-room-emulator.
   local port=$((39000 + RANDOM % 2000))
-  "$build/room-emulator" --address 127.0.0.91 --port 0 --code BENCH --stream-port "$port" \
+  "$build/plivora-room-emulator" --address 127.0.0.91 --port 0 --code BENCH --stream-port "$port" \
     --stream-timestamps 16,16 >"$work/emulator.log" 2>&1 &
   local emulator_pid=$!
   pids+=("$emulator_pid")
   sleep 0.5
-  "$build/stream-probe" 127.0.0.91 "$port" 1 >"$work/probe.log" 2>&1 &
+  "$build/plivora-stream-probe" 127.0.0.91 "$port" 1 >"$work/probe.log" 2>&1 &
   local probe_pid=$!
   pids+=("$probe_pid")
   sleep "$warmup"
@@ -139,12 +139,12 @@ run_paced() { # geometry, unpaced frames per second
   pids+=("$pattern_pid")
   sleep 1
   local port=$((41000 + RANDOM % 2000))
-  "$build/room-emulator" --address 127.0.0.92 --port 0 --code BENCH --stream-port "$port" \
+  "$build/plivora-room-emulator" --address 127.0.0.92 --port 0 --code BENCH --stream-port "$port" \
     --stream-feedback pending --stream-decode-delay 40:5 >"$work/paced.log" 2>&1 &
   local emulator_pid=$!
   pids+=("$emulator_pid")
   sleep 0.5
-  "$build/stream-probe" 127.0.0.92 "$port" 1 >"$work/probe-paced.log" 2>&1 &
+  "$build/plivora-stream-probe" 127.0.0.92 "$port" 1 >"$work/probe-paced.log" 2>&1 &
   local probe_pid=$!
   pids+=("$probe_pid")
   sleep 9.5

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-// The command line of room-emulator, read without side effects so that it can be tested.
+// The command line of plivora-room-emulator, read without side effects so that it can be tested.
 struct EmulatorOptions
 {
     enum class Outcome

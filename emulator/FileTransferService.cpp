@@ -75,7 +75,7 @@ bool FileTransferService::ensureFolder()
 {
     if (!receiveFolder.isEmpty())
         return true;
-    QTemporaryDir made(QDir::tempPath() + QStringLiteral("/room-emulator-files-XXXXXX"));
+    QTemporaryDir made(QDir::tempPath() + QStringLiteral("/plivora-room-emulator-files-XXXXXX"));
     made.setAutoRemove(false); // the files are for the person running the room
     if (!made.isValid())
         return false;

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-// The stream options of room-emulator. They are taken out of the argument list before the
+// The stream options of plivora-room-emulator. They are taken out of the argument list before the
 // room's own options are read.
 struct StreamOptions
 {

@@ -12,7 +12,7 @@
 class StreamDisplayWindow;
 class StreamInputPlayer;
 
-// The stream port of room-emulator: the receiver, its optional display window and a status
+// The stream port of plivora-room-emulator: the receiver, its optional display window and a status
 // line every second while streams are open. Lives on the GUI (main) thread.
 class StreamService : public QObject
 {

@@ -1,4 +1,4 @@
-// room-emulator: runs one stand-in meeting room until the process is interrupted.
+// plivora-room-emulator: runs one stand-in meeting room until the process is interrupted.
 #include "emulator/ClientSession.h"
 #include "emulator/ConnectionTypes.h"
 #include "emulator/EmulatorOptions.h"
@@ -24,9 +24,9 @@ int main(int argc, char* argv[])
     if (StreamOptions::wantsDisplay(argc, argv)) {
         const QString problem = displayProblem();
         if (!problem.isEmpty()) {
-            std::fputs(
-                qPrintable(missingDisplayMessage(QStringLiteral("room-emulator --stream-display"), problem)),
-                stderr);
+            std::fputs(qPrintable(missingDisplayMessage(
+                           QStringLiteral("plivora-room-emulator --stream-display"), problem)),
+                       stderr);
             return 1;
         }
         application = std::make_unique<QGuiApplication>(argc, argv);
@@ -39,29 +39,29 @@ int main(int argc, char* argv[])
     QStringList arguments = app.arguments();
     const StreamOptions streamOptions = StreamOptions::extract(arguments);
     if (!streamOptions.error.isEmpty()) {
-        err << "room-emulator: " << streamOptions.error << "\nTry 'room-emulator --help'.\n";
+        err << "plivora-room-emulator: " << streamOptions.error << "\nTry 'plivora-room-emulator --help'.\n";
         return 2;
     }
     const ClientSessionOptions clientOptions = ClientSessionOptions::extract(arguments);
     if (!clientOptions.error.isEmpty()) {
-        err << "room-emulator: " << clientOptions.error << "\nTry 'room-emulator --help'.\n";
+        err << "plivora-room-emulator: " << clientOptions.error << "\nTry 'plivora-room-emulator --help'.\n";
         return 2;
     }
     const FileTransferOptions fileOptions = FileTransferOptions::extract(arguments);
     if (!fileOptions.error.isEmpty()) {
-        err << "room-emulator: " << fileOptions.error << "\nTry 'room-emulator --help'.\n";
+        err << "plivora-room-emulator: " << fileOptions.error << "\nTry 'plivora-room-emulator --help'.\n";
         return 2;
     }
     UpdateServiceOptions updateOptions = UpdateServiceOptions::extract(arguments);
     if (!updateOptions.error.isEmpty()) {
-        err << "room-emulator: " << updateOptions.error << "\nTry 'room-emulator --help'.\n";
+        err << "plivora-room-emulator: " << updateOptions.error << "\nTry 'plivora-room-emulator --help'.\n";
         return 2;
     }
     if (!updateOptions.imagePath.isEmpty()) {
         constexpr qint64 maxImageBytes = qint64(1) << 30;
         const RegularFileContent image = readRegularFile(updateOptions.imagePath, maxImageBytes);
         if (!image.isRead()) {
-            err << "room-emulator: --update-image " << updateOptions.imagePath << ": "
+            err << "plivora-room-emulator: --update-image " << updateOptions.imagePath << ": "
                 << regularFileStatusText(image.status) << '\n';
             return 2;
         }
@@ -74,7 +74,7 @@ int main(int argc, char* argv[])
             << FileTransferOptions::helpText() << UpdateServiceOptions::helpText();
         return 0;
     case EmulatorOptions::Outcome::BadUsage:
-        err << "room-emulator: " << options.text << "\nTry 'room-emulator --help'.\n";
+        err << "plivora-room-emulator: " << options.text << "\nTry 'plivora-room-emulator --help'.\n";
         return 2;
     case EmulatorOptions::Outcome::Run:
         break;
@@ -90,7 +90,7 @@ int main(int argc, char* argv[])
     emulator.setConnectionHandler(ConnectionTypes::client, meetings.handler());
     FileTransferService files(fileOptions, clientOptions.extensions);
     if (!files.errorString().isEmpty()) {
-        err << "room-emulator: " << files.errorString() << '\n';
+        err << "plivora-room-emulator: " << files.errorString() << '\n';
         return 1;
     }
     QObject::connect(&meetings, &ClientSessions::fileAccepted, &files, &FileTransferService::expect);
@@ -104,13 +104,13 @@ int main(int argc, char* argv[])
             << Qt::endl;
     });
     if (!emulator.start()) {
-        err << "room-emulator: " << emulator.errorString() << '\n';
+        err << "plivora-room-emulator: " << emulator.errorString() << '\n';
         return 1;
     }
     if (streamOptions.port != 0) {
         stream = std::make_unique<StreamService>(streamOptions, out);
         if (!stream->start(options.room.address)) {
-            err << "room-emulator: stream port: " << stream->errorString() << '\n';
+            err << "plivora-room-emulator: stream port: " << stream->errorString() << '\n';
             return 1;
         }
     }

@@ -230,7 +230,7 @@
     </message>
     <message>
         <source>sharing.unavailable.text</source>
-        <translation>Screen sharing and remote control need an X11 session. This computer runs a Wayland session without X, so the room cannot show or control this screen. You can still join rooms and send files, links and notes. To share your screen, log out and choose an X11 session (often called "Xorg") at the login screen.</translation>
+        <translation>Screen sharing and remote control need an X11 session. This computer runs a Wayland session without X, so the room cannot show or control this screen. You can still join rooms and send files, links and notes. To share your screen, log out and choose an X11 session (often called &quot;Xorg&quot;) at the login screen.</translation>
     </message>
 </context>
 <context>
@@ -320,7 +320,7 @@
     </message>
     <message>
         <source>Update error - Client to recent</source>
-        <translation>This client is newer than the room's version.</translation>
+        <translation>This client is newer than the room&apos;s version.</translation>
     </message>
     <message>
         <source>Update error - No Update</source>
@@ -355,11 +355,11 @@
         <translation>Imported successfully</translation>
     </message>
     <message>
-        <source>L'importation a échoué</source>
+        <source>L&apos;importation a échoué</source>
         <translation>Import failed</translation>
     </message>
     <message>
-        <source>L'importation a échoué : droits administrateur requis. Relancer Plivora Client en mode administrateur ?</source>
+        <source>L&apos;importation a échoué : droits administrateur requis. Relancer Plivora Client en mode administrateur ?</source>
         <translation>Import failed: administrator rights are required. Restart Plivora Client as administrator?</translation>
     </message>
     <message>
@@ -367,11 +367,11 @@
         <translation>Screen to share</translation>
     </message>
     <message>
-        <source>Nom affiché sur l'écran collaboratif</source>
+        <source>Nom affiché sur l&apos;écran collaboratif</source>
         <translation>Name shown in the room</translation>
     </message>
     <message>
-        <source>Destination des captures d'écran</source>
+        <source>Destination des captures d&apos;écran</source>
         <translation>Screenshot folder</translation>
     </message>
     <message>
@@ -383,11 +383,11 @@
         <translation>Allow the room to control this computer</translation>
     </message>
     <message>
-        <source>Langue de l'interface</source>
+        <source>Langue de l&apos;interface</source>
         <translation>Interface language</translation>
     </message>
     <message>
-        <source>Redémarrage de l'application nécessaire</source>
+        <source>Redémarrage de l&apos;application nécessaire</source>
         <translation>Restart required</translation>
     </message>
 </context>

@@ -33,7 +33,7 @@
     </message>
     <message>
         <source>SendWebText</source>
-        <translation>Envoyer un lien internet</translation>
+        <translation>Envoyer un lien web</translation>
     </message>
     <message>
         <source>SendNoteText</source>
@@ -49,7 +49,7 @@
     </message>
     <message>
         <source>GetCaptureText</source>
-        <translation>Enregistrer une capture de l'écran de la salle</translation>
+        <translation>Enregistrer une capture de l&apos;écran de la salle</translation>
     </message>
     <message>
         <source>capture.filename.suffix</source>
@@ -69,7 +69,7 @@
     </message>
     <message>
         <source>capture.error.refused.text</source>
-        <translation>La salle n'autorise pas les captures d'écran pour le moment.</translation>
+        <translation>La salle n&apos;autorise pas les captures d&apos;écran pour le moment.</translation>
     </message>
     <message>
         <source>capture.error.generic.title</source>
@@ -77,11 +77,11 @@
     </message>
     <message>
         <source>capture.error.generic.text</source>
-        <translation>La salle n'a pas pu réaliser la capture. Veuillez réessayer.</translation>
+        <translation>La salle n&apos;a pas pu réaliser la capture. Veuillez réessayer.</translation>
     </message>
     <message>
         <source>localCaptureToPlivora.filename.suffix</source>
-        <translation>capture d'écran</translation>
+        <translation>capture d&apos;écran</translation>
     </message>
     <message>
         <source>sendFile.dialog.title</source>
@@ -97,7 +97,7 @@
     </message>
     <message>
         <source>sendFile.error.failed.text</source>
-        <translation>%1 n'est pas parvenu à la salle.</translation>
+        <translation>%1 n&apos;est pas parvenu à la salle.</translation>
     </message>
     <message>
         <source>sendFile.error.tooLarge.title</source>
@@ -105,7 +105,7 @@
     </message>
     <message>
         <source>sendFile.error.tooLarge.text</source>
-        <translation>%1 fait 2 Go ou plus : la salle ne peut pas le recevoir.</translation>
+        <translation>%1 fait 2 Go ou plus : la salle ne peut pas le recevoir.</translation>
     </message>
     <message>
         <source>sendFile.error.unreadable.title</source>
@@ -113,7 +113,7 @@
     </message>
     <message>
         <source>sendFile.error.unreadable.text</source>
-        <translation>%1 ne peut pas être lu comme un fichier : il n'a pas été envoyé.</translation>
+        <translation>%1 ne peut pas être lu comme un fichier : il n&apos;a pas été envoyé.</translation>
     </message>
     <message>
         <source>capture.error.write.title</source>
@@ -121,7 +121,7 @@
     </message>
     <message>
         <source>capture.error.write.text</source>
-        <translation>La capture de la salle n'a pas pu être écrite dans %1.</translation>
+        <translation>La capture de la salle n&apos;a pas pu être écrite dans %1.</translation>
     </message>
 </context>
 <context>
@@ -147,7 +147,7 @@
     </message>
     <message>
         <source>CaptureDestinationText</source>
-        <translation>Dossier des captures d'écran</translation>
+        <translation>Dossier des captures d&apos;écran</translation>
     </message>
     <message>
         <source>WidgetOnTopText</source>
@@ -159,7 +159,7 @@
     </message>
     <message>
         <source>SelectLanguageText</source>
-        <translation>Langue de l'interface</translation>
+        <translation>Langue de l&apos;interface</translation>
     </message>
     <message>
         <source>LanguageChangeWarningText</source>
@@ -175,11 +175,11 @@
     </message>
     <message>
         <source>File failed to deploy</source>
-        <translation>Échec de l'importation</translation>
+        <translation>Échec de l&apos;importation</translation>
     </message>
     <message>
         <source>File failed to deploy : administrator right required. Restart Plivora Client in administrator mode ?</source>
-        <translation>Échec de l'importation : droits administrateur requis. Relancer Plivora Client en mode administrateur ?</translation>
+        <translation>Échec de l&apos;importation : droits administrateur requis. Relancer Plivora Client en mode administrateur ?</translation>
     </message>
     <message>
         <source>Confirm</source>
@@ -199,7 +199,7 @@
     </message>
     <message>
         <source>Open Directory</source>
-        <translation>Choisir le dossier des captures d'écran</translation>
+        <translation>Choisir le dossier des captures d&apos;écran</translation>
     </message>
     <message>
         <source>Choose network file</source>
@@ -215,7 +215,7 @@
     </message>
     <message>
         <source>Elevation is not supported on this platform.</source>
-        <translation>L'exécution en mode administrateur n'est pas prise en charge sur ce système.</translation>
+        <translation>L&apos;exécution en mode administrateur n&apos;est pas prise en charge sur ce système.</translation>
     </message>
     <message>
         <source>Set by your administrator</source>
@@ -226,11 +226,11 @@
     <name>ScreenSharingNotice</name>
     <message>
         <source>sharing.unavailable.title</source>
-        <translation>Partage d'écran indisponible</translation>
+        <translation>Partage d&apos;écran indisponible</translation>
     </message>
     <message>
         <source>sharing.unavailable.text</source>
-        <translation>Le partage d'écran et le contrôle à distance demandent une session X11. Cet ordinateur utilise une session Wayland sans X : la salle ne peut ni afficher ni contrôler cet écran. Vous pouvez toujours rejoindre une salle et envoyer des fichiers, des liens et des notes. Pour partager votre écran, fermez la session et choisissez une session X11 (souvent appelée « Xorg ») à l'écran de connexion.</translation>
+        <translation>Le partage d&apos;écran et le contrôle à distance demandent une session X11. Cet ordinateur utilise une session Wayland sans X : la salle ne peut ni afficher ni contrôler cet écran. Vous pouvez toujours rejoindre une salle et envoyer des fichiers, des liens et des notes. Pour partager votre écran, fermez la session et choisissez une session X11 (souvent appelée « Xorg ») à l&apos;écran de connexion.</translation>
     </message>
 </context>
 <context>
@@ -245,7 +245,7 @@
     </message>
     <message>
         <source>No user.</source>
-        <translation>Personne dans la salle pour l'instant.</translation>
+        <translation>Personne dans la salle pour l&apos;instant.</translation>
     </message>
     <message>
         <source>%X% / %Y% users.</source>
@@ -261,7 +261,7 @@
     </message>
     <message>
         <source>This room cannot be joined by this client.</source>
-        <translation>Cette salle ne peut pas être rejointe avec ce client</translation>
+        <translation>Ce client ne peut pas rejoindre cette salle.</translation>
     </message>
     <message>
         <source>The network file cannot be read.</source>
@@ -300,11 +300,11 @@
     </message>
     <message>
         <source>Apply Update</source>
-        <translation>Une nouvelle version est disponible. Mettre à jour ?</translation>
+        <translation>Une nouvelle version est disponible. Mettre à jour ?</translation>
     </message>
     <message>
         <source>Update Needed</source>
-        <translation>Cette salle requiert une version plus récente. Mettre à jour ?</translation>
+        <translation>Cette salle requiert une version plus récente. Mettre à jour ?</translation>
     </message>
     <message>
         <source>Ok</source>
@@ -324,7 +324,7 @@
     </message>
     <message>
         <source>Update error - No Update</source>
-        <translation>Aucune mise à jour n'est disponible pour ce client.</translation>
+        <translation>Aucune mise à jour n&apos;est disponible pour ce client.</translation>
     </message>
     <message>
         <source>Quit</source>
@@ -336,7 +336,7 @@
     </message>
     <message>
         <source>Page internet</source>
-        <translation>Lien internet</translation>
+        <translation>Lien web</translation>
     </message>
     <message>
         <source>URL invalide</source>
@@ -355,24 +355,24 @@
         <translation>Importé avec succès</translation>
     </message>
     <message>
-        <source>L'importation a échoué</source>
-        <translation>Échec de l'importation</translation>
+        <source>L&apos;importation a échoué</source>
+        <translation>Échec de l&apos;importation</translation>
     </message>
     <message>
-        <source>L'importation a échoué : droits administrateur requis. Relancer Plivora Client en mode administrateur ?</source>
-        <translation>Échec de l'importation : droits administrateur requis. Relancer Plivora Client en mode administrateur ?</translation>
+        <source>L&apos;importation a échoué : droits administrateur requis. Relancer Plivora Client en mode administrateur ?</source>
+        <translation>Échec de l&apos;importation : droits administrateur requis. Relancer Plivora Client en mode administrateur ?</translation>
     </message>
     <message>
         <source>Ecran à partager</source>
         <translation>Écran à partager</translation>
     </message>
     <message>
-        <source>Nom affiché sur l'écran collaboratif</source>
+        <source>Nom affiché sur l&apos;écran collaboratif</source>
         <translation>Nom affiché dans la salle</translation>
     </message>
     <message>
-        <source>Destination des captures d'écran</source>
-        <translation>Dossier des captures d'écran</translation>
+        <source>Destination des captures d&apos;écran</source>
+        <translation>Dossier des captures d&apos;écran</translation>
     </message>
     <message>
         <source>Toujours laisser le client Plivora au premier plan</source>
@@ -383,11 +383,11 @@
         <translation>Autoriser la salle à contrôler cet ordinateur</translation>
     </message>
     <message>
-        <source>Langue de l'interface</source>
-        <translation>Langue de l'interface</translation>
+        <source>Langue de l&apos;interface</source>
+        <translation>Langue de l&apos;interface</translation>
     </message>
     <message>
-        <source>Redémarrage de l'application nécessaire</source>
+        <source>Redémarrage de l&apos;application nécessaire</source>
         <translation>Redémarrage requis</translation>
     </message>
 </context>

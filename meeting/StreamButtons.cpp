@@ -1,19 +1,27 @@
 #include "meeting/StreamButtons.h"
 
+#include <QtGlobal>
+
+namespace {
+// The toolbar translates the keys in its own context.
+constexpr const char* kStopStreamText =
+    QT_TRANSLATE_NOOP("Plivora::Advanced::UiMainWindowAdvanced", "StopStreamText");
+} // namespace
+
 StreamButtonsLook streamButtonsLook(const StreamFlags& flags)
 {
     StreamButtonsLook look;
     if (flags.loading) {
         look.loaderVisible = true;
         look.fluxImage = 3;
-        look.fluxToolTipKey = "StopStreamText";
+        look.fluxToolTipKey = kStopStreamText;
         return look;
     }
     if (!flags.streaming)
         return look;
 
     look.fluxImage = 2;
-    look.fluxToolTipKey = "StopStreamText";
+    look.fluxToolTipKey = kStopStreamText;
     look.pause = {true, true, flags.paused ? 2 : 1};
     look.pauseAnimationVisible = flags.paused;
     if (!flags.fullscreenOffered)

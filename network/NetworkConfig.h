@@ -22,7 +22,7 @@
 // method is off and no server is probed.
 //
 // Enciphered form, "network": the same JSON enciphered by KovAES with the network file key
-// (network/KovAES.h; network-file-tool writes and reads it). Where the files are looked up and
+// (network/KovAES.h; plivora-network-file-tool writes and reads it). Where the files are looked up and
 // in which order: network/NetworkConfigFile.h.
 namespace Kov::Network {
 

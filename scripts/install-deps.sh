@@ -13,7 +13,7 @@ packages=(
   xvfb xauth x11-utils x11-xserver-utils xdotool
   imagemagick librsvg2-bin fontforge-nox ffmpeg
   iproute2 procps python3 python3-tk
-  dpkg-dev desktop-file-utils appstream
+  dpkg-dev desktop-file-utils appstream lintian man-db
   clang libclang-rt-14-dev
   qtwayland5 weston
 )

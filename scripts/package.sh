@@ -9,6 +9,7 @@ build_dir=${BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -DPLIVORA_WERROR=ON "$@" >/dev/null
 # Only what the packages hold, not the tests and tools.
 cmake --build "$build_dir" -j "$(nproc)" \
-  --target plivora-client room-emulator stream-probe plivora_translations plivora_icons
+  --target plivora-client plivora-network-file-tool plivora-room-emulator plivora-stream-probe \
+           plivora_translations plivora_icons plivora_package_docs
 cpack --config "$build_dir/CPackConfig.cmake" -B "$build_dir/packages" >/dev/null
 ls -l "$build_dir"/packages/*.deb

@@ -49,7 +49,7 @@ address="127.$((RANDOM % 200 + 20)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))"
 # keys on that window drive the client's desktop when its remote control is on.
 stream_port=$((RANDOM % 20000 + 30000))
 # "--name=": with --stream-display a separate "--name" would be taken as the toolkit's own option.
-"$build_dir/room-emulator" --address "$address" --port 0 --name="${ROOM_NAME:-Meeting room}" \
+"$build_dir/plivora-room-emulator" --address "$address" --port 0 --name="${ROOM_NAME:-Meeting room}" \
   --users "${ROOM_USERS:-3}" --max-users "${ROOM_MAX_USERS:-10}" \
   --stream-port "$stream_port" --stream-display >"$work/emulator.log" 2>&1 &
 emulator_pid=$!

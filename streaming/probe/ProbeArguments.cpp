@@ -18,7 +18,8 @@ ProbeArguments ProbeArguments::parse(const QStringList& allArguments)
     if (parsed.showHelp)
         return parsed;
     if (arguments.size() < 4 || arguments.size() > 5) {
-        parsed.error = QStringLiteral("usage: stream-probe [--allow-remote-input] HOST PORT ID [SCREEN]");
+        parsed.error =
+            QStringLiteral("usage: plivora-stream-probe [--allow-remote-input] HOST PORT ID [SCREEN]");
         return parsed;
     }
     parsed.host = arguments.at(1);
@@ -51,14 +52,14 @@ ProbeArguments ProbeArguments::parse(const QStringList& allArguments)
 QString ProbeArguments::helpText()
 {
     return QStringLiteral(
-        "usage: stream-probe [--allow-remote-input] HOST PORT ID [SCREEN]\n"
+        "usage: plivora-stream-probe [--allow-remote-input] HOST PORT ID [SCREEN]\n"
         "\n"
         "Streams this computer's screen to a room's stream port, as the client does when a room\n"
         "asks for the stream, and prints the frame rate and timings once a second until it is\n"
         "interrupted (Ctrl+C) or the room ends the stream.\n"
         "\n"
         "  HOST    IP address of the room's stream side (no host names), e.g. 127.0.0.1\n"
-        "  PORT    its stream port, e.g. 27611 for \"room-emulator --stream-port 27611\"\n"
+        "  PORT    its stream port, e.g. 27611 for \"plivora-room-emulator --stream-port 27611\"\n"
         "  ID      the stream id that the room handed out (any number for the room emulator)\n"
         "  SCREEN  index of the screen to stream, 0 (the first) by default\n"
         "  --allow-remote-input  the room's mouse and keyboard events drive this desktop\n"

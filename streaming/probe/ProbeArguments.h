@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// stream-probe [--allow-remote-input] HOST PORT ID [SCREEN]
+// plivora-stream-probe [--allow-remote-input] HOST PORT ID [SCREEN]
 struct ProbeArguments
 {
     QString host;

@@ -1,4 +1,4 @@
-// stream-probe [--allow-remote-input] HOST PORT ID [SCREEN]: streams a screen to a room's
+// plivora-stream-probe [--allow-remote-input] HOST PORT ID [SCREEN]: streams a screen to a room's
 // stream port, as the client does when a room asks for it, and prints one line per second until
 // SIGINT, SIGTERM or the room ends the stream. With --allow-remote-input the room's mouse and
 // keyboard events drive this desktop, as when the user allows remote control.
@@ -41,15 +41,15 @@ int reportStreamEnd(const ClientsManager& manager, const ProbeArguments& argumen
                     QTextStream& err)
 {
     if (manager.disconnectsAsked() > 0) {
-        out << "stream-probe: the room ended the stream" << Qt::endl;
+        out << "plivora-stream-probe: the room ended the stream" << Qt::endl;
         return 0;
     }
     if (manager.connectionsNeverMade() > 0) {
-        err << "stream-probe: could not connect to " << arguments.host << ':' << arguments.port
+        err << "plivora-stream-probe: could not connect to " << arguments.host << ':' << arguments.port
             << " (refused or unreachable)" << Qt::endl;
         return 1;
     }
-    err << "stream-probe: the connection to the room was lost" << Qt::endl;
+    err << "plivora-stream-probe: the connection to the room was lost" << Qt::endl;
     return 1;
 }
 
@@ -67,12 +67,14 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (!arguments.error.isEmpty()) {
-        std::fprintf(stderr, "stream-probe: %s\nTry 'stream-probe --help'.\n", qPrintable(arguments.error));
+        std::fprintf(stderr, "plivora-stream-probe: %s\nTry 'plivora-stream-probe --help'.\n",
+                     qPrintable(arguments.error));
         return 2;
     }
     const QString problem = displayProblem();
     if (!problem.isEmpty()) {
-        std::fputs(qPrintable(missingDisplayMessage(QStringLiteral("stream-probe"), problem)), stderr);
+        std::fputs(qPrintable(missingDisplayMessage(QStringLiteral("plivora-stream-probe"), problem)),
+                   stderr);
         return 1;
     }
 
@@ -80,7 +82,7 @@ int main(int argc, char* argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (arguments.screenIndex >= QGuiApplication::screens().size()) {
-        err << "stream-probe: no screen " << arguments.screenIndex << '\n';
+        err << "plivora-stream-probe: no screen " << arguments.screenIndex << '\n';
         return 2;
     }
 
@@ -90,9 +92,9 @@ int main(int argc, char* argv[])
     quorvi.setStreamedScreen(arguments.screenIndex);
     quorvi.start();
     quorvi.streamTo(arguments.host, arguments.port, arguments.distantId, true);
-    out << "stream-probe: screen " << quorvi.getGrabbedScreenName() << " (" << quorvi.getStreamedScreenWidth()
-        << "x" << quorvi.getStreamedScreenHeight() << ") to " << arguments.host << ':' << arguments.port
-        << " id " << arguments.distantId << Qt::endl;
+    out << "plivora-stream-probe: screen " << quorvi.getGrabbedScreenName() << " ("
+        << quorvi.getStreamedScreenWidth() << "x" << quorvi.getStreamedScreenHeight() << ") to "
+        << arguments.host << ':' << arguments.port << " id " << arguments.distantId << Qt::endl;
 
     int exitCode = 0;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, [&app] { app.quit(); });
@@ -137,6 +139,6 @@ int main(int argc, char* argv[])
     app.exec();
     // Stopping sends "DISCONNECT" on both sockets of every connection.
     quorvi.stop();
-    out << "stream-probe: stopped after " << quorvi.manager().framesSent() << " frames" << Qt::endl;
+    out << "plivora-stream-probe: stopped after " << quorvi.manager().framesSent() << " frames" << Qt::endl;
     return exitCode;
 }

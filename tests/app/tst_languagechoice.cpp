@@ -83,6 +83,40 @@ private slots:
                             SettingsFile::kMaxFileBytes + 1));
         QCOMPARE(getConfigLangue(), QString());
     }
+
+    // Installed, the executable lives in <prefix>/lib/plivora-client and its catalogues in
+    // <prefix>/share/plivora-client/languages; in the build tree they sit beside it.
+    void catalogueLookup_data()
+    {
+        QTest::addColumn<QStringList>("present"); // catalogues under the scratch prefix
+        QTest::addColumn<QString>("expected");    // relative to it, empty: none found
+        const QString installed = "share/plivora-client/languages/plivoraclient_fr.qm";
+        const QString besideExecutable = "lib/plivora-client/languages/plivoraclient_fr.qm";
+        QTest::newRow("installed") << QStringList{installed} << installed;
+        QTest::newRow("build tree") << QStringList{besideExecutable} << besideExecutable;
+        QTest::newRow("installed wins") << QStringList{besideExecutable, installed} << installed;
+        QTest::newRow("other language only")
+            << QStringList{"share/plivora-client/languages/plivoraclient_en.qm"} << "";
+        QTest::newRow("old place under lib") << QStringList{"lib/plivora-client/plivoraclient_fr.qm"} << "";
+        QTest::newRow("none") << QStringList{} << "";
+    }
+    void catalogueLookup()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, expected);
+        QTemporaryDir prefix;
+        QVERIFY(prefix.isValid());
+        const QString applicationDir = prefix.filePath("lib/plivora-client");
+        QVERIFY(QDir().mkpath(applicationDir));
+        for (const QString& file : present) {
+            QVERIFY(QDir().mkpath(QFileInfo(prefix.filePath(file)).path()));
+            QFile catalogue(prefix.filePath(file));
+            QVERIFY(catalogue.open(QIODevice::WriteOnly));
+        }
+        const QString found =
+            findCatalogue(catalogueRoots(applicationDir), catalogueSuffix("Francais", "en_US"));
+        QCOMPARE(found, expected.isEmpty() ? QString() : prefix.filePath(expected));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLanguageChoice)

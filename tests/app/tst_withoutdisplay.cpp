@@ -44,19 +44,20 @@ private slots:
             << QStringLiteral("plivora-client %1\n").arg(QLatin1String(ApplicationVersion));
         QTest::newRow("client --bogus")
             << client << QStringList{"--bogus"} << "" << 2 << "plivora-client: Unknown option 'bogus'.";
-        QTest::newRow("stream-probe, DISPLAY unset")
+        QTest::newRow("plivora-stream-probe, DISPLAY unset")
             << probe << probeArguments << "" << 1 << "needs an X11 display";
-        QTest::newRow("stream-probe in a Wayland session without X")
+        QTest::newRow("plivora-stream-probe in a Wayland session without X")
             << probe << probeArguments << "wayland" << 1 << "need an X11 session";
-        QTest::newRow("stream-probe, no server at DISPLAY")
+        QTest::newRow("plivora-stream-probe, no server at DISPLAY")
             << probe << probeArguments << absent << 1 << "cannot open the X display";
-        QTest::newRow("stream-probe --help") << probe << QStringList{"--help"} << "" << 0 << "SCREEN  index";
-        QTest::newRow("stream-probe, bad arguments")
-            << probe << QStringList{"x"} << "" << 2 << "usage: stream-probe";
-        QTest::newRow("room-emulator --stream-display")
+        QTest::newRow("plivora-stream-probe --help")
+            << probe << QStringList{"--help"} << "" << 0 << "SCREEN  index";
+        QTest::newRow("plivora-stream-probe, bad arguments")
+            << probe << QStringList{"x"} << "" << 2 << "usage: plivora-stream-probe";
+        QTest::newRow("plivora-room-emulator --stream-display")
             << emulator << QStringList{"--stream-port", "27611", "--stream-display"} << "" << 1
             << "needs an X11 display";
-        QTest::newRow("room-emulator --help")
+        QTest::newRow("plivora-room-emulator --help")
             << emulator << QStringList{"--help"} << "" << 0 << "--stream-display";
     }
     void start()

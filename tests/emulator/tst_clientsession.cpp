@@ -73,7 +73,7 @@ void TestClientSession::options()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, error);
-    arguments.prepend("room-emulator");
+    arguments.prepend("plivora-room-emulator");
     const ClientSessionOptions options = ClientSessionOptions::extract(arguments);
     if (!error.isEmpty()) {
         QVERIFY2(options.error.contains(error), qPrintable(options.error));
@@ -96,7 +96,7 @@ void TestClientSession::options()
                                 .arg(options.extensions.join(','));
     QTEST(summary, "summary");
     QFETCH(QStringList, rest);
-    QCOMPARE(arguments, QStringList{"room-emulator"} + rest);
+    QCOMPARE(arguments, QStringList{"plivora-room-emulator"} + rest);
 }
 
 void TestClientSession::describe_data()

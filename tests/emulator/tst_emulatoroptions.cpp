@@ -5,7 +5,7 @@
 namespace {
 EmulatorOptions parse(const QStringList& options)
 {
-    return EmulatorOptions::parse(QStringList{"room-emulator"} + options);
+    return EmulatorOptions::parse(QStringList{"plivora-room-emulator"} + options);
 }
 } // namespace
 

@@ -1,4 +1,4 @@
-// Runs the room-emulator command as a person would.
+// Runs the plivora-room-emulator command as a person would.
 #include "emulator/DiscoveryDatagram.h"
 
 #include <QNetworkDatagram>

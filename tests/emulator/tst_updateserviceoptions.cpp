@@ -10,7 +10,7 @@ class UpdateServiceOptionsTest : public QObject
 private slots:
     void takesItsOptions()
     {
-        QStringList arguments{"room-emulator",
+        QStringList arguments{"plivora-room-emulator",
                               "--code",
                               "AB12C",
                               "--update-verdict",
@@ -32,7 +32,7 @@ private slots:
                               "--client-silent"};
         const UpdateServiceOptions options = UpdateServiceOptions::extract(arguments);
         QCOMPARE(options.error, QString());
-        QCOMPARE(arguments, QStringList({"room-emulator", "--code", "AB12C", "--client-silent"}));
+        QCOMPARE(arguments, QStringList({"plivora-room-emulator", "--code", "AB12C", "--client-silent"}));
         QCOMPARE(options.verdict, 7);
         QVERIFY(options.keepAliveFirst);
         QCOMPARE(options.imagePath, QString("/srv/client.img"));
@@ -57,7 +57,7 @@ private slots:
     void refusesBadValues()
     {
         QFETCH(QStringList, arguments);
-        arguments.prepend("room-emulator");
+        arguments.prepend("plivora-room-emulator");
         QVERIFY(!UpdateServiceOptions::extract(arguments).error.isEmpty());
     }
 };

@@ -111,10 +111,10 @@ void TestFilesAtRoom::everyByteArrives()
     QFETCH(QStringList, roomTakes);
 
     QTemporaryDir received;
-    arguments = QStringList{"room-emulator", "--files-folder", received.path()} + arguments;
+    arguments = QStringList{"plivora-room-emulator", "--files-folder", received.path()} + arguments;
     const ClientSessionOptions clientOptions = ClientSessionOptions::extract(arguments);
     const FileTransferOptions fileOptions = FileTransferOptions::extract(arguments);
-    QCOMPARE(arguments, QStringList{"room-emulator"});
+    QCOMPARE(arguments, QStringList{"plivora-room-emulator"});
 
     QTranslator english; // the user's message names the file
     QVERIFY(english.load(QStringLiteral(PLIVORA_LANGUAGES_DIR "/plivoraclient_en.qm")));
@@ -197,7 +197,7 @@ void TestFilesAtRoom::everyByteArrives()
 void TestFilesAtRoom::transferRunningWhenMeetingEndsArrivesWhole()
 {
     QTemporaryDir received;
-    QStringList arguments{"room-emulator", "--files-folder", received.path()};
+    QStringList arguments{"plivora-room-emulator", "--files-folder", received.path()};
     const ClientSessionOptions clientOptions = ClientSessionOptions::extract(arguments);
     const FileTransferOptions fileOptions = FileTransferOptions::extract(arguments);
 

@@ -93,10 +93,10 @@ void TestMeetingWithEmulator::meetingWithRoom()
     QFETCH(QStringList, streamCalls);
     QFETCH(QList<int>, roomReceived);
 
-    arguments.prepend(QStringLiteral("room-emulator"));
+    arguments.prepend(QStringLiteral("plivora-room-emulator"));
     const ClientSessionOptions options = ClientSessionOptions::extract(arguments);
     QCOMPARE(options.error, QString());
-    QCOMPARE(arguments, QStringList{"room-emulator"});
+    QCOMPARE(arguments, QStringList{"plivora-room-emulator"});
 
     RoomSettings settings;
     settings.address = QHostAddress(QStringLiteral("127.0.0.3"));

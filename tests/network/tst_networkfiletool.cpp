@@ -39,7 +39,7 @@ const QByteArray kNetworkJson(R"({"udpUnicast": true, "servers": ["127.0.0.2"]})
 
 } // namespace
 
-// network-file-tool writes the enciphered file that the client reads with the same key.
+// plivora-network-file-tool writes the enciphered file that the client reads with the same key.
 class NetworkFileToolTest : public QObject
 {
     Q_OBJECT

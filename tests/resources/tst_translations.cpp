@@ -1,77 +1,64 @@
 // Both catalogues translate every text that the windows show: the texts of the window
-// description (context UiFreeWindow) and the texts and keys that the windows' code
-// translates in its own class's context. A key never shows through.
+// description (context UiFreeWindow) and every text and key that the catalogue lists, as
+// lupdate found them marked in the sources. A key never shows through.
 #include "DescriptionWalker.h"
 
 #include <QRegularExpression>
 #include <QSet>
 #include <QTranslator>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
 
-struct CodeText
+struct Message
 {
-    const char* context;
-    const char* source;
+    QString context;
+    QString source;
+    QString translation;
 };
 
-const CodeText kCodeTexts[] = {
-    {"UiCodeWindow", "Connexion"},
-    {"UiCodeWindow", "Enter Code"},
-    {"UiCodeWindow", "No user."},
-    {"UiCodeWindow", "%X% / %Y% users."},
-    {"UiCodeWindow", "Meeting is full."},
-    {"UiCodeWindow", "no server found"},
-    {"UiCodeWindow", "This room cannot be joined by this client."},
-    {"UiCodeWindow", "%1 of %2"},
-    {"Plivora::Advanced::UiMainWindowAdvanced", "StartStreamText"},
-    {"Plivora::Advanced::UiMainWindowAdvanced", "StopStreamText"},
-    {"Plivora::Advanced::UiMainWindowAdvanced", "PauseStreamText"},
-    {"Plivora::Advanced::UiMainWindowAdvanced", "FullScreenMaximizeStreamText"},
-    {"Plivora::Advanced::UiMainWindowAdvanced", "FullScreenMinimizeStreamText"},
-    {"Plivora::Advanced::UiMainWindowAdvanced", "SendFileText"},
-    {"Plivora::Advanced::UiMainWindowAdvanced", "SendCaptureText"},
-    {"Plivora::Advanced::UiMainWindowAdvanced", "SendWebText"},
-    {"Plivora::Advanced::UiMainWindowAdvanced", "SendNoteText"},
-    {"Plivora::Advanced::UiMainWindowAdvanced", "OpenConfigurationText"},
-    {"Plivora::Advanced::UiMainWindowAdvanced", "DisconnectText"},
-    {"Plivora::Advanced::UiMainWindowAdvanced", "GetCaptureText"},
-    {"Plivora::Advanced::UiMainWindowAdvanced", "capture.filename.suffix"},
-    {"Plivora::Advanced::UiMainWindowAdvanced", "capture.save.title"},
-    {"Plivora::Advanced::UiMainWindowAdvanced", "capture.save.filter"},
-    {"Plivora::Advanced::UiMainWindowAdvanced", "capture.error.refused.title"},
-    {"Plivora::Advanced::UiMainWindowAdvanced", "capture.error.refused.text"},
-    {"Plivora::Advanced::UiMainWindowAdvanced", "capture.error.generic.title"},
-    {"Plivora::Advanced::UiMainWindowAdvanced", "capture.error.generic.text"},
-    {"Plivora::Advanced::UiMainWindowAdvanced", "localCaptureToPlivora.filename.suffix"},
-    {"Plivora::Advanced::UiMainWindowAdvanced", "sendFile.dialog.title"},
-    {"Plivora::Advanced::UiMainWindowAdvanced", "sendFile.dialog.filter"},
-    {"Plivora::Advanced::UiWebWindowAdvanced", "Invalid URL"},
-    {"Plivora::UiConfigurationWindow", "TitleText"},
-    {"Plivora::UiConfigurationWindow", "SelectScreenText"},
-    {"Plivora::UiConfigurationWindow", "UserNameText"},
-    {"Plivora::UiConfigurationWindow", "CaptureDestinationText"},
-    {"Plivora::UiConfigurationWindow", "WidgetOnTopText"},
-    {"Plivora::UiConfigurationWindow", "RemoteControlText"},
-    {"Plivora::UiConfigurationWindow", "SelectLanguageText"},
-    {"Plivora::UiConfigurationWindow", "LanguageChangeWarningText"},
-    {"Plivora::UiConfigurationWindow", "Import the network configuration file"},
-    {"Plivora::UiConfigurationWindow", "File successfully deployed"},
-    {"Plivora::UiConfigurationWindow", "File failed to deploy"},
-    {"Plivora::UiConfigurationWindow",
-     "File failed to deploy : administrator right required. Restart Plivora Client in "
-     "administrator mode ?"},
-    {"Plivora::UiConfigurationWindow", "Confirm"},
-    {"Plivora::UiConfigurationWindow", "Screen"},
-    {"Plivora::UiConfigurationWindow", "English"},
-    {"Plivora::UiConfigurationWindow", "Francais"},
-    {"Plivora::UiConfigurationWindow", "Open Directory"},
-    {"Plivora::UiConfigurationWindow", "Choose network file"},
-    {"Plivora::UiConfigurationWindow", "JSON (*.json)"},
-    {"Plivora::UiConfigurationWindow", "Not supported"},
-    {"Plivora::UiConfigurationWindow", "Elevation is not supported on this platform."},
-};
+// The messages a catalogue holds for the client, as lupdate wrote them from the sources; texts
+// that lupdate no longer found (vanished, obsolete) are kept there for later and not counted.
+// Unfinished ones are counted: they are the new texts that still need their translation.
+QList<Message> catalogueMessages(const QString& language, QString* error)
+{
+    QFile file(QStringLiteral(PLIVORA_CATALOGUE_SOURCES_DIR "/plivoraclient_%1.ts").arg(language));
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return {};
+    }
+    QList<Message> messages;
+    QXmlStreamReader xml(&file);
+    QString context;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("message")) {
+            Message message{context, QString(), QString()};
+            bool kept = true;
+            while (xml.readNextStartElement()) {
+                if (xml.name() == QLatin1String("source")) {
+                    message.source = xml.readElementText();
+                } else if (xml.name() == QLatin1String("translation")) {
+                    const QStringRef type = xml.attributes().value(QLatin1String("type"));
+                    kept = type != QLatin1String("vanished") && type != QLatin1String("obsolete");
+                    message.translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                } else {
+                    xml.skipCurrentElement();
+                }
+            }
+            if (kept)
+                messages.append(message);
+        }
+    }
+    if (xml.hasError())
+        *error = xml.errorString();
+    return messages;
+}
 
 const char* const kLanguages[] = {"en", "fr"};
 
@@ -92,6 +79,8 @@ class TestTranslations : public QObject
 private slots:
     void textIsTranslated_data();
     void textIsTranslated();
+    void cataloguesHoldTheSameTexts();
+    void frenchPunctuationIsKeptWithItsWord();
     void placeholdersSurvive_data();
     void placeholdersSurvive();
 };
@@ -115,10 +104,29 @@ void TestTranslations::textIsTranslated_data()
         for (const QString& text : descriptionTexts)
             QTest::addRow("%s UiFreeWindow %s", language, qPrintable(text))
                 << language << QStringLiteral("UiFreeWindow") << text;
-        for (const CodeText& text : kCodeTexts)
-            QTest::addRow("%s %s %s", language, text.context, text.source)
-                << language << QString::fromLatin1(text.context) << QString::fromUtf8(text.source);
+        // Every text the sources mark, as the catalogue lists it.
+        QString error;
+        const QList<Message> messages = catalogueMessages(QLatin1String(language), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(messages.size() > descriptionTexts.size());
+        for (const Message& message : messages)
+            QTest::addRow("%s %s %s", language, qPrintable(message.context), qPrintable(message.source))
+                << language << message.context << message.source;
     }
+}
+
+// Both catalogues hold the same texts: a text that lupdate added to one is in the other.
+void TestTranslations::cataloguesHoldTheSameTexts()
+{
+    QString error;
+    QSet<QString> keys[2];
+    for (int i = 0; i < 2; ++i) {
+        for (const Message& message : catalogueMessages(QLatin1String(kLanguages[i]), &error))
+            keys[i].insert(message.context + QLatin1Char('|') + message.source);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    QCOMPARE(QSet<QString>(keys[0]).subtract(keys[1]), QSet<QString>());
+    QCOMPARE(QSet<QString>(keys[1]).subtract(keys[0]), QSet<QString>());
 }
 
 void TestTranslations::textIsTranslated()
@@ -132,6 +140,22 @@ void TestTranslations::textIsTranslated()
     QVERIFY2(!translated.trimmed().isEmpty(), "no translation");
     if (isKey(source))
         QVERIFY2(translated != source, "the key shows through");
+}
+
+// French puts a space before « : », « ? », « ! », « ; » and inside « »; a no-break one, so that
+// a line never starts with the sign.
+void TestTranslations::frenchPunctuationIsKeptWithItsWord()
+{
+    QString error;
+    const QList<Message> messages = catalogueMessages(QStringLiteral("fr"), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    static const QRegularExpression breakable(QStringLiteral(R"([ \t\n][:?!;»]|«[ \t\n])"));
+    static const QRegularExpression glued(
+        QStringLiteral(R"([^\s\x{00A0}][?!;»]|[^\s\x{00A0}\d]:(?!//)|«[^\s\x{00A0}])"));
+    for (const Message& message : messages) {
+        QVERIFY2(!breakable.match(message.translation).hasMatch(), qPrintable(message.translation));
+        QVERIFY2(!glued.match(message.translation).hasMatch(), qPrintable(message.translation));
+    }
 }
 
 void TestTranslations::placeholdersSurvive_data()

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""A room that misbehaves, on loopback, against stream-probe on the current X display.
+"""A room that misbehaves, on loopback, against plivora-stream-probe on the current X display.
 
 hostile_room.py PROBE input-flood   remote input allowed, 1000 wheel turns a second for 8 s:
                                     frames arrive in every second, the memory stays under the

@@ -2,7 +2,7 @@
 
 #include <QtTest>
 
-// stream-probe's --allow-remote-input, wherever it stands on the command line.
+// plivora-stream-probe's --allow-remote-input, wherever it stands on the command line.
 class TestProbeInputOption : public QObject
 {
     Q_OBJECT
@@ -18,15 +18,16 @@ void TestProbeInputOption::allowRemoteInput_data()
     QTest::addColumn<bool>("allowed");
     QTest::addColumn<bool>("usable");
 
-    QTest::newRow("absent") << QStringList{"stream-probe", "127.0.0.1", "5000", "7"} << false << true;
-    QTest::newRow("first") << QStringList{"stream-probe", "--allow-remote-input", "127.0.0.1", "5000", "7"}
+    QTest::newRow("absent") << QStringList{"plivora-stream-probe", "127.0.0.1", "5000", "7"} << false << true;
+    QTest::newRow("first") << QStringList{"plivora-stream-probe", "--allow-remote-input", "127.0.0.1", "5000",
+                                          "7"}
                            << true << true;
-    QTest::newRow("after_screen") << QStringList{"stream-probe",        "127.0.0.1", "5000", "7", "0",
+    QTest::newRow("after_screen") << QStringList{"plivora-stream-probe", "127.0.0.1", "5000", "7", "0",
                                                  "--allow-remote-input"}
                                   << true << true;
-    QTest::newRow("alone") << QStringList{"stream-probe", "--allow-remote-input"} << true << false;
+    QTest::newRow("alone") << QStringList{"plivora-stream-probe", "--allow-remote-input"} << true << false;
     QTest::newRow("misspelt_option_is_not_a_host")
-        << QStringList{"stream-probe", "--allow-remote", "127.0.0.1", "5000", "7"} << false << false;
+        << QStringList{"plivora-stream-probe", "--allow-remote", "127.0.0.1", "5000", "7"} << false << false;
 }
 
 void TestProbeInputOption::allowRemoteInput()

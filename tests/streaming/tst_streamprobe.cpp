@@ -40,7 +40,7 @@ void TestStreamProbe::arguments()
     QFETCH(QStringList, arguments);
     QFETCH(bool, usable);
     QFETCH(int, screen);
-    const ProbeArguments parsed = ProbeArguments::parse(QStringList{"stream-probe"} + arguments);
+    const ProbeArguments parsed = ProbeArguments::parse(QStringList{"plivora-stream-probe"} + arguments);
     QCOMPARE(parsed.error.isEmpty(), usable);
     if (usable) {
         QCOMPARE(parsed.host, arguments.at(0));
@@ -73,7 +73,7 @@ void TestStreamProbe::streamsUntilTerminated()
     QTRY_COMPARE_WITH_TIMEOUT(probe.state(), QProcess::NotRunning, 10000);
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
     QCOMPARE(probe.exitCode(), 0);
-    QVERIFY((output + probe.readAll()).contains("stream-probe: stopped after"));
+    QVERIFY((output + probe.readAll()).contains("plivora-stream-probe: stopped after"));
     QTRY_COMPARE(room.statistics().disconnectsReceived, qint64(2));
 }
 
