@@ -31,7 +31,7 @@ QStringList discoveryMessages(const QString& folder)
     const QtMessageHandler previous = qInstallMessageHandler(capture);
     {
         ServerFinderEnvironment environment;
-        environment.locations = {folder, folder + "/none", folder + "/none"};
+        environment.locations = {folder, {folder + "/none"}, folder + "/none"};
         environment.networkFileKey = kKey;
         const ServerFinder finder(environment);
     }

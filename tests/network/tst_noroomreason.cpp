@@ -137,7 +137,7 @@ private slots:
             QCOMPARE(file.write(content), content.size());
         }
         ServerFinderEnvironment environment;
-        environment.locations = {root.path(), root.filePath("none"), root.filePath("none")};
+        environment.locations = {root.path(), {root.filePath("none")}, root.filePath("none")};
         environment.networkFileKey = kKey;
         environment.listInterfaces = [interfaces] { return interfaces; };
         const ServerFinder finder(environment);
@@ -156,7 +156,7 @@ private slots:
         later.write(R"({"broadcast": true})");
         later.close();
         ServerFinderEnvironment environment;
-        environment.locations = {root.path(), root.filePath("none"), root.filePath("machine")};
+        environment.locations = {root.path(), {root.filePath("none")}, root.filePath("machine")};
         environment.listInterfaces = [] { return kEthernetUp; };
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("network configuration file .*network.json"));
         const ServerFinder finder(environment);
