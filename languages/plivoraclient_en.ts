@@ -284,8 +284,8 @@
         <translation>%1 of %2</translation>
     </message>
     <message>
-        <source>This client is newer than the room's.</source>
-        <translation>This client is newer than the room's.</translation>
+        <source>This client is newer than the room&apos;s.</source>
+        <translation>This client is newer than the room&apos;s.</translation>
     </message>
     <message>
         <source>The room offers no update for this client.</source>

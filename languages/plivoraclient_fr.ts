@@ -105,7 +105,7 @@
     </message>
     <message>
         <source>sendFile.error.tooLarge.text</source>
-        <translation>%1 fait 2 Go ou plus : la salle ne peut pas le recevoir.</translation>
+        <translation>%1 fait 2 Go ou plus&#xa0;: la salle ne peut pas le recevoir.</translation>
     </message>
     <message>
         <source>sendFile.error.unreadable.title</source>
@@ -113,7 +113,7 @@
     </message>
     <message>
         <source>sendFile.error.unreadable.text</source>
-        <translation>%1 ne peut pas être lu comme un fichier : il n&apos;a pas été envoyé.</translation>
+        <translation>%1 ne peut pas être lu comme un fichier&#xa0;: il n&apos;a pas été envoyé.</translation>
     </message>
     <message>
         <source>capture.error.write.title</source>
@@ -179,7 +179,7 @@
     </message>
     <message>
         <source>File failed to deploy : administrator right required. Restart Plivora Client in administrator mode ?</source>
-        <translation>Échec de l&apos;importation : droits administrateur requis. Relancer Plivora Client en mode administrateur ?</translation>
+        <translation>Échec de l&apos;importation&#xa0;: droits administrateur requis. Relancer Plivora Client en mode administrateur&#xa0;?</translation>
     </message>
     <message>
         <source>Confirm</source>
@@ -230,7 +230,7 @@
     </message>
     <message>
         <source>sharing.unavailable.text</source>
-        <translation>Le partage d&apos;écran et le contrôle à distance demandent une session X11. Cet ordinateur utilise une session Wayland sans X : la salle ne peut ni afficher ni contrôler cet écran. Vous pouvez toujours rejoindre une salle et envoyer des fichiers, des liens et des notes. Pour partager votre écran, fermez la session et choisissez une session X11 (souvent appelée « Xorg ») à l&apos;écran de connexion.</translation>
+        <translation>Le partage d&apos;écran et le contrôle à distance demandent une session X11. Cet ordinateur utilise une session Wayland sans X&#xa0;: la salle ne peut ni afficher ni contrôler cet écran. Vous pouvez toujours rejoindre une salle et envoyer des fichiers, des liens et des notes. Pour partager votre écran, fermez la session et choisissez une session X11 (souvent appelée «&#xa0;Xorg&#xa0;») à l&apos;écran de connexion.</translation>
     </message>
 </context>
 <context>
@@ -273,18 +273,18 @@
     </message>
     <message>
         <source>No network configuration: nothing is searched.</source>
-        <translation>Aucune configuration réseau : aucune recherche.</translation>
+        <translation>Aucune configuration réseau&#xa0;: aucune recherche.</translation>
     </message>
     <message>
         <source>No network connection is up.</source>
-        <translation>Aucune connexion réseau n'est active.</translation>
+        <translation>Aucune connexion réseau n&apos;est active.</translation>
     </message>
     <message>
         <source>%1 of %2</source>
         <translation>%1 sur %2</translation>
     </message>
     <message>
-        <source>This client is newer than the room's.</source>
+        <source>This client is newer than the room&apos;s.</source>
         <translation>Ce client est plus récent que celui de la salle.</translation>
     </message>
     <message>
@@ -300,11 +300,11 @@
     </message>
     <message>
         <source>Apply Update</source>
-        <translation>Une nouvelle version est disponible. Mettre à jour ?</translation>
+        <translation>Une nouvelle version est disponible. Mettre à jour&#xa0;?</translation>
     </message>
     <message>
         <source>Update Needed</source>
-        <translation>Cette salle requiert une version plus récente. Mettre à jour ?</translation>
+        <translation>Cette salle requiert une version plus récente. Mettre à jour&#xa0;?</translation>
     </message>
     <message>
         <source>Ok</source>
@@ -360,7 +360,7 @@
     </message>
     <message>
         <source>L&apos;importation a échoué : droits administrateur requis. Relancer Plivora Client en mode administrateur ?</source>
-        <translation>Échec de l&apos;importation : droits administrateur requis. Relancer Plivora Client en mode administrateur ?</translation>
+        <translation>Échec de l&apos;importation&#xa0;: droits administrateur requis. Relancer Plivora Client en mode administrateur&#xa0;?</translation>
     </message>
     <message>
         <source>Ecran à partager</source>
