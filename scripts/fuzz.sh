@@ -40,27 +40,45 @@ else
   targets=$target
 fi
 mkdir -p "$build_dir/crashes"
-status=0
 for name in $targets; do
-  binary="$build_dir/fuzz/fuzz_$name"
-  if [ ! -x "$binary" ] || [ ! -d "fuzz/corpus/$name" ]; then
+  if [ ! -x "$build_dir/fuzz/fuzz_$name" ] || [ ! -d "fuzz/corpus/$name" ]; then
     echo "fuzz: no target named $name (see fuzz/corpus/)" >&2
     exit 2
   fi
+done
+
+# One target: its report goes to the log and, once it ended, in one piece to the output.
+fuzz_one() { # name
+  local name=$1 binary="$build_dir/fuzz/fuzz_$1" log="$build_dir/fuzz-$1.log"
   mkdir -p "$build_dir/corpus/$name"
-  log="$build_dir/fuzz-$name.log"
-  echo "fuzz: $name for $seconds s, inputs up to $(max_len_of "$name") bytes (0: libFuzzer's choice)"
   # -rss_limit_mb: a parser that grows memory without bound is a finding too.
   if QT_QPA_PLATFORM=offscreen "$binary" -max_total_time="$seconds" -max_len="$(max_len_of "$name")" \
       -timeout=10 -rss_limit_mb=1024 \
       -print_final_stats=1 -artifact_prefix="$build_dir/crashes/$name-" \
       "$build_dir/corpus/$name" "fuzz/corpus/$name" >"$log" 2>&1; then
+    echo "fuzz: $name for $seconds s, inputs up to $(max_len_of "$name") bytes (0: libFuzzer's choice)"
     grep -E "^#[0-9]+.*(DONE|pulse)" "$log" | tail -1 || true
     grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$log" || true
   else
     echo "fuzz: $name FAILED, see $log" >&2
     grep -E "ERROR|SUMMARY|Test unit written" "$log" >&2 || true
-    status=1
+    return 1
   fi
+}
+
+# As many targets at once as there are processors; each is one process.
+status=0
+running=0
+for name in $targets; do
+  if [ "$running" -ge "$(nproc)" ]; then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
+  fuzz_one "$name" &
+  running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || status=1
+  running=$((running - 1))
 done
 exit $status

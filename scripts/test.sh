@@ -18,13 +18,6 @@ if [ "${1:-}" = --quick ]; then
 fi
 # Seconds each fuzz target runs in the whole run.
 fuzz_seconds=${PLIVORA_FUZZ_SECONDS:-20}
-# The parts whose threads share data: discovery, the control channel, the file transfers, the
-# stream sockets, manager and pipeline. Left out: the tests whose threads talk through queued
-# calls (the toolkit's event queue orders them inside its uninstrumented library).
-tsan_tests=(tst_finderschedule tst_finderlist tst_findervalidations tst_finderrooms
-  tst_controlchannelsocket tst_receivedpacketqueue tst_justintimestart tst_filetransfer tst_tcpsocketsync
-  tst_streamtcpsocket tst_clientsmanager tst_streamendtoend)
-
 started=$(date +%s)
 summary=()
 failed=0
@@ -54,13 +47,12 @@ sanitizer_suite() {
     (cd build-asan && ctest --output-on-failure -j 2 -LE "packaging|hostile-room" "${ctest_args[@]}")
 }
 
+# The tests labelled "threads" in the test wiring: the parts whose threads share data.
 thread_suite() {
-  local pattern
-  pattern="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
   cmake -S . -B build-tsan -DPLIVORA_TSAN=ON -DPLIVORA_WERROR=ON >/dev/null &&
-    cmake --build build-tsan -j "$(nproc)" --target "${tsan_tests[@]}" &&
+    cmake --build build-tsan -j "$(nproc)" --target plivora_thread_tests &&
     (cd build-tsan && QT_NO_GLIB=1 TSAN_OPTIONS="suppressions=$PWD/../tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
-      ctest --output-on-failure -j 2 -R "$pattern" "${ctest_args[@]}")
+      ctest --output-on-failure -j 2 -L threads "${ctest_args[@]}")
 }
 
 ctest_args=("$@")

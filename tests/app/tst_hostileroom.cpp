@@ -480,7 +480,7 @@ private slots:
         runAttack();
     }
     // The room accepts an announced file only once the client has given it up and announced the next.
-    void lateAcceptance();
+    void lateAcceptanceLong();
 };
 
 void TestHostileRoom::addColumns()
@@ -1173,7 +1173,7 @@ void TestHostileRoom::runAttack()
     joinOnceMore(true, client->log->lineCount());
 }
 
-void TestHostileRoom::lateAcceptance()
+void TestHostileRoom::lateAcceptanceLong()
 {
     if (!qEnvironmentVariableIsSet("PLIVORA_HOSTILE_LONG"))
         QSKIP("set PLIVORA_HOSTILE_LONG to run the cases of a minute");
