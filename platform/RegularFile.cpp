@@ -81,6 +81,24 @@ RegularFileContent readRegularFile(const QString& path, qint64 maxBytes)
     return result;
 }
 
+RegularFileContent readEmbeddedFile(const QString& path, qint64 maxBytes)
+{
+    QFile file(path);
+    if (!file.exists())
+        return status(RegularFileStatus::Missing);
+    if (!file.open(QIODevice::ReadOnly))
+        return status(RegularFileStatus::Unreadable);
+    if (file.size() > maxBytes)
+        return status(RegularFileStatus::TooLarge);
+    RegularFileContent result;
+    result.content = file.read(file.size());
+    result.status =
+        result.content.size() == file.size() ? RegularFileStatus::Read : RegularFileStatus::Unreadable;
+    if (!result.isRead())
+        result.content.clear();
+    return result;
+}
+
 const char* regularFileStatusText(RegularFileStatus status)
 {
     switch (status) {

@@ -29,5 +29,10 @@ struct RegularFileContent
 // maxBytes is a small bound (below 1 GiB); it is what the caller is ready to hold in memory.
 RegularFileContent readRegularFile(const QString& path, qint64 maxBytes);
 
+// A file embedded in the program (a ":/" resource path), read whole when it is at most maxBytes.
+// Its size is known exactly, so only that much is set aside (a read of maxBytes + 1 would set
+// the whole bound aside for every small picture).
+RegularFileContent readEmbeddedFile(const QString& path, qint64 maxBytes);
+
 // A short English word for the status, for diagnostics.
 const char* regularFileStatusText(RegularFileStatus status);

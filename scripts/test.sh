@@ -35,8 +35,25 @@ stage() { # name, command...
 }
 
 suite() {
-  BUILD_DIR=${BUILD_DIR:-build} bash scripts/build.sh &&
-    (cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j 2 "${ctest_args[@]}")
+  BUILD_DIR=${BUILD_DIR:-build} bash scripts/build.sh && (cd "${BUILD_DIR:-build}" && side_by_side)
+}
+
+# The hostile-room cases (label hostile-room) spend most of their time waiting for the client's
+# own limits, at a fraction of a processor: they run in a ctest of their own beside the rest, so
+# that their waits overlap the other tests' work. Its report follows the other one's.
+side_by_side() {
+  local report rest hostile
+  report=$(mktemp)
+  ctest --output-on-failure -j 2 -L hostile-room "${ctest_args[@]}" >"$report" 2>&1 &
+  hostile=$!
+  ctest --output-on-failure -j 2 -LE hostile-room "${ctest_args[@]}"
+  rest=$?
+  wait "$hostile"
+  hostile=$?
+  echo "test: the hostile-room cases, run beside the rest:"
+  cat "$report"
+  rm -f "$report"
+  [ "$rest" -eq 0 ] && [ "$hostile" -eq 0 ]
 }
 
 # Left out: the packages (built and installed from the ordinary build) and the hostile-room cases,

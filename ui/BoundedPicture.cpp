@@ -43,14 +43,9 @@ QSize boundedSize(const QSize& size)
 
 QByteArray readPictureFile(const QString& path)
 {
-    if (path.startsWith(QLatin1Char(':'))) { // embedded in the program
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return QByteArray();
-        const QByteArray data = file.read(kMaxFileBytes + 1);
-        return data.size() > kMaxFileBytes ? QByteArray() : data;
-    }
-    RegularFileContent file = readRegularFile(path, kMaxFileBytes);
+    const bool embedded = path.startsWith(QLatin1Char(':')); // in the program itself
+    RegularFileContent file =
+        embedded ? readEmbeddedFile(path, kMaxFileBytes) : readRegularFile(path, kMaxFileBytes);
     if (file.status != RegularFileStatus::Read && file.status != RegularFileStatus::Missing)
         qWarning() << kLog << "picture" << path << regularFileStatusText(file.status) << "; left empty";
     return file.content;

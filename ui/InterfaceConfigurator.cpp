@@ -61,14 +61,13 @@ bool InterfaceConfigurator::initFromFile(const QString& path)
 {
     QByteArray text;
     if (path.startsWith(QLatin1Char(':'))) { // embedded in the program
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            text = file.read(kMaxDocumentBytes + 1);
-        if (!file.isOpen() || text.size() > kMaxDocumentBytes) {
+        RegularFileContent file = readEmbeddedFile(path, kMaxDocumentBytes);
+        if (!file.isRead()) {
             qWarning() << kLog << "cannot read" << path;
             clear();
             return false;
         }
+        text = file.content;
     } else {
         RegularFileContent file = readRegularFile(path, kMaxDocumentBytes);
         if (!file.isRead()) {

@@ -55,6 +55,34 @@ private slots:
             QVERIFY(read.content.startsWith("{}"));
     }
 
+    // Files built into the program: read whole up to the bound, and only their own size set aside.
+    void embeddedFilesWithinTheBound_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("bound");
+        QTest::addColumn<RegularFileStatus>("status");
+        const QString hundred = QStringLiteral(":/test/hundred-bytes.txt");
+        QTest::newRow("exactly the bound") << hundred << qint64(100) << RegularFileStatus::Read;
+        QTest::newRow("far below the bound")
+            << hundred << qint64(64 * 1024 * 1024) << RegularFileStatus::Read;
+        QTest::newRow("one byte more") << hundred << qint64(99) << RegularFileStatus::TooLarge;
+        QTest::newRow("not built in")
+            << QStringLiteral(":/test/absent.txt") << qint64(100) << RegularFileStatus::Missing;
+    }
+    void embeddedFilesWithinTheBound()
+    {
+        QFETCH(QString, path);
+        QFETCH(qint64, bound);
+        QFETCH(RegularFileStatus, status);
+        const RegularFileContent read = readEmbeddedFile(path, bound);
+        QCOMPARE(read.status, status);
+        QCOMPARE(read.content.size(), status == RegularFileStatus::Read ? 100 : 0);
+        if (read.isRead()) {
+            QVERIFY(read.content.startsWith("xxx"));
+            QVERIFY(read.content.capacity() < 4096);
+        }
+    }
+
     void missingOnlyWithoutAnEntry_data()
     {
         QTest::addColumn<QString>("relativePath");
