@@ -39,12 +39,13 @@ suite() {
 }
 
 # The hostile-room cases (label hostile-room) spend most of their time waiting for the client's
-# own limits, at a fraction of a processor: they run in a ctest of their own beside the rest, so
-# that their waits overlap the other tests' work. Its report follows the other one's.
+# own limits, at about a quarter of a processor each: they run three at a time in a ctest of their
+# own beside the rest, so that their waits overlap the other tests' work. Its report follows the
+# other one's.
 side_by_side() {
   local report rest hostile
   report=$(mktemp)
-  ctest --output-on-failure -j 2 -L hostile-room "${ctest_args[@]}" >"$report" 2>&1 &
+  ctest --output-on-failure -j 3 -L hostile-room "${ctest_args[@]}" >"$report" 2>&1 &
   hostile=$!
   ctest --output-on-failure -j 2 -LE hostile-room "${ctest_args[@]}"
   rest=$?
