@@ -6,14 +6,17 @@
 #                                 the threaded parts under ThreadSanitizer (build-tsan/); every fuzz
 #                                 target for a short time on its corpus (build-fuzz/). The hostile-room
 #                                 cases are part of the suite.
-#   bash scripts/test.sh --quick  the suite alone, for daily work
+#   bash scripts/test.sh --quick  the suite alone, for daily work, without the cases that last as
+#                                 long as the client's own limits (label long)
 # Further arguments go to every ctest run (e.g. -R finder). Each stage runs even when an earlier
 # one failed; the run ends with a summary of the stages and a non-zero status on any failure.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 mode=full
+hostile_filter=()
 if [ "${1:-}" = --quick ]; then
   mode=quick
+  hostile_filter=(-LE long)
   shift
 fi
 # Seconds each fuzz target runs in the whole run.
@@ -45,7 +48,7 @@ suite() {
 side_by_side() {
   local report rest hostile
   report=$(mktemp)
-  ctest --output-on-failure -j 3 -L hostile-room "${ctest_args[@]}" >"$report" 2>&1 &
+  ctest --output-on-failure -j 3 -L hostile-room "${hostile_filter[@]}" "${ctest_args[@]}" >"$report" 2>&1 &
   hostile=$!
   ctest --output-on-failure -j 2 -LE hostile-room "${ctest_args[@]}"
   rest=$?
