@@ -30,7 +30,7 @@ public:
             QRegion dirty(boxAt(m_step - 1));
             dirty += boxAt(m_step);
             dirty += QRect(TimestampOrigin,
-                           QSize(StreamTimestampPattern::WidthPixels, StreamTimestampPattern::BlockPixels));
+                           QSize(StreamTimestampPattern::kWidthPixels, StreamTimestampPattern::kBlockPixels));
             update(dirty);
         });
         m_timer.start(1000 / 60);

@@ -14,11 +14,14 @@
 class FrameDecoder;
 class QTcpSocket;
 
-// The room's side of one meeting's control channel ("CLIENT"): greets with 1, sends its settings
-// (16) and accepted extensions (18), may ask for the remote-control state (21), answers 3 with the
-// stream parameters (9), 6 with 7 and a transfer id, 10 with 11, 12 or 13, 22 and 23 with 24, keeps
-// the channel alive, and logs every message in both directions with its decoded payload (the
-// client's texts made printable). Lives on the dispatcher's thread; deleted with its socket.
+// The room's side of one meeting's control channel ("CLIENT"): greets with ServerHello, sends its
+// ServerSettings and AcceptedFileExtensions, may ask for the remote-control state
+// (RemoteControlQuery), answers StreamRequest with StreamParameters, FileRequest with
+// FileRequestAccepted and a transfer id, CaptureRequest with CaptureData, CaptureRefused or
+// CaptureError, the two full-screen requests with FullscreenState (MeetingMessageType's names; the
+// emulator reads the numbers itself), keeps the channel alive, and logs every message in both
+// directions with its decoded payload (the client's texts made printable). Lives on the
+// dispatcher's thread; deleted with its socket.
 class ClientSession : public QObject
 {
     Q_OBJECT

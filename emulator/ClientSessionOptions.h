@@ -34,8 +34,8 @@ struct ClientSessionOptions
 
     // Misbehaviour.
     bool silent = false;         // sends nothing at all, not even keep-alives
-    bool streamNotJson = false;  // answers 3 with a 9 whose text is not JSON
-    bool oversizeLength = false; // answers the identity (2) with a frame length of 2^31-1
+    bool streamNotJson = false;  // answers StreamRequest with StreamParameters whose text is not JSON
+    bool oversizeLength = false; // answers the identity (ClientIdentity) with a frame length of 2^31-1
 
     QString error; // non-empty when an option was malformed
 

@@ -9,12 +9,12 @@
 #include <QStringList>
 
 // The room's side of file transfers ("FILE_TRANSFER"): acknowledges the opening, takes the size
-// (1) and data (2) messages into a file of the folder, checks that the bytes received match the
-// announced size, logs a SHA-256 of each file and acknowledges the whole file. The file name is
-// the one announced on the meeting's channel for that transfer id (expect()), else
-// "transfer-<id>". An announced name whose extension is not in the room's list is refused: the connection is
-// closed without acknowledging the opening. A transfer that ends before its last byte leaves no
-// file behind. Lives on the room's thread.
+// (FileSize) and data (FileData) messages into a file of the folder, checks that the bytes received
+// match the announced size, logs a SHA-256 of each file and acknowledges the whole file. The file
+// name is the one announced on the meeting's channel for that transfer id (expect()), else
+// "transfer-<id>". An announced name whose extension is not in the room's list is refused: the
+// connection is closed without acknowledging the opening. A transfer that ends before its last byte
+// leaves no file behind. Lives on the room's thread.
 class FileTransferService : public QObject
 {
     Q_OBJECT
@@ -36,7 +36,7 @@ public:
     QString errorString() const { return error; }
 
 public slots:
-    // The room accepted an announced file (6) with this transfer id.
+    // The room accepted an announced file (FileRequest) with this transfer id.
     void expect(quint32 transferId, const QString& fileName);
 
 signals:

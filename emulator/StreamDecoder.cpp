@@ -13,33 +13,33 @@ struct StreamDecoder::State
     bool hasPicture = false;
 };
 
-StreamDecoder::StreamDecoder() : m_state(std::make_unique<State>())
+StreamDecoder::StreamDecoder() : state(std::make_unique<State>())
 {
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     if (!codec)
         return;
-    m_state->context = avcodec_alloc_context3(codec);
-    m_state->packet = av_packet_alloc();
-    m_state->picture = av_frame_alloc();
-    if (m_state->context) {
+    state->context = avcodec_alloc_context3(codec);
+    state->packet = av_packet_alloc();
+    state->picture = av_frame_alloc();
+    if (state->context) {
         // One picture per packet, at once: no frame threading that would hold pictures back.
-        m_state->context->thread_count = 1;
-        if (avcodec_open2(m_state->context, codec, nullptr) < 0)
-            avcodec_free_context(&m_state->context);
+        state->context->thread_count = 1;
+        if (avcodec_open2(state->context, codec, nullptr) < 0)
+            avcodec_free_context(&state->context);
     }
 }
 
 StreamDecoder::~StreamDecoder()
 {
-    av_frame_free(&m_state->picture);
-    av_packet_free(&m_state->packet);
-    avcodec_free_context(&m_state->context);
+    av_frame_free(&state->picture);
+    av_packet_free(&state->packet);
+    avcodec_free_context(&state->context);
 }
 
 StreamDecoder::Result StreamDecoder::decode(const QByteArray& encodedFrame)
 {
     Result result;
-    State& s = *m_state;
+    State& s = *state;
     if (!s.context || !s.packet || !s.picture || encodedFrame.isEmpty())
         return result;
     s.packet->data = reinterpret_cast<uint8_t*>(const_cast<char*>(encodedFrame.constData()));
@@ -61,7 +61,7 @@ StreamDecoder::Result StreamDecoder::decode(const QByteArray& encodedFrame)
 
 QImage StreamDecoder::lastPicture() const
 {
-    const State& s = *m_state;
+    const State& s = *state;
     if (!s.hasPicture)
         return QImage();
     QImage image(s.picture->width, s.picture->height, QImage::Format_RGB32);
@@ -79,7 +79,7 @@ QImage StreamDecoder::lastPicture() const
 
 int StreamDecoder::lumaAt(int x, int y) const
 {
-    const State& s = *m_state;
+    const State& s = *state;
     if (!s.hasPicture || x < 0 || y < 0 || x >= s.picture->width || y >= s.picture->height)
         return -1;
     return s.picture->data[0][size_t(y) * size_t(s.picture->linesize[0]) + size_t(x)];

@@ -27,19 +27,19 @@ int roomButton(Qt::MouseButton button)
 
 } // namespace
 
-StreamDisplayWindow::StreamDisplayWindow(StreamReceiver& receiver) : m_receiver(receiver)
+StreamDisplayWindow::StreamDisplayWindow(StreamReceiver& source) : receiver(source)
 {
     setTitle(QStringLiteral("room display"));
     resize(960, 540);
-    connect(&m_receiver, &StreamReceiver::pictureDecoded, this, [this] {
+    connect(&receiver, &StreamReceiver::pictureDecoded, this, [this] {
         if (isExposed()) {
-            m_picture = m_receiver.lastPicture();
+            picture = receiver.lastPicture();
             update();
         }
     });
-    connect(&m_receiver, &StreamReceiver::mousePositionReceived, this, [this](float x, float y) {
-        m_mouseX = x;
-        m_mouseY = y;
+    connect(&receiver, &StreamReceiver::mousePositionReceived, this, [this](float x, float y) {
+        mouseX = x;
+        mouseY = y;
         update();
     });
 }
@@ -48,30 +48,30 @@ void StreamDisplayWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(QRect(QPoint(0, 0), size()), Qt::black);
-    if (m_picture.isNull())
+    if (picture.isNull())
         return;
     const QRect target = pictureRect();
-    painter.drawImage(target, m_picture);
-    if (m_mouseX >= 0 && m_mouseX <= 1 && m_mouseY >= 0 && m_mouseY <= 1) {
+    painter.drawImage(target, picture);
+    if (mouseX >= 0 && mouseX <= 1 && mouseY >= 0 && mouseY <= 1) {
         painter.setPen(QPen(Qt::red, 2));
-        const QPointF centre(target.left() + m_mouseX * target.width(),
-                             target.top() + m_mouseY * target.height());
+        const QPointF centre(target.left() + mouseX * target.width(),
+                             target.top() + mouseY * target.height());
         painter.drawEllipse(centre, 8, 8);
     }
 }
 
 QRect StreamDisplayWindow::pictureRect() const
 {
-    if (m_picture.isNull())
+    if (picture.isNull())
         return QRect();
-    const QSize shown = m_picture.size().scaled(size(), Qt::KeepAspectRatio);
+    const QSize shown = picture.size().scaled(size(), Qt::KeepAspectRatio);
     return QRect(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
 }
 
 void StreamDisplayWindow::sendInput(const QList<QByteArray>& packets)
 {
     for (const QByteArray& packet : packets)
-        m_receiver.sendToRole(QStringLiteral("CONTROLS"), packet);
+        receiver.sendToRole(QStringLiteral("CONTROLS"), packet);
 }
 
 void StreamDisplayWindow::mousePressEvent(QMouseEvent* event)

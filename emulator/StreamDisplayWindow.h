@@ -11,7 +11,7 @@ class StreamReceiver;
 class StreamDisplayWindow : public QRasterWindow
 {
 public:
-    explicit StreamDisplayWindow(StreamReceiver& receiver);
+    explicit StreamDisplayWindow(StreamReceiver& source);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -27,8 +27,8 @@ private:
     QRect pictureRect() const;
     void sendInput(const QList<QByteArray>& packets);
 
-    StreamReceiver& m_receiver;
-    QImage m_picture;
-    float m_mouseX = -1;
-    float m_mouseY = -1;
+    StreamReceiver& receiver;
+    QImage picture;
+    float mouseX = -1;
+    float mouseY = -1;
 };

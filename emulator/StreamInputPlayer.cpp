@@ -4,7 +4,7 @@
 
 namespace {
 
-const QString ControlsRole = QStringLiteral("CONTROLS");
+const QString kControlsRole = QStringLiteral("CONTROLS");
 
 } // namespace
 
@@ -20,7 +20,7 @@ StreamInputPlayer::StreamInputPlayer(StreamReceiver& streamReceiver, StreamInput
 
 void StreamInputPlayer::begin(const QString& role)
 {
-    if (started || role != ControlsRole) {
+    if (started || role != kControlsRole) {
         return;
     }
     started = true;
@@ -39,7 +39,7 @@ void StreamInputPlayer::scheduleNext()
 void StreamInputPlayer::sendNext()
 {
     const QByteArray& packet = script.steps.at(nextStep).packet;
-    receiver.sendToRole(ControlsRole, packet);
+    receiver.sendToRole(kControlsRole, packet);
     ++nextStep;
     emit packetSent(QString::fromUtf8(packet.left(10)).trimmed());
     scheduleNext();

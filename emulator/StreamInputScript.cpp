@@ -62,8 +62,8 @@ LineResult parseLine(const QString& line)
     if (command == QLatin1String("wait") && arguments == 1) {
         bool ok = false;
         const int ms = words.at(1).toInt(&ok);
-        if (!ok || ms < 0 || ms > StreamInputScript::MaxWaitMs) {
-            result.error = QStringLiteral("wait takes 0 to %1 ms").arg(StreamInputScript::MaxWaitMs);
+        if (!ok || ms < 0 || ms > StreamInputScript::kMaxWaitMs) {
+            result.error = QStringLiteral("wait takes 0 to %1 ms").arg(StreamInputScript::kMaxWaitMs);
         }
         result.waitMs = ms;
     } else if (command == QLatin1String("move") && arguments == 2) {
@@ -145,7 +145,7 @@ StreamInputScript StreamInputScript::parse(const QString& text)
             failed.error = QStringLiteral("line %1: %2").arg(index + 1).arg(result.error);
             return failed;
         }
-        pendingWaitMs = int(qMin<qint64>(qint64(pendingWaitMs) + result.waitMs, MaxWaitMs));
+        pendingWaitMs = int(qMin<qint64>(qint64(pendingWaitMs) + result.waitMs, kMaxWaitMs));
         for (const QByteArray& packet : result.packets) {
             script.steps.append(Step{pendingWaitMs, packet});
             pendingWaitMs = 0;
@@ -162,10 +162,10 @@ StreamInputScript StreamInputScript::load(const QString& path)
         failed.error = path + QStringLiteral(": ") + file.errorString();
         return failed;
     }
-    if (file.size() > MaxFileBytes) {
+    if (file.size() > kMaxFileBytes) {
         StreamInputScript failed;
-        failed.error = path + QStringLiteral(": larger than %1 bytes").arg(MaxFileBytes);
+        failed.error = path + QStringLiteral(": larger than %1 bytes").arg(kMaxFileBytes);
         return failed;
     }
-    return parse(QString::fromUtf8(file.read(MaxFileBytes)));
+    return parse(QString::fromUtf8(file.read(kMaxFileBytes)));
 }

@@ -24,8 +24,8 @@ struct StreamInputScript
     };
 
     // Longest pause a line may ask for, and largest script file read.
-    static constexpr int MaxWaitMs = 600000;
-    static constexpr qint64 MaxFileBytes = 1024 * 1024;
+    static constexpr int kMaxWaitMs = 600000;
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
     QList<Step> steps;
     QString error; // "line N: ..." when the script cannot be read; steps is then empty

@@ -15,22 +15,22 @@
 
 namespace {
 
-constexpr int TagBytes = 10;
+constexpr int kTagBytes = 10;
 // Far above any encoded picture; a longer frame means a broken client.
-constexpr int MaxStreamFrameBytes = 16 * 1024 * 1024;
-constexpr int KeepAliveEveryMs = 1000;
-constexpr int MaxLatencySamples = 100000;
+constexpr int kMaxStreamFrameBytes = 16 * 1024 * 1024;
+constexpr int kKeepAliveEveryMs = 1000;
+constexpr int kMaxLatencySamples = 100000;
 
 QByteArray tagged(const char* tag, const QByteArray& payload = QByteArray())
 {
     QByteArray packet(tag);
-    packet.append(QByteArray(TagBytes - packet.size(), ' '));
+    packet.append(QByteArray(kTagBytes - packet.size(), ' '));
     return packet + payload;
 }
 
 QString tagOf(const QByteArray& packet)
 {
-    return QString::fromUtf8(packet.left(TagBytes)).trimmed();
+    return QString::fromUtf8(packet.left(kTagBytes)).trimmed();
 }
 
 // Whether an H.264 packet (Annex B) holds an IDR slice.
@@ -57,7 +57,7 @@ float floatAt(const char* bytes)
 struct StreamReceiver::Session
 {
     QPointer<QTcpSocket> socket;
-    FrameReader reader{MaxStreamFrameBytes};
+    FrameReader reader{kMaxStreamFrameBytes};
     QString role;
     quint32 distantId = 0;
     std::unique_ptr<StreamDecoder> decoder;
@@ -68,11 +68,11 @@ struct StreamReceiver::Session
 
 StreamReceiver::StreamReceiver(QObject* parent) : QObject(parent)
 {
-    m_clock.start();
-    m_dispatcher.setHandler(ConnectionTypes::streamVideo,
-                            [this](const OpenedConnection& connection) { accept(connection); });
-    connect(&m_keepAliveTimer, &QTimer::timeout, this, &StreamReceiver::sendKeepAlives);
-    m_keepAliveTimer.start(KeepAliveEveryMs);
+    clock.start();
+    dispatcher.setHandler(ConnectionTypes::streamVideo,
+                          [this](const OpenedConnection& connection) { accept(connection); });
+    connect(&keepAliveTimer, &QTimer::timeout, this, &StreamReceiver::sendKeepAlives);
+    keepAliveTimer.start(kKeepAliveEveryMs);
 }
 
 StreamReceiver::~StreamReceiver()
@@ -82,48 +82,48 @@ StreamReceiver::~StreamReceiver()
 
 bool StreamReceiver::listen(const QHostAddress& address, quint16 port)
 {
-    return m_dispatcher.listen(address, port);
+    return dispatcher.listen(address, port);
 }
 
 void StreamReceiver::close()
 {
-    for (const auto& session : m_sessions) {
+    for (const auto& session : sessions) {
         if (session->socket)
             QObject::disconnect(session->socket, nullptr, this, nullptr);
     }
-    m_dispatcher.close();
-    m_sessions.clear();
-    m_lastDecoded = nullptr;
-    m_lastPictureOfClosed = QImage();
+    dispatcher.close();
+    sessions.clear();
+    lastDecoded = nullptr;
+    lastPictureOfClosed = QImage();
 }
 
 quint16 StreamReceiver::port() const
 {
-    return m_dispatcher.serverPort();
+    return dispatcher.serverPort();
 }
 
 QString StreamReceiver::errorString() const
 {
-    return m_dispatcher.errorString();
+    return dispatcher.errorString();
 }
 
 void StreamReceiver::setKeepAlivesEnabled(bool enabled)
 {
     if (enabled)
-        m_keepAliveTimer.start(KeepAliveEveryMs);
+        keepAliveTimer.start(kKeepAliveEveryMs);
     else
-        m_keepAliveTimer.stop();
+        keepAliveTimer.stop();
 }
 
 void StreamReceiver::disconnectAll()
 {
-    for (const auto& session : m_sessions)
+    for (const auto& session : sessions)
         sendPacket(*session, tagged("DISCONNECT"));
 }
 
 void StreamReceiver::sendToRole(const QString& role, const QByteArray& packet)
 {
-    for (const auto& session : m_sessions) {
+    for (const auto& session : sessions) {
         if (session->role == role)
             sendPacket(*session, packet);
     }
@@ -132,25 +132,25 @@ void StreamReceiver::sendToRole(const QString& role, const QByteArray& packet)
 int StreamReceiver::openConnectionCount() const
 {
     int count = 0;
-    for (const auto& session : m_sessions)
+    for (const auto& session : sessions)
         count += session->socket && session->socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
     return count;
 }
 
 void StreamReceiver::resetStatistics()
 {
-    const StreamStatistics previous = m_statistics;
-    m_statistics = StreamStatistics();
-    m_statistics.videoConnections = previous.videoConnections;
-    m_statistics.controlsConnections = previous.controlsConnections;
-    m_lastTimestamp.reset();
+    const StreamStatistics previous = currentStatistics;
+    currentStatistics = StreamStatistics();
+    currentStatistics.videoConnections = previous.videoConnections;
+    currentStatistics.controlsConnections = previous.controlsConnections;
+    lastTimestamp.reset();
 }
 
 QImage StreamReceiver::lastPicture() const
 {
-    if (!m_lastDecoded)
-        return m_lastPictureOfClosed;
-    return m_lastDecoded->decoder ? m_lastDecoded->decoder->lastPicture() : QImage();
+    if (!lastDecoded)
+        return lastPictureOfClosed;
+    return lastDecoded->decoder ? lastDecoded->decoder->lastPicture() : QImage();
 }
 
 StreamReceiver::Feedback StreamReceiver::feedbackFromName(const QString& name, bool* ok)
@@ -171,13 +171,13 @@ void StreamReceiver::accept(const OpenedConnection& connection)
     auto session = std::make_unique<Session>();
     session->socket = connection.socket;
     Session* raw = session.get();
-    m_sessions.push_back(std::move(session));
+    sessions.push_back(std::move(session));
     raw->decodeTimer.setSingleShot(true);
     connect(&raw->decodeTimer, &QTimer::timeout, this, [this, raw] { decodeNext(*raw); });
     // The client waits for one non-empty packet before it sends its header packets.
-    if (m_openingDelayMs > 0) {
+    if (openingDelayMs > 0) {
         QPointer<QTcpSocket> socket = connection.socket;
-        QTimer::singleShot(m_openingDelayMs, this, [this, socket] {
+        QTimer::singleShot(openingDelayMs, this, [this, socket] {
             if (socket && socket->state() == QAbstractSocket::ConnectedState)
                 socket->write(FrameCodec::encode(tagged("STREAM_OK")));
         });
@@ -198,19 +198,19 @@ void StreamReceiver::accept(const OpenedConnection& connection)
 void StreamReceiver::removeSession(const Session* session)
 {
     const auto held =
-        std::find_if(m_sessions.begin(), m_sessions.end(),
+        std::find_if(sessions.begin(), sessions.end(),
                      [session](const std::unique_ptr<Session>& each) { return each.get() == session; });
-    if (held == m_sessions.end())
+    if (held == sessions.end())
         return; // close() let it go already
     // What came before the closing is shown, as a room would.
     while (!(*held)->backlog.isEmpty())
         decodeNext(**held);
     (*held)->decodeTimer.stop();
-    if (m_lastDecoded == session) {
-        m_lastPictureOfClosed = lastPicture();
-        m_lastDecoded = nullptr;
+    if (lastDecoded == session) {
+        lastPictureOfClosed = lastPicture();
+        lastDecoded = nullptr;
     }
-    m_sessions.erase(held);
+    sessions.erase(held);
 }
 
 void StreamReceiver::readFrom(Session& session)
@@ -224,7 +224,7 @@ void StreamReceiver::readFrom(Session& session)
         if (status == FrameReader::Status::NeedMore)
             return;
         if (status == FrameReader::Status::Invalid) {
-            ++m_statistics.badFrames;
+            ++currentStatistics.badFrames;
             emit eventLogged(QStringLiteral("stream: %1").arg(session.reader.errorString()));
             session.socket->abort();
             return;
@@ -239,21 +239,21 @@ void StreamReceiver::readFrom(Session& session)
 void StreamReceiver::handlePacket(Session& session, const QByteArray& packet)
 {
     const QString tag = tagOf(packet);
-    const QByteArray payload = packet.mid(TagBytes);
+    const QByteArray payload = packet.mid(kTagBytes);
     if (tag == QLatin1String("FRAME")) {
         handleFrame(session, payload);
     } else if (tag == QLatin1String("MOUSEPOS")) {
         if (payload.size() >= 8) {
-            ++m_statistics.mousePositions;
-            m_statistics.lastMouseX = floatAt(payload.constData());
-            m_statistics.lastMouseY = floatAt(payload.constData() + 4);
-            emit mousePositionReceived(m_statistics.lastMouseX, m_statistics.lastMouseY);
+            ++currentStatistics.mousePositions;
+            currentStatistics.lastMouseX = floatAt(payload.constData());
+            currentStatistics.lastMouseY = floatAt(payload.constData() + 4);
+            emit mousePositionReceived(currentStatistics.lastMouseX, currentStatistics.lastMouseY);
         }
     } else if (tag == QLatin1String("PAUSE")) {
-        ++m_statistics.pauses;
+        ++currentStatistics.pauses;
         emit eventLogged(QStringLiteral("stream paused"));
     } else if (tag == QLatin1String("DISCONNECT")) {
-        ++m_statistics.disconnectsReceived;
+        ++currentStatistics.disconnectsReceived;
         emit eventLogged(QStringLiteral("stream %1: DISCONNECT").arg(session.role));
         session.socket->disconnectFromHost();
     } else if (tag == QLatin1String("ID")) {
@@ -262,38 +262,38 @@ void StreamReceiver::handlePacket(Session& session, const QByteArray& packet)
     } else if (tag == QLatin1String("STREAMTYPE")) {
         session.role = QString::fromUtf8(payload);
         if (session.role == QLatin1String("VIDEO")) {
-            ++m_statistics.videoConnections;
+            ++currentStatistics.videoConnections;
             session.decoder = std::make_unique<StreamDecoder>();
         } else if (session.role == QLatin1String("CONTROLS")) {
-            ++m_statistics.controlsConnections;
+            ++currentStatistics.controlsConnections;
         }
         emit eventLogged(
             QStringLiteral("stream %1 connection for id %2").arg(session.role).arg(session.distantId));
         emit connectionOpened(session.role);
     } else if (tag == QLatin1String("CODEC")) {
-        m_statistics.codec = payload.isEmpty() ? -1 : int(quint8(payload.at(0)));
+        currentStatistics.codec = payload.isEmpty() ? -1 : int(quint8(payload.at(0)));
     }
 }
 
 void StreamReceiver::handleFrame(Session& session, const QByteArray& encodedFrame)
 {
-    ++m_statistics.framesReceived;
-    m_statistics.frameBytes += encodedFrame.size();
-    m_statistics.largestFrameBytes = qMax(m_statistics.largestFrameBytes, int(encodedFrame.size()));
+    ++currentStatistics.framesReceived;
+    currentStatistics.frameBytes += encodedFrame.size();
+    currentStatistics.largestFrameBytes = qMax(currentStatistics.largestFrameBytes, int(encodedFrame.size()));
     session.keyFrameSeen = session.keyFrameSeen || holdsKeyFrame(encodedFrame);
     if (!session.keyFrameSeen)
-        ++m_statistics.framesBeforeKeyFrame;
-    if (session.backlog.size() >= MaxBacklogFrames)
-        ++m_statistics.decodeErrors; // dropped: the decoder is far behind
+        ++currentStatistics.framesBeforeKeyFrame;
+    if (session.backlog.size() >= kMaxBacklogFrames)
+        ++currentStatistics.decodeErrors; // dropped: the decoder is far behind
     else
         session.backlog.append(encodedFrame);
-    if (m_feedback == Feedback::PendingFrames) {
+    if (feedback == Feedback::PendingFrames) {
         QByteArray count(4, '\0');
-        qToLittleEndian<qint32>(m_pendingFrameReport.value_or(int(session.backlog.size())), count.data());
+        qToLittleEndian<qint32>(pendingFrameReport.value_or(int(session.backlog.size())), count.data());
         sendPacket(session, tagged("PENDINGFRA", count));
     }
     if (!session.decodeTimer.isActive())
-        session.decodeTimer.start(m_decodeDelayMs);
+        session.decodeTimer.start(decodeDelayMs);
 }
 
 void StreamReceiver::decodeNext(Session& session)
@@ -302,39 +302,39 @@ void StreamReceiver::decodeNext(Session& session)
         return;
     const QByteArray encodedFrame = session.backlog.takeFirst();
     if (!session.backlog.isEmpty())
-        session.decodeTimer.start(m_decodeDelayMs);
+        session.decodeTimer.start(decodeDelayMs);
     if (!session.decoder)
         session.decoder = std::make_unique<StreamDecoder>();
     const StreamDecoder::Result result = session.decoder->decode(encodedFrame);
     if (!result.decoded) {
-        ++m_statistics.decodeErrors;
+        ++currentStatistics.decodeErrors;
         return;
     }
-    const qint64 nowMs = m_clock.elapsed();
-    if (m_statistics.firstDecodeMs < 0) {
-        m_statistics.firstDecodeMs = nowMs;
+    const qint64 nowMs = clock.elapsed();
+    if (currentStatistics.firstDecodeMs < 0) {
+        currentStatistics.firstDecodeMs = nowMs;
         // The moment a person at the room first sees the screen (start-up figures).
         emit eventLogged(
             QStringLiteral("stream: first picture decoded, %1x%2").arg(result.width).arg(result.height));
     }
-    m_statistics.lastDecodeMs = nowMs;
-    ++m_statistics.framesDecoded;
-    m_statistics.keyFrames += result.keyFrame ? 1 : 0;
-    m_statistics.width = result.width;
-    m_statistics.height = result.height;
-    m_lastDecoded = &session;
-    if (m_timestampOrigin) {
+    currentStatistics.lastDecodeMs = nowMs;
+    ++currentStatistics.framesDecoded;
+    currentStatistics.keyFrames += result.keyFrame ? 1 : 0;
+    currentStatistics.width = result.width;
+    currentStatistics.height = result.height;
+    lastDecoded = &session;
+    if (timestampOrigin) {
         StreamDecoder* decoder = session.decoder.get();
         const std::optional<quint32> stamp = StreamTimestampPattern::read(
-            [decoder](int x, int y) { return decoder->lumaAt(x, y); }, *m_timestampOrigin);
-        if (stamp && stamp != m_lastTimestamp) {
-            m_lastTimestamp = stamp;
+            [decoder](int x, int y) { return decoder->lumaAt(x, y); }, *timestampOrigin);
+        if (stamp && stamp != lastTimestamp) {
+            lastTimestamp = stamp;
             const quint32 nowLow = quint32(QDateTime::currentMSecsSinceEpoch() & 0xFFFFFFFFu);
-            if (m_statistics.latenciesMs.size() < MaxLatencySamples)
-                m_statistics.latenciesMs.append(qint64(quint32(nowLow - *stamp)));
+            if (currentStatistics.latenciesMs.size() < kMaxLatencySamples)
+                currentStatistics.latenciesMs.append(qint64(quint32(nowLow - *stamp)));
         }
     }
-    if (m_feedback == Feedback::ReturnData)
+    if (feedback == Feedback::ReturnData)
         sendPacket(session, tagged("RETURNDATA"));
     emit pictureDecoded();
 }
@@ -347,7 +347,7 @@ void StreamReceiver::sendPacket(Session& session, const QByteArray& packet)
 
 void StreamReceiver::sendKeepAlives()
 {
-    for (const auto& session : m_sessions) {
+    for (const auto& session : sessions) {
         if (session->socket && session->socket->state() == QAbstractSocket::ConnectedState)
             session->socket->write(FrameCodec::encodeHeader(0));
     }

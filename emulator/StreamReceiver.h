@@ -41,20 +41,20 @@ public:
     quint16 port() const;
     QString errorString() const;
 
-    void setFeedback(Feedback feedback) { m_feedback = feedback; }
+    void setFeedback(Feedback chosen) { feedback = chosen; }
     // A count to report whatever the backlog; none: the true backlog, that is the frames of the
     // connection received and not yet decoded (the frame just received included), as a room.
-    void setPendingFrameReport(std::optional<int> pendingFrames) { m_pendingFrameReport = pendingFrames; }
+    void setPendingFrameReport(std::optional<int> pendingFrames) { pendingFrameReport = pendingFrames; }
     // How long decoding one frame takes at least: a room that falls behind on purpose. Frames
-    // wait in the connection's backlog meanwhile (at most MaxBacklogFrames; more are dropped
+    // wait in the connection's backlog meanwhile (at most kMaxBacklogFrames; more are dropped
     // and counted as decode errors). 0: each frame is decoded on the next turn of the event loop.
-    void setDecodeDelayMs(int decodeDelayMs) { m_decodeDelayMs = qMax(0, decodeDelayMs); }
+    void setDecodeDelayMs(int delayMs) { decodeDelayMs = qMax(0, delayMs); }
     // How long the opening answer waits: a room slow to open the stream.
-    void setOpeningDelayMs(int openingDelayMs) { m_openingDelayMs = qMax(0, openingDelayMs); }
-    static constexpr int MaxBacklogFrames = 240;
+    void setOpeningDelayMs(int delayMs) { openingDelayMs = qMax(0, delayMs); }
+    static constexpr int kMaxBacklogFrames = 240;
     void setKeepAlivesEnabled(bool enabled);
     // Reads a StreamTimestampPattern at origin from every decoded picture (latency figures).
-    void setTimestampOrigin(std::optional<QPoint> origin) { m_timestampOrigin = origin; }
+    void setTimestampOrigin(std::optional<QPoint> origin) { timestampOrigin = origin; }
 
     // Sends "DISCONNECT" on every stream connection; the client answers and closes.
     void disconnectAll();
@@ -64,8 +64,8 @@ public:
     int openConnectionCount() const;
     // Connections the receiver still holds with their decoders: the open ones, and closed ones
     // until the event loop has run once after their closing.
-    int heldConnectionCount() const { return static_cast<int>(m_sessions.size()); }
-    StreamStatistics statistics() const { return m_statistics; }
+    int heldConnectionCount() const { return static_cast<int>(sessions.size()); }
+    StreamStatistics statistics() const { return currentStatistics; }
     void resetStatistics();
     QImage lastPicture() const;
 
@@ -90,17 +90,17 @@ private:
     void sendKeepAlives();
     void removeSession(const Session* session);
 
-    ConnectionDispatcher m_dispatcher;
-    std::vector<std::unique_ptr<Session>> m_sessions;
-    Session* m_lastDecoded = nullptr;
-    QImage m_lastPictureOfClosed; // the last picture when its connection has been let go
-    Feedback m_feedback = Feedback::None;
-    std::optional<int> m_pendingFrameReport;
-    int m_decodeDelayMs = 0;
-    int m_openingDelayMs = 0;
-    std::optional<QPoint> m_timestampOrigin;
-    std::optional<quint32> m_lastTimestamp;
-    StreamStatistics m_statistics;
-    QElapsedTimer m_clock;
-    QTimer m_keepAliveTimer;
+    ConnectionDispatcher dispatcher;
+    std::vector<std::unique_ptr<Session>> sessions;
+    Session* lastDecoded = nullptr;
+    QImage lastPictureOfClosed; // the last picture when its connection has been let go
+    Feedback feedback = Feedback::None;
+    std::optional<int> pendingFrameReport;
+    int decodeDelayMs = 0;
+    int openingDelayMs = 0;
+    std::optional<QPoint> timestampOrigin;
+    std::optional<quint32> lastTimestamp;
+    StreamStatistics currentStatistics;
+    QElapsedTimer clock;
+    QTimer keepAliveTimer;
 };

@@ -17,26 +17,26 @@ class StreamInputPlayer;
 class StreamService : public QObject
 {
 public:
-    StreamService(const StreamOptions& options, QTextStream& out);
+    StreamService(const StreamOptions& chosen, QTextStream& output);
     ~StreamService() override;
 
     bool start(const QHostAddress& address);
-    QString errorString() const { return m_error.isEmpty() ? m_receiver.errorString() : m_error; }
-    StreamReceiver& receiver() { return m_receiver; }
+    QString errorString() const { return error.isEmpty() ? streamReceiver.errorString() : error; }
+    StreamReceiver& receiver() { return streamReceiver; }
 
     // The status line: the statistics, and the delay figures when time stamps are read.
     static QString statusLine(const StreamStatistics& statistics);
 
 private:
-    StreamOptions m_options;
-    QTextStream& m_out;
-    StreamReceiver m_receiver;
-    std::unique_ptr<StreamDisplayWindow> m_window;
-    std::unique_ptr<StreamInputPlayer> m_inputPlayer;
-    QString m_error;
-    QTimer m_statusTimer;
-    qint64 m_lastReportedFrames = -1;
-    QTimer m_decodeDelayEnds;
-    QElapsedTimer m_decodeDelayEnded;
-    QList<qint64> m_framesAfterDelayMs;
+    StreamOptions options;
+    QTextStream& out;
+    StreamReceiver streamReceiver;
+    std::unique_ptr<StreamDisplayWindow> window;
+    std::unique_ptr<StreamInputPlayer> inputPlayer;
+    QString error;
+    QTimer statusTimer;
+    qint64 lastReportedFrames = -1;
+    QTimer decodeDelayEnds;
+    QElapsedTimer decodeDelayEnded;
+    QList<qint64> framesAfterDelayMs;
 };

@@ -12,9 +12,9 @@ class QPainter;
 // significant first. Used to measure the delay from the screen to the room's decoded picture.
 namespace StreamTimestampPattern {
 
-constexpr int BlockPixels = 16;
-constexpr int Bits = 32;
-constexpr int WidthPixels = (Bits + 2) * BlockPixels;
+constexpr int kBlockPixels = 16;
+constexpr int kBits = 32;
+constexpr int kWidthPixels = (kBits + 2) * kBlockPixels;
 
 void paint(QPainter& painter, const QPoint& origin, quint32 value);
 

@@ -22,7 +22,7 @@ std::optional<quint16> specialKeyCode(int qtKey)
     return found == codes.constEnd() ? std::nullopt : std::optional<quint16>(found.value());
 }
 
-constexpr quint16 AltKeyCode = 18;
+constexpr quint16 kAltKeyCode = 18;
 
 } // namespace
 
@@ -60,7 +60,7 @@ QList<QByteArray> keyPackets(bool down, int qtKey, const QString& text, bool con
 {
     const quint8 action = down ? 0 : 1;
     if (qtKey == Qt::Key_Alt) {
-        return {keyboardEvent(action, AltKeyCode, 0)}; // the room sends alt without a character
+        return {keyboardEvent(action, kAltKeyCode, 0)}; // the room sends alt without a character
     }
     if (const std::optional<quint16> code = specialKeyCode(qtKey)) {
         return {keyboardEvent(action, *code, *code)};

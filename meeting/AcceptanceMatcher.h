@@ -1,10 +1,11 @@
 #pragma once
 
-// Which of the toolbar's file announcements (6) a room's acceptance (7) answers. A 7 carries a
-// transfer id and nothing else, and a room answers the announcements of one channel in order. So
-// once an announcement has been given up (no 7 within the toolbar's wait), the next 7 is its late
-// answer, not the answer to what was announced since: taken for the current item, that item's
-// bytes would go out under the id the room gave the earlier file.
+// Which of the toolbar's file announcements (FileRequest) a room's acceptance (FileRequestAccepted)
+// answers. An acceptance carries a transfer id and nothing else, and a room answers the
+// announcements of one channel in order. So once an announcement has been given up (no acceptance
+// within the toolbar's wait), the next acceptance is its late answer, not the answer to what was
+// announced since: taken for the current item, that item's bytes would go out under the id the room
+// gave the earlier file.
 //
 // A room that never answers one announcement would then have each later answer taken for the
 // previous one's, and every later item given up in turn. An announcement whose wait saw an answer

@@ -37,7 +37,7 @@ struct DropItem
     {
         File,    // text: the local path, to send
         Link,    // text: the link, to send as a link file
-        Refused, // text: the file name, to report to the room (type 19)
+        Refused, // text: the file name, to report to the room (FileTypeRefused)
     };
     Kind kind;
     QString text;

@@ -24,9 +24,9 @@ class MeetingStream;
 // Threads: the controller lives on the window's (GUI) thread; join(), leave() and the senders may
 // be called from any thread. The four channel callbacks, the dispatcher and the replies run on the
 // channel's thread; nothing there touches the window: work for it is posted as a queued call, and
-// the facade calls of a type 9 are posted to the controller's thread. Shared values live in
-// state() (see MeetingState for how they are made safe). sigFileRequestAccepted is emitted on the
-// channel's thread: connect it queued.
+// the facade calls of a StreamParameters message are posted to the controller's thread. Shared
+// values live in state() (see MeetingState for how they are made safe). sigFileRequestAccepted is
+// emitted on the channel's thread: connect it queued.
 //
 // A room is not trusted to pace itself. What it states (settings, stream parameters, full-screen
 // state) is coalesced: the latest value waits for one posted call of its kind, so a flood costs

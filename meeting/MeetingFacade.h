@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
-// The streaming facade as the meeting toolbar drives it: the calls of a type 9 (MeetingStream)
-// and those of the toolbar's buttons and tick. GUI thread only, like the facade itself; stop()
-// waits for the facade's workers, nothing else blocks.
+// The streaming facade as the meeting toolbar drives it: the calls of a StreamParameters message
+// (MeetingStream) and those of the toolbar's buttons and tick. GUI thread only, like the facade
+// itself; stop() waits for the facade's workers, nothing else blocks.
 class MeetingFacade : public MeetingStream
 {
 public:

@@ -17,7 +17,7 @@ class MeetingState
 {
 public:
     // Extensions kept at most: a room repeating its list can grow it (repeats are kept, as
-    // each type 18 appends), but not without bound.
+    // each AcceptedFileExtensions appends), but not without bound.
     static constexpr int kMaxAcceptedExtensions = 4096;
 
     // Appends in order, up to kMaxAcceptedExtensions in all; the rest is dropped.

@@ -6,7 +6,7 @@
 
 class Quorvi;
 
-// What a room's stream parameters (type 9) do to the streaming facade, in this order:
+// What a room's stream parameters (StreamParameters) do to the streaming facade, in this order:
 // remoteInteractionActived with the user's authorization, start(), streamTo(address, port, id,
 // true). Called on the facade's own (GUI) thread only; implementations never block for long.
 class MeetingStream

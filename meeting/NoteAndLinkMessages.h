@@ -12,7 +12,7 @@ class UiWebWindowAdvanced;
 // validating, or nothing was written).
 namespace NoteAndLinkMessages {
 
-QByteArray noteWindowMessage(const Plivora::Advanced::UiNoteWindowAdvanced& window); // type 14
-QByteArray webWindowMessage(const Plivora::Advanced::UiWebWindowAdvanced& window);   // type 15
+QByteArray noteWindowMessage(const Plivora::Advanced::UiNoteWindowAdvanced& window); // NoteMessage
+QByteArray webWindowMessage(const Plivora::Advanced::UiWebWindowAdvanced& window);   // WebLinkMessage
 
 } // namespace NoteAndLinkMessages

@@ -220,12 +220,10 @@ void UiMainWindowAdvanced::loadConfiguration()
     if (!configuration)
         return;
     configuration->loadConfiguration();
-    screenIndex = configuration->getScreen();
-    controller->state().setUserName(configuration->getUserName());
-    capturePath = configuration->getCapturePath();
-    windowsOnTop = configuration->getConfigIsOnTop();
-    controller->state().remoteControlAllowed = configuration->getConfigRemoteControl() && screenSharing;
-    language = configuration->getLangage();
+    // The meeting's own copies, which its thread reads; the rest is read from the preferences.
+    const UserSettings& settings = configuration->preferences().stored();
+    controller->state().setUserName(settings.userName);
+    controller->state().remoteControlAllowed = settings.configRemoteControl && screenSharing;
     configuration->updateConfiguration();
 }
 
@@ -255,7 +253,13 @@ void UiMainWindowAdvanced::setUiBeaconsWindow(UiFreeWindow* window)
 
 int UiMainWindowAdvanced::chosenScreen() const
 {
-    return chosenScreenIndex(screenIndex, ScreenLayout::current().screenCount());
+    const int stored = configuration ? configuration->preferences().stored().screenId : 0;
+    return chosenScreenIndex(stored, ScreenLayout::current().screenCount());
+}
+
+KeepOnTop UiMainWindowAdvanced::toolWindowsOnTop() const
+{
+    return configuration && configuration->getConfigIsOnTop() ? KeepOnTop::Yes : KeepOnTop::No;
 }
 
 void UiMainWindowAdvanced::updateFluxButtonState()
@@ -410,7 +414,7 @@ void UiMainWindowAdvanced::showUploadFan(bool open)
 void UiMainWindowAdvanced::stlButtonUploadWebClicked()
 {
     webLink->reset();
-    openToolWindow(*webLink, windowsOnTop ? KeepOnTop::Yes : KeepOnTop::No);
+    openToolWindow(*webLink, toolWindowsOnTop());
 }
 
 void UiMainWindowAdvanced::onWebWindowsClosed()
@@ -422,7 +426,7 @@ void UiMainWindowAdvanced::onWebWindowsClosed()
 void UiMainWindowAdvanced::stlButtonUploadNoteClicked()
 {
     note->reset(false);
-    openToolWindow(*note, windowsOnTop ? KeepOnTop::Yes : KeepOnTop::No);
+    openToolWindow(*note, toolWindowsOnTop());
     note->reset(false);
 }
 
@@ -437,18 +441,15 @@ void UiMainWindowAdvanced::stlButtonConfigurationClicked()
     if (!configuration)
         return;
     configuration->resetScreenList();
+    configuration->revertEdits(); // each opening shows the stored values
     configuration->setScreen(chosenScreen());
-    configuration->setUserName(controller->state().userName());
-    configuration->setCapturePath(capturePath);
-    configuration->setConfigIsOnTop(windowsOnTop);
     // Remote control shows as on only when this program may really drive the desktop. Without
     // screen sharing the switch shows off by itself and the stored choice stays for an X11 session.
     if (screenSharing)
         configuration->setConfigRemoteControl(controller->state().remoteControlAllowed &&
                                               AccessibilityCheck::checkAccessibility(false));
-    configuration->setLangage(language);
     show();
-    configuration->setWindowFlag(Qt::WindowStaysOnTopHint, windowsOnTop);
+    configuration->setWindowFlag(Qt::WindowStaysOnTopHint, configuration->getConfigIsOnTop());
     configuration->show();
 }
 

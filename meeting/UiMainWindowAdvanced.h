@@ -2,6 +2,7 @@
 
 #include "meeting/FileTransfer.h"
 #include "meeting/FileTransferState.h"
+#include "meeting/ToolWindowOpening.h"
 #include "meeting/ToolbarDialogs.h"
 #include "network/ServerItem.h"
 #include "ui/UiFreeWindow.h"
@@ -202,6 +203,8 @@ private:
     void explainSharingUnavailable();
     void requestAccessibility();
     void showUploadFan(bool open);
+    // The note and link windows stay above others when the preferences say so.
+    KeepOnTop toolWindowsOnTop() const;
     void setControlVisible(const char* name, bool visible);
 
     bool screenSharing = true;
@@ -214,10 +217,6 @@ private:
     Kov::Network::ServerItem server;
     QBasicTimer tickTimer;
 
-    int screenIndex = 0;
-    QString capturePath;
-    bool windowsOnTop = false;
-    QString language;
     bool uploadFanOpen = false;
     bool streaming = false; // last value sampled from the facade
     int loadingTicks = 0;

@@ -55,7 +55,7 @@ public:
     // Long enough for the largest body at about 9 Mbit/s; a peer that dribbles a body for
     // longer is cut off even though its bytes keep the silence limit away.
     static constexpr int BodyTimeoutMs = 60000;
-    // A room's screenshot of a 4K display (type 11) is a PNG of at most about 33 MB (3840 x 2160
+    // A room's screenshot of a 4K display (CaptureData) is a PNG of at most about 33 MB (3840 x 2160
     // RGBA, incompressible), so it fits twice; a longer length ends the connection before
     // anything is set aside for it.
     static constexpr int MaxBodyBytes = 64 * 1024 * 1024;

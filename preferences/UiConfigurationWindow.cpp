@@ -29,12 +29,12 @@ constexpr qreal kLockedOpacity = 0.45;
 } // namespace
 
 UiConfigurationWindow::UiConfigurationWindow(QWidget* parent, bool canShareScreen)
-    : UiFreeWindow(parent), screenSharing(canShareScreen), accessibilityWait([this] {
+    : UiFreeWindow(parent), model(machinePolicy()), screenSharing(canShareScreen), accessibilityWait([this] {
           // On the wait's thread: the window is only touched on its own thread.
           QMetaObject::invokeMethod(
               this, [this] { onAccessibilityGranted(); }, Qt::QueuedConnection);
       }),
-      dialogs(std::make_unique<SystemPreferenceDialogs>()), policy(machinePolicy())
+      dialogs(std::make_unique<SystemPreferenceDialogs>())
 {
     setObjectName(QStringLiteral("PlivoraWidgetForm"));
     setEnabled(true);
@@ -56,7 +56,7 @@ void UiConfigurationWindow::setDialogs(std::unique_ptr<PreferenceDialogs> replac
 
 void UiConfigurationWindow::setMachinePolicy(const MachinePolicy& replacement)
 {
-    policy = replacement;
+    model.setPolicy(replacement);
     showLocks();
     loadConfiguration();
 }
@@ -88,9 +88,10 @@ void UiConfigurationWindow::onUiLoaded()
     captureDestination = getControl<QLineEdit>(QStringLiteral("CaptureDestination"));
     widgetOnTop = getControl<UiCustomButton>(QStringLiteral("WidgetOnTop"));
     remoteControl = getControl<UiCustomButton>(QStringLiteral("RemoteControl"));
-    showSwitch(widgetOnTop, storedOnTop);
-    showSwitch(remoteControl,
-               storedRemoteControl && screenSharing && AccessibilityCheck::checkAccessibility(false));
+    followControls();
+    showSwitch(widgetOnTop, model.stored().configIsOnTop);
+    showSwitch(remoteControl, model.stored().configRemoteControl && screenSharing &&
+                                  AccessibilityCheck::checkAccessibility(false));
 
     selectLanguage = getControl<QComboBox>(QStringLiteral("SelectLanguage"));
     if (selectLanguage) {
@@ -127,8 +128,25 @@ void UiConfigurationWindow::onUiLoaded()
     loadConfiguration();
 }
 
+void UiConfigurationWindow::followControls()
+{
+    // Every change of a control, typed or set, is an edit of the pending values.
+    if (selectScreen)
+        connect(selectScreen, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
+            if (index >= 0) // -1 while the list is rebuilt
+                model.edit(&UserSettings::screenId, index);
+        });
+    if (userNameEdit)
+        connect(userNameEdit, &QLineEdit::textChanged, this,
+                [this](const QString& text) { model.edit(&UserSettings::userName, text); });
+    if (captureDestination)
+        connect(captureDestination, &QLineEdit::textChanged, this,
+                [this](const QString& text) { model.edit(&UserSettings::capturePath, text); });
+}
+
 void UiConfigurationWindow::showLocks()
 {
+    const MachinePolicy& policy = model.policy();
     const QString why = tr("Set by your administrator");
     const auto lock = [&why](QWidget* control, bool locked) {
         if (!control)
@@ -212,8 +230,8 @@ void UiConfigurationWindow::resetScreenList()
 
 void UiConfigurationWindow::loadConfiguration()
 {
-    fileSettings = SettingsFile::loadConfiguration();
-    const UserSettings settings = applyMachinePolicy(fileSettings, policy);
+    model.load(SettingsFile::loadConfiguration());
+    const UserSettings settings = model.stored();
     setScreen(settings.screenId);
     setUserName(settings.userName);
     setCapturePath(settings.capturePath);
@@ -222,83 +240,58 @@ void UiConfigurationWindow::loadConfiguration()
     // No choice in the file: start-up took the system's language, and so does the list.
     setLangage(settings.langage.isEmpty() ? languageForLocale(QLocale().name()) : settings.langage);
     // The key shown, so that closing without a change writes nothing.
-    storedLanguage = getLangage();
+    model.settle(&UserSettings::langage, getLangage());
 }
 
 void UiConfigurationWindow::saveConfiguration()
 {
-    UserSettings settings;
-    settings.screenId = storedScreenIndex;
-    settings.userName = storedUserName;
-    settings.capturePath = storedCapturePath;
-    settings.configIsOnTop = storedOnTop;
-    settings.configRemoteControl = storedRemoteControl;
-    settings.langage = storedLanguage;
-    // The file keeps the user's own choice: it comes back if the administrator lifts the lock.
-    if (policy.locksUserName())
-        settings.userName = fileSettings.userName;
-    if (policy.locksRemoteControl())
-        settings.configRemoteControl = fileSettings.configRemoteControl;
-    SettingsFile::saveConfiguration(settings); // failures are silent: the values stay in memory
+    model.save(); // failures are silent: the values stay in memory
 }
 
-int UiConfigurationWindow::getScreen() const
+void UiConfigurationWindow::revertEdits()
 {
-    return selectScreen ? selectScreen->currentIndex() : -1;
-}
-
-QString UiConfigurationWindow::getUserName() const
-{
-    return userNameEdit ? userNameEdit->text() : QString();
-}
-
-QString UiConfigurationWindow::getCapturePath() const
-{
-    return captureDestination ? captureDestination->text() : QString();
-}
-
-QString UiConfigurationWindow::getLangage() const
-{
-    return selectLanguage ? selectLanguage->currentData().toString() : QString();
+    const UserSettings stored = model.stored();
+    setScreen(stored.screenId);
+    setUserName(stored.userName);
+    setCapturePath(stored.capturePath);
+    setConfigIsOnTop(stored.configIsOnTop);
+    setConfigRemoteControl(stored.configRemoteControl);
+    setLangage(stored.langage);
 }
 
 void UiConfigurationWindow::setScreen(int screen)
 {
     const int screens = selectScreen ? selectScreen->count() : 0;
     // A screen unplugged since it was chosen: the first one, as the list then shows.
-    storedScreenIndex = screen >= 0 && screen < screens ? screen : 0;
+    model.settle(&UserSettings::screenId, screen >= 0 && screen < screens ? screen : 0);
     if (selectScreen)
-        selectScreen->setCurrentIndex(storedScreenIndex);
+        selectScreen->setCurrentIndex(model.stored().screenId);
 }
 
 void UiConfigurationWindow::setUserName(const QString& name)
 {
-    storedUserName = policy.locksUserName() ? loginName() : name;
+    model.settle(&UserSettings::userName, name); // the login name when the policy fixes it
     if (userNameEdit)
-        userNameEdit->setText(storedUserName);
+        userNameEdit->setText(model.stored().userName);
 }
 
 void UiConfigurationWindow::setCapturePath(const QString& path)
 {
-    storedCapturePath = path;
+    model.settle(&UserSettings::capturePath, path);
     if (captureDestination)
         captureDestination->setText(path);
 }
 
 void UiConfigurationWindow::setConfigIsOnTop(bool onTop)
 {
-    storedOnTop = onTop;
-    pendingOnTop = onTop;
+    model.settle(&UserSettings::configIsOnTop, onTop);
     showSwitch(widgetOnTop, onTop);
 }
 
 void UiConfigurationWindow::setConfigRemoteControl(bool authorized)
 {
-    if (policy.remoteControl)
-        authorized = *policy.remoteControl;
-    storedRemoteControl = authorized;
-    pendingRemoteControl = authorized;
-    showSwitch(remoteControl, authorized && screenSharing);
+    model.settle(&UserSettings::configRemoteControl, authorized); // the policy's value when it fixes it
+    showSwitch(remoteControl, model.stored().configRemoteControl && screenSharing);
 }
 
 void UiConfigurationWindow::setLangage(const QString& language)
@@ -316,13 +309,16 @@ void UiConfigurationWindow::setLangage(const QString& language)
 
 void UiConfigurationWindow::stlSelectLanguageIndexChanged(int index)
 {
+    if (index >= 0)
+        model.edit(&UserSettings::langage,
+                   QLatin1String(index == kFrenchIndex ? kLanguageFrench : kLanguageEnglish));
     if (languageWarning)
         languageWarning->setVisible(index != initialLanguageIndex);
 }
 
 void UiConfigurationWindow::updateConfiguration()
 {
-    setWindowFlag(Qt::WindowStaysOnTopHint, storedOnTop);
+    setWindowFlag(Qt::WindowStaysOnTopHint, model.stored().configIsOnTop);
 }
 
 bool UiConfigurationWindow::hasWriteAccess(const QString&) const
@@ -338,43 +334,15 @@ void UiConfigurationWindow::stlButtonCloseClicked()
 
 void UiConfigurationWindow::onConfigurationWindowsClosed()
 {
-    bool changed = false;
-    bool nameChanged = false;
-    bool remoteControlChanged = false;
-
-    const int screen = getScreen();
-    if (screen >= 0 && screen != storedScreenIndex) {
-        storedScreenIndex = screen;
-        changed = true;
-    }
-    if (getUserName() != storedUserName) {
-        storedUserName = getUserName();
-        changed = nameChanged = true;
-    }
-    if (getCapturePath() != storedCapturePath) {
-        storedCapturePath = getCapturePath();
-        changed = true;
-    }
-    if (pendingOnTop != storedOnTop) {
-        storedOnTop = pendingOnTop;
-        changed = true;
-    }
-    if (pendingRemoteControl != storedRemoteControl) {
-        storedRemoteControl = pendingRemoteControl;
-        changed = remoteControlChanged = true;
-    }
-    const QString language = getLangage();
-    if (!language.isEmpty() && language != storedLanguage)
-        storedLanguage = language;
-    else if (!changed)
+    // A failed save is silent: the new values stay in effect for this run, in memory only.
+    const PreferenceChanges changes = model.commit().changes;
+    if (!changes)
         return;
-
-    saveConfiguration();
     updateConfiguration();
-    if (nameChanged)
-        emit userNameChanged(storedUserName);
-    if (remoteControlChanged)
-        emit remoteControlAuthorizationChanged(storedRemoteControl);
+    if (changes & PreferenceChange::UserName)
+        emit userNameChanged(model.stored().userName);
+    if (changes & PreferenceChange::RemoteControl)
+        emit remoteControlAuthorizationChanged(model.stored().configRemoteControl);
     emit configurationUpdated();
 }
 
@@ -389,13 +357,13 @@ void UiConfigurationWindow::stlButtonCaptureDestinationClicked()
 
 void UiConfigurationWindow::stlButtonWidgetOnTopClicked()
 {
-    pendingOnTop = !pendingOnTop;
-    showSwitch(widgetOnTop, pendingOnTop);
+    model.edit(&UserSettings::configIsOnTop, !model.pending().configIsOnTop);
+    showSwitch(widgetOnTop, model.pending().configIsOnTop);
 }
 
 void UiConfigurationWindow::stlButtonRemoteControlClicked()
 {
-    if (policy.locksRemoteControl())
+    if (model.policy().locksRemoteControl())
         return; // the switch is disabled; a click that still arrives changes nothing
     if (!screenSharing) {
         if (!sharingExplained)
@@ -406,13 +374,13 @@ void UiConfigurationWindow::stlButtonRemoteControlClicked()
     if (AccessibilityCheck::macOSVersion_10_14_OrLater()) {
         // Shows the system's prompt when the permission is missing.
         const bool granted = AccessibilityCheck::checkAccessibility(true);
-        if (!storedRemoteControl && !granted) {
+        if (!model.stored().configRemoteControl && !granted) {
             askForAccessibilityThreadAction();
             return;
         }
     }
-    pendingRemoteControl = !pendingRemoteControl;
-    showSwitch(remoteControl, pendingRemoteControl);
+    model.edit(&UserSettings::configRemoteControl, !model.pending().configRemoteControl);
+    showSwitch(remoteControl, model.pending().configRemoteControl);
 }
 
 void UiConfigurationWindow::askForAccessibilityThreadAction()

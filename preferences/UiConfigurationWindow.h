@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/MachinePolicy.h"
-#include "app/UserSettings.h"
+#include "app/PreferencesModel.h"
 #include "preferences/AccessibilityWait.h"
 #include "ui/UiFreeWindow.h"
 
@@ -21,11 +21,12 @@ namespace Plivora {
 
 // The preferences window: the screen to share, the name shown in the room, the screenshot
 // folder, keep-on-top, remote control and the interface language, and (from the entry window)
-// the import of a network configuration file. It keeps the stored settings that the meeting
-// toolbar reads, writes the settings file when it is closed after a change and announces the
-// change. One instance lives for the whole run; each profile change reloads its description
-// and re-reads the settings file. GUI thread only, except the background wait for the
-// accessibility permission, which hands its result over as a queued call.
+// the import of a network configuration file. A view over the preferences model, which the
+// meeting toolbar reads: the controls edit its pending values; closing the window after a change
+// makes them the stored ones, writes the settings file and announces the change. One instance
+// lives for the whole run; each profile change reloads its description and re-reads the
+// settings file. GUI thread only, except the background wait for the accessibility permission,
+// which hands its result over as a queued call.
 class UiConfigurationWindow : public UiFreeWindow
 {
     Q_OBJECT
@@ -77,14 +78,16 @@ public:
     void loadConfiguration();
     void saveConfiguration();
 
-    // The first four read the controls: they include edits not yet confirmed by closing.
-    int getScreen() const;
-    QString getUserName() const;
-    QString getCapturePath() const;
+    // The first four follow the controls: they include edits not yet confirmed by closing.
+    int getScreen() const { return model.pending().screenId; }
+    QString getUserName() const { return model.pending().userName; }
+    QString getCapturePath() const { return model.pending().capturePath; }
     // The language key ("English" or "Francais") of the current choice, not its shown name.
-    QString getLangage() const;
-    bool getConfigIsOnTop() const { return storedOnTop; }
-    bool getConfigRemoteControl() const { return storedRemoteControl; }
+    QString getLangage() const { return model.pending().langage; }
+    bool getConfigIsOnTop() const { return model.stored().configIsOnTop; }
+    bool getConfigRemoteControl() const { return model.stored().configRemoteControl; }
+    // The stored values are what the program runs with; the pending ones what the window shows.
+    const PreferencesModel& preferences() const { return model; }
 
     // A position that is not a screen of the list selects the first screen.
     void setScreen(int screen);
@@ -92,8 +95,11 @@ public:
     void setCapturePath(const QString& path);
     void setConfigIsOnTop(bool onTop);
     void setConfigRemoteControl(bool remoteControl);
-    // Any text whose lower case contains "fr" selects French, every other English.
+    // Any text whose lower case contains "fr" selects French, every other English. Only the
+    // choice shown: loading the file makes it the stored language.
     void setLangage(const QString& language);
+    // Shows the stored values again, dropping edits that were not confirmed by closing.
+    void revertEdits();
 
     void updateConfiguration();
     bool hasWriteAccess(const QString& path) const;
@@ -112,7 +118,7 @@ public:
     // The administrator's policy (by default the machine's, read once per run); the choices it
     // fixes show as locked and keep the policy's value whatever is set. Re-reads the settings.
     void setMachinePolicy(const MachinePolicy& replacement);
-    const MachinePolicy& getMachinePolicy() const { return policy; }
+    const MachinePolicy& getMachinePolicy() const { return model.policy(); }
 
 signals:
     void closed();
@@ -137,6 +143,7 @@ private:
     void setControlVisible(const char* name, bool visible);
     void onAccessibilityGranted();
     void showLocks();
+    void followControls();
 
     QPointer<QComboBox> selectScreen;
     QPointer<QLineEdit> userNameEdit;
@@ -146,17 +153,10 @@ private:
     QPointer<QComboBox> selectLanguage;
     QPointer<QLabel> languageWarning;
 
-    QString storedUserName;
+    PreferencesModel model;
     int initialLanguageIndex = -1; // the language this run shows its texts in
-    int storedScreenIndex = 0;
-    QString storedCapturePath;
-    QString storedLanguage; // "English" or "Francais"
     QString switchOnImage;
     QString switchOffImage;
-    bool storedOnTop = false;
-    bool pendingOnTop = false;
-    bool storedRemoteControl = false;
-    bool pendingRemoteControl = false;
     const bool screenSharing;
     bool sharingExplained = false;
     AccessibilityWait accessibilityWait;
@@ -168,8 +168,6 @@ private:
 
     std::unique_ptr<PreferenceDialogs> dialogs;
     QStringList networkFileFolders;
-    MachinePolicy policy;
-    UserSettings fileSettings; // as last read: what a save keeps for the choices the policy fixes
 };
 
 } // namespace Plivora

@@ -157,7 +157,7 @@ public:
             }
         return false;
     }
-    // The acceptance of an announced file (type 7) with the given transfer id.
+    // The acceptance of an announced file (FileRequestAccepted) with the given transfer id.
     bool acceptFile(qint32 transferId) { return sendOnControl(framed(message(7, le32(transferId)))); }
     // Connections of one exchange that are still open.
     int openConnections(Exchange exchange) const
@@ -315,7 +315,8 @@ private:
 
     bool fileFault(Exchange point) const { return fault && fault->exchange == point; }
 
-    // The size (type 1) and the data (type 2) of a file transfer; the whole file is acknowledged.
+    // The size (FileSize) and the data (FileData) of a file transfer; the whole file is
+    // acknowledged.
     void fileMessage(Peer* peer, const QByteArray& body)
     {
         if (body.size() < 4)
@@ -476,7 +477,7 @@ private:
     QList<qint64> openedTransferIds;
 };
 
-// The place that a room's stream parameters (type 9) name, in the attacks on them.
+// The place that a room's stream parameters (StreamParameters) name, in the attacks on them.
 enum class StreamPlace
 {
     None,      // the attack holds no stream parameters

@@ -47,7 +47,7 @@ private:
     }
 };
 
-// Records the facade calls of a type 9 and on which thread they ran.
+// Records the facade calls of a StreamParameters message and on which thread they ran.
 class RecordingStream final : public MeetingStream
 {
 public:

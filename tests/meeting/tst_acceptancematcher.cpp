@@ -1,5 +1,5 @@
-// What a room's file acceptance (7) answers, for runs of announcements (6), give-ups after the
-// toolbar's wait, acceptances and the end of a meeting.
+// What a room's file acceptance (FileRequestAccepted) answers, for runs of announcements
+// (FileRequest), give-ups after the toolbar's wait, acceptances and the end of a meeting.
 #include "meeting/AcceptanceMatcher.h"
 
 #include <QtTest>

@@ -268,8 +268,8 @@ void TestMeetingMessages::fullscreenState()
     }
 }
 
-// Each type 18 appends (a repeated list doubles), but a room repeating it cannot grow the list
-// without bound.
+// Each AcceptedFileExtensions appends (a repeated list doubles), but a room repeating it cannot
+// grow the list without bound.
 void TestMeetingMessages::extensionListIsBounded()
 {
     MeetingState state;

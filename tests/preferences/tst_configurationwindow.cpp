@@ -63,6 +63,7 @@ private slots:
     void captureFolderChooser_data();
     void captureFolderChooser();
     void settersForTheToolbar();
+    void editsWaitForTheClose();
 };
 
 void TestConfigurationWindow::screenList_data()
@@ -408,6 +409,42 @@ void TestConfigurationWindow::settersForTheToolbar()
     QCOMPARE(written.value("ScreenId").toInt(), 1);
     QCOMPARE(written.value("UserName").toString(), QString("Bea"));
     QCOMPARE(written.value("Langage").toString(), QString("Francais"));
+}
+
+// The toolbar reads the stored values while the window is open; opening it again drops the edits
+// of a window that was not closed through its close button.
+void TestConfigurationWindow::editsWaitForTheClose()
+{
+    ScopedScreenLayout screens(kTwoScreens);
+    ConfigurationFixture f(englishSettings());
+    f.open(UiConfigurationWindow::AdvancedProfile);
+    const UserSettings stored = f.window->preferences().stored();
+    f.window->getControl<QComboBox>("SelectScreen")->setCurrentIndex(1);
+    f.window->getControl<QLineEdit>("UserName")->setText("Zoe");
+    f.window->getControl<QLineEdit>("CaptureDestination")->setText("/var/tmp");
+    f.window->getControl<QComboBox>("SelectLanguage")->setCurrentIndex(1);
+    f.click("WidgetOnTop");
+    f.click("RemoteControl");
+
+    const PreferenceChanges all = PreferenceChange::Screen | PreferenceChange::UserName |
+                                  PreferenceChange::CapturePath | PreferenceChange::Language |
+                                  PreferenceChange::KeepOnTop | PreferenceChange::RemoteControl;
+    QCOMPARE(int(f.window->preferences().changes()), int(all));
+    QCOMPARE(f.window->preferences().stored(), stored);
+
+    f.window->revertEdits();
+    QCOMPARE(f.window->preferences().pending(), stored);
+    QCOMPARE(f.window->getControl<QComboBox>("SelectScreen")->currentIndex(), stored.screenId);
+    QCOMPARE(f.window->getControl<QLineEdit>("UserName")->text(), stored.userName);
+    QCOMPARE(f.window->getControl<QLineEdit>("CaptureDestination")->text(), stored.capturePath);
+    QCOMPARE(f.window->getControl<QComboBox>("SelectLanguage")->currentIndex(), 0);
+    QVERIFY(!f.shown("LanguageChangeWarningText"));
+    QCOMPARE(f.switchImage("WidgetOnTop"), QString(UiConfigurationWindow::kSwitchOffImage));
+    QCOMPARE(f.switchImage("RemoteControl"), QString(UiConfigurationWindow::kSwitchOnImage));
+
+    f.close();
+    QCOMPARE(f.signalLog, QStringList());
+    QCOMPARE(ConfigurationFixture::settingsText(), englishSettings());
 }
 
 QTEST_MAIN(TestConfigurationWindow)

@@ -1,0 +1,52 @@
+#include "app/PreferencesModel.h"
+
+#include "app/SettingsFile.h"
+
+PreferencesModel::PreferencesModel(const MachinePolicy& policy) : administratorPolicy(policy)
+{
+    holdPolicy();
+}
+
+void PreferencesModel::setPolicy(const MachinePolicy& policy)
+{
+    administratorPolicy = policy;
+    holdPolicy();
+}
+
+void PreferencesModel::load(const UserSettings& values)
+{
+    fileValues = values;
+    storedValues = values;
+    pendingValues = values;
+    holdPolicy();
+}
+
+PreferencesModel::Commit PreferencesModel::commit()
+{
+    Commit result;
+    result.changes = changes();
+    if (!result.changes)
+        return result;
+    storedValues = pendingValues;
+    result.saved = save();
+    return result;
+}
+
+bool PreferencesModel::save()
+{
+    UserSettings values = storedValues;
+    if (administratorPolicy.locksUserName())
+        values.userName = fileValues.userName;
+    if (administratorPolicy.locksRemoteControl())
+        values.configRemoteControl = fileValues.configRemoteControl;
+    if (!SettingsFile::saveConfiguration(values, saveWrite))
+        return false;
+    fileValues = values;
+    return true;
+}
+
+void PreferencesModel::holdPolicy()
+{
+    storedValues = applyMachinePolicy(storedValues, administratorPolicy);
+    pendingValues = applyMachinePolicy(pendingValues, administratorPolicy);
+}
