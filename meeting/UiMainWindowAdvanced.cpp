@@ -122,7 +122,8 @@ UiMainWindowAdvanced::~UiMainWindowAdvanced()
     // The channel's thread ends first, so that nothing is posted to a window being destroyed.
     controller.reset();
     facade->stop();
-    // The transfer threads and the picture writer post to this window: they end before it goes.
+    // The transfer threads run this window's sendFileThread and the picture writer posts to it:
+    // they end before it goes.
     sendQueue->cancelTransfers();
     if (!pictureWriter.waitForDone(kPictureWriteWaitMs))
         qWarning("toolbar: a screenshot is still being written after %d ms", kPictureWriteWaitMs);
