@@ -32,6 +32,7 @@ public:
     std::atomic<bool> remoteControlAllowed{false}; // the user lets the room drive this computer
     std::atomic<bool> loading{false};              // a stream start is under way
     std::atomic<bool> fullscreenOffered{false};    // by the room's settings message
+    std::atomic<bool> screenshotsAllowed{true};    // of the room's display, by its settings message
     std::atomic<bool> fullscreenAllowedNow{true};  // by the room's latest full-screen state
     std::atomic<bool> shownFullscreen{false};      // the stream is shown full screen in the room
     std::atomic<bool> fullscreenRequestPending{false};

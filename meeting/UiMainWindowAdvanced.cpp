@@ -72,8 +72,12 @@ UiMainWindowAdvanced::UiMainWindowAdvanced(Platform platform)
       dialogs(platform.dialogs ? std::move(platform.dialogs) : createToolbarDialogs()),
       grabScreen(platform.grabScreen ? std::move(platform.grabScreen) : grabNamedScreen),
       now(platform.now ? std::move(platform.now) : [] { return QDateTime::currentDateTime(); }),
-      transferLimits(platform.transferLimits), temporaryDir(std::make_unique<QTemporaryDir>()),
-      transfersCancelled(std::make_shared<std::atomic<bool>>(false))
+      temporaryDir(std::make_unique<QTemporaryDir>()),
+      sendQueue(std::make_unique<FileSendQueue>(
+          platform.transferLimits,
+          [this](quint32 transferId, const QString& path, SendFileType kind, const TransferContext& context) {
+              sendFileThread(transferId, path, kind, context);
+          }))
 {
     qRegisterMetaType<SendFileType>("SendFileType");
     setObjectName(QStringLiteral("PlivoraWidgetForm"));
@@ -98,6 +102,11 @@ UiMainWindowAdvanced::UiMainWindowAdvanced(Platform platform)
             &UiMainWindowAdvanced::sigFileRequestAccepted);
     connect(this, &UiMainWindowAdvanced::sigFileRequestAccepted, this,
             &UiMainWindowAdvanced::sltFileRequestAccepted, Qt::QueuedConnection);
+    connect(sendQueue.get(), &FileSendQueue::announcementDue, controller.get(),
+            &MeetingController::sendFileRequest);
+    connect(sendQueue.get(), &FileSendQueue::busyChanged, this,
+            [this](bool busy) { setControlVisible("LoaderImage", busy); });
+    connect(sendQueue.get(), &FileSendQueue::itemNotSent, this, &UiMainWindowAdvanced::reportNotSent);
 
     if (AccessibilityCheck::macOSVersion_10_14_OrLater()) {
         // Runs on the facade's worker: the request is made on this window's thread.
@@ -113,8 +122,9 @@ UiMainWindowAdvanced::~UiMainWindowAdvanced()
     // The channel's thread ends first, so that nothing is posted to a window being destroyed.
     controller.reset();
     facade->stop();
-    // The transfer threads and the picture writer post to this window: they end before it goes.
-    cancelTransfers();
+    // The transfer threads run this window's sendFileThread and the picture writer posts to it:
+    // they end before it goes.
+    sendQueue->cancelTransfers();
     if (!pictureWriter.waitForDone(kPictureWriteWaitMs))
         qWarning("toolbar: a screenshot is still being written after %d ms", kPictureWriteWaitMs);
 }
@@ -240,6 +250,7 @@ void UiMainWindowAdvanced::onConfigurationUpdated()
 void UiMainWindowAdvanced::setServerItem(const Kov::Network::ServerItem& item, const QString&)
 {
     server = item;
+    sendQueue->setRoom({QHostAddress(server.ipAddress), server.port});
     // A channel of the last meeting that will not end leaves no meeting to show: back to the
     // entry window, as after a failed connection.
     if (!controller->join(QHostAddress(server.ipAddress), server.port))
@@ -305,7 +316,7 @@ void UiMainWindowAdvanced::sltUpdateFluxButtonState()
 
 void UiMainWindowAdvanced::tick()
 {
-    checkAcceptanceWait();
+    sendQueue->checkAcceptanceWait();
     MeetingState& state = controller->state();
     bool loading = state.loading;
     if (!loading && !streaming)
@@ -485,6 +496,7 @@ void UiMainWindowAdvanced::sltSettingsReceived(QJsonObject object)
     const MeetingPayloads::MeetingSettings settings = MeetingPayloads::meetingSettings(object);
     if (title)
         title->setText(settings.deviceName);
+    controller->state().screenshotsAllowed = settings.screenshotsAllowed;
     if (buttonCapture) {
         buttonCapture->setActivated(settings.screenshotsAllowed);
         // The second picture is the disabled look.
@@ -547,8 +559,7 @@ void UiMainWindowAdvanced::stlConnectionStopped()
     setControlVisible("LoaderImage", false);
     // Running transfers go on, each on its own connection and to its own limits: what they post
     // is for no meeting, but a failure is still told.
-    ++meetingNumber;
-    transfers.clear();
+    sendQueue->endMeeting();
     captureRequestPending = false;
     showUploadFan(false);
     note->reset(true);

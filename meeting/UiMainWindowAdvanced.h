@@ -1,6 +1,6 @@
 #pragma once
 
-#include "meeting/FileTransfer.h"
+#include "meeting/FileSendQueue.h"
 #include "meeting/FileTransferState.h"
 #include "meeting/ToolWindowOpening.h"
 #include "meeting/ToolbarDialogs.h"
@@ -15,18 +15,14 @@
 #include <QThreadPool>
 #include <QVariant>
 
-#include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
-#include <vector>
 
 class MeetingController;
 class MeetingFacade;
 class MeetingState;
 class QLabel;
 class QTemporaryDir;
-class QThread;
 class UiCustomButton;
 
 namespace Plivora {
@@ -44,12 +40,9 @@ namespace Plivora::Advanced {
 // GUI thread only. The controller's channel thread reaches it through posted slot calls; the
 // facade's input callback is handed over the same way.
 //
-// Files, links and screenshots (UiMainWindowAdvancedFiles.cpp, UiMainWindowAdvancedCaptures.cpp):
-// two queues, one announcement (6) outstanding at a time, one transfer thread per accepted item
-// (7). A transfer thread touches no window: it posts its end here. Transfers still running when a
-// meeting ends go on to their own end (the room may well take the file on its connection): the
-// user is told of a failure, the next meeting's queues are left alone. The destructor cancels
-// them and waits.
+// Files, links and screenshots (UiMainWindowAdvancedFiles.cpp, UiMainWindowAdvancedCaptures.cpp)
+// are chosen, dropped and grabbed here and sent by a FileSendQueue, whose slots forward to it.
+// The destructor cancels the transfers still running and waits.
 class UiNoteWindowAdvanced;
 class UiWebWindowAdvanced;
 
@@ -60,8 +53,7 @@ class UiMainWindowAdvanced : public UiFreeWindow
 public:
     static constexpr int kTickMs = 500;
     static constexpr int kImageQuality = 75;
-    // As long as a room may take to accept an announced file (7): after it the item is given up.
-    static constexpr int kAcceptanceWaitMs = 60000;
+    static constexpr int kAcceptanceWaitMs = FileSendQueue::kAcceptanceWaitMs;
     static constexpr const char* kToolTipStyle =
         "QToolTip{ background: #FFFFFF; border-width: 0px; color: #505050; border-radius: 2px}";
 
@@ -104,7 +96,7 @@ public:
 
     MeetingController& meeting() { return *controller; }
     MeetingState& meetingState();
-    FileTransferState& fileTransfers() { return transfers; }
+    FileTransferState& fileTransfers() { return sendQueue->transfers(); }
     bool isUploadFanOpen() const { return uploadFanOpen; }
     // The note and web link windows opened from the upload fan (top-level, created once).
     UiNoteWindowAdvanced* noteWindow() const { return note.get(); }
@@ -174,30 +166,17 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-    // The body of a transfer thread: sends the file and posts its end to the GUI thread.
-    struct TransferContext
-    {
-        FileTransfer::Room room;
-        FileTransfer::Limits limits;
-        std::shared_ptr<std::atomic<bool>> cancelled;
-        quint64 meeting = 0;
-    };
+    // The body of a transfer thread: sends the file and hands its end to context.finished.
+    using TransferContext = FileSendQueue::TransferContext;
     virtual void sendFileThread(quint32 transferId, const QString& path, SendFileType kind,
                                 const TransferContext& context);
 
 private:
-    // Appends to the file queue; a file of 2 GiB or more is refused with a message.
-    bool queueFile(const QString& path);
-    void announceFirstIfWasEmpty(bool wasEmpty);
-    void startTransferThread(quint32 transferId, const QString& path, SendFileType kind);
-    void finishTransfer(SendFileType kind, quint64 meeting, const QString& fileName,
-                        FileTransfer::Outcome outcome);
-    // Gives up the announced item once the room has not accepted it for kAcceptanceWaitMs.
-    void checkAcceptanceWait();
+    // False with a message for a file of 2 GiB or more.
+    bool isSmallEnough(const QString& path);
     void reportNotSent(const QString& fileName);
     // A dropped file that is no readable regular file is refused with a message naming it.
     bool isSendableDroppedFile(const QString& path);
-    void cancelTransfers();
     void showMessage(const QString& title, const QString& text);
     // Once per run: why the stream button does nothing in this session.
     void explainSharingUnavailable();
@@ -223,20 +202,15 @@ private:
     bool accessibilityAsked = false;
     bool firstPaintPending = false; // logs the first picture after each show
     QString loggedButtons;
-    FileTransferState transfers;
     std::unique_ptr<ToolbarDialogs> dialogs;
     std::function<QImage(const QString&)> grabScreen;
     std::function<QDateTime()> now;
-    FileTransfer::Limits transferLimits;               // its clock also times the wait for an acceptance
-    std::chrono::steady_clock::time_point announcedAt; // of the item whose 7 is awaited
     std::unique_ptr<QTemporaryDir> temporaryDir;
     QString captureFolder;
     bool captureRequestPending = false;
     // Writes the room's screenshot away from the GUI thread, one at a time.
     QThreadPool pictureWriter;
-    quint64 meetingNumber = 0; // counts ended meetings: a transfer's end from an earlier one is ignored
-    std::shared_ptr<std::atomic<bool>> transfersCancelled; // set as the window goes
-    std::vector<std::unique_ptr<QThread>> transferThreads;
+    std::unique_ptr<FileSendQueue> sendQueue;
 
     QPointer<QLabel> title;
     QPointer<UiCustomButton> buttonFlux;

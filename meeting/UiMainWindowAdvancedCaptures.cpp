@@ -5,7 +5,6 @@
 #include "meeting/MeetingFacade.h"
 #include "meeting/ToolbarDialogs.h"
 #include "meeting/UiMainWindowAdvanced.h"
-#include "ui/UiCustomButton.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,8 +19,7 @@ constexpr int kHideBeforeGrabMs = 100;
 
 void UiMainWindowAdvanced::stlButtonCaptureClicked()
 {
-    // The second picture is the disabled look: the room allows no screenshots.
-    if (buttonCapture && buttonCapture->getCurrentImage() == buttonCapture->getImage2())
+    if (!controller->state().screenshotsAllowed)
         return;
     // One request at a time: each outcome (saved, cancelled, refused, error) releases it.
     if (captureRequestPending)
@@ -36,7 +34,7 @@ void UiMainWindowAdvanced::sltCaptureDone(QVariant data)
     // Only the answer to the one request: anything else would open a dialog nobody asked for.
     if (!captureRequestPending)
         return;
-    if (transfers.transfersInProgress == 0)
+    if (sendQueue->transfers().transfersInProgress == 0)
         setControlVisible("LoaderImage", false);
     const QString proposal =
         FileSendRules::roomCaptureProposal(captureFolder, now().date(), tr("capture.filename.suffix"));
@@ -109,7 +107,7 @@ void UiMainWindowAdvanced::sltDoGrabCapture()
     const QString path =
         folder + QLatin1Char('/') +
         FileSendRules::localCaptureFileName(now(), tr("localCaptureToPlivora.filename.suffix"));
-    if (transfers.captureQueue.contains(path)) {
+    if (sendQueue->isCaptureQueued(path)) {
         show();
         return;
     }
@@ -125,16 +123,7 @@ void UiMainWindowAdvanced::sltDoGrabCapture()
 
 void UiMainWindowAdvanced::sltDoUploadCapture(QString path)
 {
-    QStringList& queue = transfers.captureQueue;
-    // A newer screenshot replaces the one waiting behind the transfer.
-    if (transfers.captureInFlight && queue.size() >= 2)
-        queue.removeLast();
-    if (queue.contains(path))
-        return;
-    const bool wasEmpty = queue.isEmpty();
-    queue.append(path);
-    if (wasEmpty)
-        startSendFile(path, SendFileType::Capture);
+    sendQueue->sendCapture(path);
 }
 
 } // namespace Plivora::Advanced

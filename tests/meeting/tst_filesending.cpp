@@ -14,6 +14,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -159,10 +160,9 @@ struct FileFixture : FileFakes, Fixture
     }
 };
 
-QString linkName(const QDateTime& time, int attempt = 1)
-{
-    return FileSendRules::linkFileName(time, attempt);
-}
+// The names of kStart's link file and local screenshot.
+const QString kLinkName = QStringLiteral("url_20240305_140709.url");
+const QString kCaptureName = QStringLiteral("20240305_140709 localCaptureToPlivora.filename.suffix.png");
 
 } // namespace
 
@@ -175,11 +175,14 @@ private slots:
     void drops_data();
     void drops();
     void linkFiles();
+    void namesOfWrittenFiles_data();
+    void namesOfWrittenFiles();
     void dialogFilter_data();
     void dialogFilter();
     void dialogFilesDuringCaptureTransfer();
     void fileOf2GiBIsRefused();
     void failedTransferIsReportedAndTheNextGoes();
+    void capturesNotAllowed_data();
     void capturesNotAllowed();
     void roomScreenshotSaveProposals();
     void roomScreenshotCancelWritesNothing();
@@ -234,7 +237,7 @@ void TestFileSending::drops_data()
     QTest::addColumn<bool>("dragAccepted");
     QTest::addColumn<QStringList>("sent"); // the client's bodies, in order
 
-    const QString link = linkName(kStart);
+    const QString link = kLinkName;
     QTest::newRow("PDF with pdf in the list")
         << QStringList{"pdf"} << QStringList{"file:Report.PDF"} << true << QStringList{"6 Report.PDF"};
     QTest::newRow("empty list: files refused, links sent")
@@ -281,14 +284,76 @@ void TestFileSending::linkFiles()
     f.drop({QUrl(first)});
     f.drop({QUrl(second)}); // the same second
     const QString folder = f.window->temporaryFolder();
+    const QString secondName = QStringLiteral("url_20240305_140709_2.url");
     QCOMPARE(f.window->fileTransfers().fileQueue,
-             QStringList({folder + '/' + linkName(kStart), folder + '/' + linkName(kStart, 2)}));
-    for (const auto& [path, link] : {std::pair{linkName(kStart), QUrl(first).toString()},
-                                     std::pair{linkName(kStart, 2), QUrl(second).toString()}}) {
+             QStringList({folder + '/' + kLinkName, folder + '/' + secondName}));
+    for (const auto& [path, link] :
+         {std::pair{kLinkName, QUrl(first).toString()}, std::pair{secondName, QUrl(second).toString()}}) {
         QFile file(folder + '/' + path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), "[InternetShortcut]\nURL=" + link.toUtf8() + "\n");
     }
+}
+
+void TestFileSending::namesOfWrittenFiles_data()
+{
+    QTest::addColumn<QString>("kind"); // "link" dropped or local "screenshot" taken, at each time
+    QTest::addColumn<QStringList>("times");
+    QTest::addColumn<bool>("english");      // the English catalogue is installed
+    QTest::addColumn<QStringList>("names"); // the files queued, in order
+
+    QTest::newRow("link") << "link" << QStringList{"2024-03-05T14:07:09"} << false
+                          << QStringList{"url_20240305_140709.url"};
+    QTest::newRow("link: hours past noon, last second of the year")
+        << "link" << QStringList{"2024-12-31T23:59:59"} << false << QStringList{"url_20241231_235959.url"};
+    QTest::newRow("link: single digits have a leading zero")
+        << "link" << QStringList{"2025-01-02T03:04:05"} << false << QStringList{"url_20250102_030405.url"};
+    QTest::newRow("links in one second: numbered from the second on")
+        << "link" << QStringList{"2024-03-05T14:07:09", "2024-03-05T14:07:09", "2024-03-05T14:07:09"} << false
+        << QStringList{"url_20240305_140709.url", "url_20240305_140709_2.url", "url_20240305_140709_3.url"};
+    QTest::newRow("links in two seconds: no number")
+        << "link" << QStringList{"2024-03-05T14:07:09", "2024-03-05T14:07:10"} << false
+        << QStringList{"url_20240305_140709.url", "url_20240305_140710.url"};
+    QTest::newRow("screenshot") << "screenshot" << QStringList{"2024-03-05T14:07:09"} << false
+                                << QStringList{"20240305_140709 localCaptureToPlivora.filename.suffix.png"};
+    QTest::newRow("screenshot, in English") << "screenshot" << QStringList{"2025-01-02T03:04:05"} << true
+                                            << QStringList{"20250102_030405 screenshot.png"};
+    QTest::newRow("screenshot: hours past noon") << "screenshot" << QStringList{"2024-12-31T23:59:59"} << true
+                                                 << QStringList{"20241231_235959 screenshot.png"};
+    QTest::newRow("screenshots in one second: the second is not taken")
+        << "screenshot" << QStringList{"2024-03-05T14:07:09", "2024-03-05T14:07:09"} << true
+        << QStringList{"20240305_140709 screenshot.png"};
+}
+
+void TestFileSending::namesOfWrittenFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, times);
+    QFETCH(bool, english);
+    QFETCH(QStringList, names);
+    QTranslator catalogue;
+    QVERIFY(catalogue.load(QStringLiteral(PLIVORA_LANGUAGES_DIR "/plivoraclient_en.qm")));
+    if (english)
+        QCoreApplication::installTranslator(&catalogue);
+    auto removeTranslator = qScopeGuard([&catalogue] { QCoreApplication::removeTranslator(&catalogue); });
+    FileFixture f;
+    QVERIFY(f.joinWithExtensions({"pdf"}));
+    for (const QString& time : times) {
+        *f.clock = QDateTime::fromString(time, Qt::ISODate);
+        if (kind == "link")
+            f.drop({QUrl("https://example.org/")});
+        else
+            f.window->sltDoGrabCapture();
+    }
+    const QStringList& queue =
+        kind == "link" ? f.window->fileTransfers().fileQueue : f.window->fileTransfers().captureQueue;
+    QStringList queued;
+    for (const QString& path : queue) {
+        QCOMPARE(QFileInfo(path).absolutePath(), f.window->temporaryFolder());
+        queued << QFileInfo(path).fileName();
+    }
+    QCOMPARE(queued, names);
+    QCOMPARE(QDir(f.window->temporaryFolder()).entryList(QDir::Files, QDir::Name), names);
 }
 
 void TestFileSending::dialogFilter_data()
@@ -317,9 +382,7 @@ void TestFileSending::dialogFilesDuringCaptureTransfer()
     FileFixture f;
     QVERIFY(f.joinWithExtensions({"txt"}));
     f.window->sltDoGrabCapture();
-    const QString capture =
-        FileSendRules::localCaptureFileName(kStart, "localCaptureToPlivora.filename.suffix");
-    QCOMPARE(f.next(), "6 " + capture);
+    QCOMPARE(f.next(), "6 " + kCaptureName);
     f.accept(1);
     auto captureTransfer = f.openTransfer(1);
     QVERIFY(captureTransfer);
@@ -387,16 +450,45 @@ void TestFileSending::failedTransferIsReportedAndTheNextGoes()
     QCOMPARE(f.dialogs->messages.size(), 1);
 }
 
+void TestFileSending::capturesNotAllowed_data()
+{
+    QTest::addColumn<QVariant>("allowed"); // the room's "allowDistantScreenshot"; none: no settings
+    QTest::addColumn<int>("otherImage");   // a picture put on the button afterwards; 0: none
+    QTest::addColumn<int>("image");        // of the button, before the click
+    QTest::addColumn<bool>("requested");
+
+    QTest::newRow("no settings yet: allowed") << QVariant() << 0 << 1 << true;
+    QTest::newRow("not allowed") << QVariant(false) << 0 << 2 << false;
+    QTest::newRow("allowed") << QVariant(true) << 0 << 1 << true;
+    // What the room said counts, not the picture the button happens to show.
+    QTest::newRow("allowed, the button showing its second picture") << QVariant(true) << 2 << 2 << true;
+    QTest::newRow("not allowed, the button showing its first picture") << QVariant(false) << 1 << 1 << false;
+}
+
 void TestFileSending::capturesNotAllowed()
 {
+    QFETCH(QVariant, allowed);
+    QFETCH(int, otherImage);
+    QFETCH(int, image);
+    QFETCH(bool, requested);
     FileFixture f;
     QVERIFY(f.join());
-    f.room.sendBody(MeetingMessages::jsonBody(Type::ServerSettings,
-                                              {{"version", "1"}, {"allowDistantScreenshot", false}}));
-    QTRY_COMPARE(f.imageOf("ButtonCapture"), 2);
+    if (allowed.isValid()) {
+        f.room.sendBody(MeetingMessages::jsonBody(
+            Type::ServerSettings,
+            {{"version", "1"}, {"device_name", "Salle A"}, {"allowDistantScreenshot", allowed.toBool()}}));
+        QTRY_COMPARE(f.window->getControl<QLabel>("Title")->text(), QString("Salle A"));
+        QCOMPARE(f.window->meetingState().screenshotsAllowed.load(), allowed.toBool());
+    }
+    UiCustomButton* button = f.button("ButtonCapture");
+    if (otherImage)
+        button->setCurrentImage(otherImage == 1 ? button->getImage1() : button->getImage2());
+    QCOMPARE(f.imageOf("ButtonCapture"), image);
     f.window->stlButtonCaptureClicked();
-    QVERIFY(!f.loaderShown());
-    QVERIFY(!f.window->isCaptureRequestPending());
+    QCOMPARE(f.loaderShown(), requested);
+    QCOMPARE(f.window->isCaptureRequestPending(), requested);
+    if (requested)
+        QCOMPARE(f.next(), QString("10"));
     QVERIFY(f.sentNoCaptureRequest());
 }
 
@@ -668,9 +760,8 @@ void TestFileSending::unansweredAnnouncementIsGivenUpAfterSixtySeconds_data()
     QTest::addColumn<bool>("captureWaits"); // a local screenshot waits for the same 7
     QTest::addColumn<QStringList>("thenAnnounced");
     QTest::newRow("the next of the same queue") << false << QStringList{"6 b.pdf"};
-    const QString capture =
-        FileSendRules::localCaptureFileName(kStart, "localCaptureToPlivora.filename.suffix");
-    QTest::newRow("the other queue's waiting item first") << true << QStringList{"6 " + capture, "6 b.pdf"};
+    QTest::newRow("the other queue's waiting item first")
+        << true << QStringList{"6 " + kCaptureName, "6 b.pdf"};
 }
 
 void TestFileSending::unansweredAnnouncementIsGivenUpAfterSixtySeconds()

@@ -677,15 +677,16 @@ void TestMeetingToolbar::noteAndLinkFromTheFan()
             f.window->webWindow()->stlButtonValidationClicked();
         else
             f.window->webWindow()->stlButtonCloseClicked();
-        expected = MeetingMessages::webLinkMessage(QStringLiteral("https://www.example.org/agenda"));
+        expected =
+            QByteArray::fromHex("0f000000") + "{\n    \"url\": \"https://www.example.org/agenda\"\n}\n";
     } else {
         QTest::keyClicks(f.window->noteWindow()->getControl<QTextEdit>("MainText"), "Budget");
         if (validated)
             f.window->noteWindow()->stlButtonValidationClicked();
         else
             f.window->noteWindow()->stlButtonCloseClicked();
-        expected = MeetingMessages::noteMessage(f.window->noteWindow()->getNote());
-        QVERIFY(!validated || f.window->noteWindow()->getNote().endsWith("Budget"));
+        expected =
+            QByteArray::fromHex("0e000000") + "{\n    \"note_text\": \"#color=4\\n#tag=0\\nBudget\"\n}\n";
     }
     QVERIFY(!opened->isVisible());
     if (validated)

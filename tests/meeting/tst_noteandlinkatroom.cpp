@@ -1,23 +1,13 @@
-// What reaches the room when the note or web link window closes, byte for byte, at the room
-// emulator on loopback. A stand-in for the toolbar sends what the window leaves, then a user name
-// change as a fence: whatever the window sent arrives before it.
-#include "emulator/ClientSession.h"
-#include "emulator/ConnectionTypes.h"
-#include "emulator/RoomEmulator.h"
-#include "meeting/MeetingController.h"
-#include "meeting/MeetingMessages.h"
-#include "meeting/NoteAndLinkMessages.h"
+// What reaches the room when the note or web link window that the toolbar opened from its upload
+// fan closes, byte for byte, at a raw room on loopback: the toolbar's own path from the window
+// to the control channel.
 #include "meeting/UiNoteWindowAdvanced.h"
 #include "meeting/UiWebWindowAdvanced.h"
 
-#include "MeetingFakes.h"
+#include "ToolbarFixture.h"
 
 #include <QApplication>
-#include <QtEndian>
 #include <QtTest>
-
-using Plivora::Advanced::UiNoteWindowAdvanced;
-using Plivora::Advanced::UiWebWindowAdvanced;
 
 class TestNoteAndLinkAtRoom : public QObject
 {
@@ -59,40 +49,16 @@ void TestNoteAndLinkAtRoom::sentToTheRoom()
     QFETCH(QStringList, actions);
     QFETCH(QByteArray, body);
 
-    RoomSettings settings;
-    settings.address = QHostAddress(QStringLiteral("127.0.0.3"));
-    settings.tcpPort = 0;
-    settings.discoveryPort = 0;
-    settings.name = QStringLiteral("Salle A");
-    RoomEmulator room(settings);
-    ClientSessions meetings(ClientSessionOptions{}, settings.name, 0, {});
-    room.setConnectionHandler(ConnectionTypes::client, meetings.handler());
-    QList<QByteArray> received;
-    connect(&meetings, &ClientSessions::bodyReceived, this,
-            [&received](const QByteArray& b) { received.append(b); });
-    QVERIFY2(room.start(), qPrintable(room.errorString()));
-
-    RecordingWindow toolbar;
-    RecordingStream stream;
-    MeetingController controller(&toolbar, stream);
-    QVERIFY(controller.join(settings.address, room.tcpPort()));
-    QTRY_COMPARE(received.size(), 1); // the identity: the meeting stands
-
-    UiNoteWindowAdvanced note;
-    UiWebWindowAdvanced link;
-    UiFreeWindow& shown = window == "note" ? static_cast<UiFreeWindow&>(note) : link;
-    auto sendWhatIsLeft = [&] {
-        const QByteArray left = window == "note" ? NoteAndLinkMessages::noteWindowMessage(note)
-                                                 : NoteAndLinkMessages::webWindowMessage(link);
-        if (!left.isEmpty())
-            controller.channel().send(left);
-        controller.sendNewName(QStringLiteral("fence"));
-    };
-    connect(&note, &UiNoteWindowAdvanced::closed, this, sendWhatIsLeft);
-    connect(&link, &UiWebWindowAdvanced::closed, this, sendWhatIsLeft);
-    note.reset(false);
-    link.reset();
-    shown.show();
+    Fixture f;
+    QVERIFY(f.join());
+    f.window->stlButtonUploadClicked();
+    if (window == "note")
+        f.window->stlButtonUploadNoteClicked();
+    else
+        f.window->stlButtonUploadWebClicked();
+    UiFreeWindow& shown =
+        window == "note" ? static_cast<UiFreeWindow&>(*f.window->noteWindow()) : *f.window->webWindow();
+    QVERIFY(shown.isVisible());
     QApplication::setActiveWindow(&shown);
 
     QWidget* typingInto = shown.getControlByName(window == "note" ? "MainText" : "UrlText");
@@ -107,10 +73,12 @@ void TestNoteAndLinkAtRoom::sentToTheRoom()
     }
     QVERIFY(!shown.isVisible());
 
-    const QByteArray fence = MeetingMessages::userNameChanged(QStringLiteral("fence"));
-    const QList<QByteArray> expected =
-        body.isEmpty() ? QList<QByteArray>{fence} : QList<QByteArray>{body, fence};
-    QTRY_COMPARE(received.mid(1), expected);
+    // A capture request as the fence: whatever the toolbar sent for the window arrives before it.
+    f.window->meeting().sendCaptureRequest();
+    const QByteArray fence = QByteArray::fromHex("0a000000");
+    QCOMPARE(f.room.readBody(), body.isEmpty() ? fence : body);
+    if (!body.isEmpty())
+        QCOMPARE(f.room.readBody(), fence);
 }
 
 QTEST_MAIN(TestNoteAndLinkAtRoom)

@@ -1,7 +1,6 @@
 // The note window as the user meets it: typing against the counted limit, pastes, the colours and
 // tags, the shake of the counter, the reset between openings and what closing leaves to send.
 #include "NoteWindowFixture.h"
-#include "meeting/NoteAndLinkMessages.h"
 #include "meeting/ToolWindowOpening.h"
 
 #include <QApplication>
@@ -352,23 +351,22 @@ void TestNoteWindow::closing_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("button");
-    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("sent"); // the note the toolbar sends; empty: none
 
     QTest::newRow("validated note") << "Hi"
                                     << "ValidButton"
-                                    << QByteArray::fromHex("0e000000") +
-                                           "{\n    \"note_text\": \"#color=4\\n#tag=0\\nHi\"\n}\n";
+                                    << "#color=4\n#tag=0\nHi";
     QTest::newRow("validated empty note sends nothing") << ""
-                                                        << "ValidButton" << QByteArray();
+                                                        << "ValidButton" << QString();
     QTest::newRow("closed note is discarded") << "Hi"
-                                              << "CloseButton" << QByteArray();
+                                              << "CloseButton" << QString();
 }
 
 void TestNoteWindow::closing()
 {
     QFETCH(QString, typed);
     QFETCH(QString, button);
-    QFETCH(QByteArray, message);
+    QFETCH(QString, sent);
 
     NoteWindowFixture f;
     QSignalSpy closed(&f.window, &UiNoteWindowAdvanced::closed);
@@ -377,7 +375,10 @@ void TestNoteWindow::closing()
 
     QCOMPARE(closed.count(), 1);
     QVERIFY(!f.window.isVisible());
-    QCOMPARE(NoteAndLinkMessages::noteWindowMessage(f.window), message);
+    // What the toolbar reads when the window closes (the bytes are checked at a room).
+    QCOMPARE(f.window.noteHasBeenWritten(), !sent.isEmpty());
+    if (!sent.isEmpty())
+        QCOMPARE(f.window.getNote(), sent);
 }
 
 void TestNoteWindow::openedByTheToolbar_data()

@@ -1,6 +1,5 @@
 // The web link window: the check of a typed link, the validate button and error label that follow
 // it, Return, clear and close, and what closing leaves to send.
-#include "meeting/NoteAndLinkMessages.h"
 #include "meeting/UiWebWindowAdvanced.h"
 #include "ui/UiCustomButton.h"
 #include "ui/UiCustomLineEdit.h"
@@ -140,11 +139,10 @@ void TestWebWindow::buttonFollowsTheText()
 void TestWebWindow::validating_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("how"); // "Return", "Enter" or "click"
-    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("how");  // "Return", "Enter" or "click"
+    QTest::addColumn<QString>("sent"); // the link the toolbar sends; empty: none
 
-    const QByteArray link =
-        QByteArray::fromHex("0f000000") + "{\n    \"url\": \"https://www.example.org\"\n}\n";
+    const QString link = "https://www.example.org";
     QTest::newRow("Return") << "https://www.example.org"
                             << "Return" << link;
     QTest::newRow("Enter of the keypad") << "https://www.example.org"
@@ -152,18 +150,18 @@ void TestWebWindow::validating_data()
     QTest::newRow("click, blanks trimmed") << "  https://www.example.org "
                                            << "click" << link;
     QTest::newRow("Return with an invalid text does nothing") << "htp://www.example.org"
-                                                              << "Return" << QByteArray();
+                                                              << "Return" << QString();
     QTest::newRow("Return with blanks only does nothing") << "   "
-                                                          << "Return" << QByteArray();
+                                                          << "Return" << QString();
     QTest::newRow("click on the disabled button does nothing") << "htp://example.org"
-                                                               << "click" << QByteArray();
+                                                               << "click" << QString();
 }
 
 void TestWebWindow::validating()
 {
     QFETCH(QString, typed);
     QFETCH(QString, how);
-    QFETCH(QByteArray, message);
+    QFETCH(QString, sent);
 
     WebWindowFixture f;
     f.type(typed);
@@ -172,11 +170,11 @@ void TestWebWindow::validating()
     else
         QTest::keyClick(f.field, how == "Return" ? Qt::Key_Return : Qt::Key_Enter);
 
-    const bool sent = !message.isEmpty();
-    QCOMPARE(f.closed.count(), sent ? 1 : 0);
-    QCOMPARE(f.window.isVisible(), !sent);
+    QCOMPARE(f.closed.count(), sent.isEmpty() ? 0 : 1);
+    QCOMPARE(f.window.isVisible(), sent.isEmpty());
     QCOMPARE(f.field->text(), typed); // validating does not touch the field
-    QCOMPARE(NoteAndLinkMessages::webWindowMessage(f.window), message);
+    // What the toolbar reads when the window closes (the bytes are checked at a room).
+    QCOMPARE(f.window.getUrl(), sent);
 }
 
 void TestWebWindow::clearKeepsTheWindowOpen()
@@ -212,7 +210,7 @@ void TestWebWindow::closeDiscardsTheLastLink()
     QVERIFY(!f.window.isVisible());
     QCOMPARE(f.window.getUrl(), QString());
     QCOMPARE(f.field->text(), QString());
-    QCOMPARE(NoteAndLinkMessages::webWindowMessage(f.window), QByteArray());
+    QCOMPARE(f.window.getUrl(), QString());
 }
 
 QTEST_MAIN(TestWebWindow)
