@@ -3,19 +3,18 @@
 #include "platform/ThreadCheckerMarks.h"
 
 #include "network/FrameDecoder.h"
+#include "network/FrameWriter.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QTcpSocket>
-#include <QtEndian>
 
 #include <utility>
 
 namespace Kov::Network {
 
 namespace {
-constexpr int kLengthBytes = 4;
 // What one pass takes from the connection: bounds the work of a pass whatever the peer sends.
 constexpr int kReadChunkBytes = 256 * 1024;
 // A pass lasts at most a connect or two writes: the thread of a stopped connection ends in time.
@@ -35,10 +34,7 @@ void waitUntilWritten(QTcpSocket& socket)
 
 void writeFrame(QTcpSocket& socket, const QByteArray& body)
 {
-    char length[kLengthBytes];
-    qToLittleEndian<qint32>(body.size(), length);
-    socket.write(length, kLengthBytes);
-    socket.write(body);
+    FrameWriter::write(socket, body);
     waitUntilWritten(socket);
 }
 

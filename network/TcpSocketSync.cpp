@@ -1,15 +1,14 @@
 #include "network/TcpSocketSync.h"
 
 #include "network/FrameDecoder.h"
+#include "network/FrameWriter.h"
 
 #include <QNetworkProxy>
 #include <QTcpSocket>
-#include <QtEndian>
 
 namespace Kov::Network {
 
 namespace {
-constexpr int kLengthBytes = 4;
 constexpr int kCloseWaitMs = 1000;
 // What one read takes from the connection: a peer that sends more than it should costs no more.
 constexpr qint64 kReadChunkBytes = 64 * 1024;
@@ -57,10 +56,7 @@ void TcpSocketSync::sendMessage(const QString& text)
 
 void TcpSocketSync::sendMessage(const QByteArray& body)
 {
-    char length[kLengthBytes];
-    qToLittleEndian<qint32>(body.size(), length);
-    socket->write(length, kLengthBytes);
-    socket->write(body);
+    FrameWriter::write(*socket, body);
     const TimePoint deadline = clock() + milliseconds(limits.writeWaitMs);
     while (socket->bytesToWrite() > 0 && socket->state() == QAbstractSocket::ConnectedState &&
            !isCancelled() && clock() < deadline)

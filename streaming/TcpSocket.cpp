@@ -1,5 +1,6 @@
 #include "streaming/TcpSocket.h"
 
+#include "network/FrameWriter.h"
 #include "streaming/StreamClock.h"
 #include "streaming/StreamWakeup.h"
 #include "streaming/StreamingLog.h"
@@ -10,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QTcpSocket>
-#include <QtEndian>
 
 #include <algorithm>
 #include <chrono>
@@ -360,11 +360,7 @@ void TcpSocket::sendDisconnectionMessage()
 
 void TcpSocket::writeFrame(const QByteArray& packet)
 {
-    // Length and packet are written separately: no framed copy of a large payload is built.
-    QByteArray length(StreamWire::LengthBytes, '\0');
-    qToLittleEndian<qint32>(packet.size(), length.data());
-    m_socket->write(length);
-    m_socket->write(packet);
+    FrameWriter::write(*m_socket, packet);
 }
 
 void TcpSocket::waitForWrittenBytes()

@@ -1,6 +1,6 @@
 #include "update/UpdateProtocol.h"
 
-#include <QtEndian>
+#include "network/FrameWriter.h"
 
 #include <json/json.h>
 
@@ -38,10 +38,7 @@ QByteArray requestFrame(const char* action, const ClientIdentity& identity)
     request["protocolVersion"] = utf8(identity.protocolVersion);
     const std::string body = styledText(request);
 
-    QByteArray frame(4, '\0');
-    qToLittleEndian<qint32>(static_cast<qint32>(body.size()), frame.data());
-    frame.append(body.data(), static_cast<int>(body.size()));
-    return frame;
+    return FrameWriter::framed(QByteArray(body.data(), static_cast<int>(body.size())));
 }
 
 std::optional<int> responseForVerdict(quint8 verdict)
