@@ -109,14 +109,23 @@ void TcpSocket::send(const QByteArray& body)
 {
     if (body.isEmpty())
         return;
-    std::unique_lock<std::mutex> locker(queueMutex);
-    sendQueue.append(body);
+    {
+        std::unique_lock<std::mutex> locker(queueMutex);
+        sendQueue.append(body);
+    }
+    waiter.wake();
 }
 
 int TcpSocket::queuedBodyCount() const
 {
     std::unique_lock<std::mutex> locker(queueMutex);
     return sendQueue.size();
+}
+
+void TcpSocket::disconnectFromHost()
+{
+    disconnectRequested = true;
+    waiter.wake();
 }
 
 std::string TcpSocket::getDistantIP() const
@@ -131,8 +140,8 @@ void TcpSocket::run()
     QTcpSocket socket;
     socket.setProxy(QNetworkProxy::NoProxy);
     socket.setReadBufferSize(kReadChunkBytes);
-    lastSent = lastReceived = now();
-    bodyIncomplete = false;
+    times = LinkTimes();
+    times.lastSentMs = times.lastReceivedMs = nowMs();
     readFailed = false;
     skipLogged = false;
 
@@ -163,24 +172,24 @@ void TcpSocket::run()
             end = "write failed";
             break;
         }
-        if (now() - lastSent > std::chrono::milliseconds(KeepAliveAfterMs)) {
-            lastSent = now();
+        if (timing.keepAliveDue(times, nowMs())) {
+            times.lastSentMs = nowMs();
             writeFrame(socket, QByteArray());
         }
         if (socket.bytesAvailable() == 0)
-            socket.waitForReadyRead(PollMs);
+            waitForPeerOrWake(socket);
         if (socket.bytesAvailable() > 0)
             takeReceivedFrames(socket, decoder);
         if (readFailed) {
             end = "frame out of step";
             break;
         }
-        const auto time = now();
-        if (silent()) {
+        const qint64 time = nowMs();
+        if (timing.silentTooLong(times, time)) {
             end = "room silent too long";
             break;
         }
-        if (bodyIncomplete && time - bodyStarted > std::chrono::milliseconds(BodyTimeoutMs)) {
+        if (timing.bodyOverdue(times, time)) {
             end = "body not completed in time";
             break;
         }
@@ -202,9 +211,37 @@ void TcpSocket::run()
         stoppedCallback(this);
 }
 
+qint64 TcpSocket::nowMs() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock().time_since_epoch()).count();
+}
+
 bool TcpSocket::silent() const
 {
-    return now() - lastReceived > std::chrono::milliseconds(SilenceLimitMs);
+    return timing.silentTooLong(times, nowMs());
+}
+
+bool TcpSocket::hasWorkQueued() const
+{
+    std::unique_lock<std::mutex> locker(queueMutex);
+    return !sendQueue.isEmpty();
+}
+
+void TcpSocket::waitForPeerOrWake(QTcpSocket& socket)
+{
+    // A body queued or a stop asked for before the wait finds the wake-up already there; these
+    // checks only spare the wait its system calls.
+    if (disconnectRequested || hasWorkQueued())
+        return;
+    const qint64 waitMs = timing.msUntilDue(times, nowMs());
+    if (waitMs == 0)
+        return;
+    // Bytes of an earlier body that the room has not taken yet go out as it takes them.
+    const bool unsent = socket.bytesToWrite() > 0;
+    // At most one keep-alive interval: a driven clock that went back is not waited out.
+    waiter.wait(socket.socketDescriptor(), unsent, int(qMin<qint64>(waitMs, KeepAliveAfterMs + 1)));
+    // The socket takes in what came, sends what it can and notices a close, without waiting.
+    socket.waitForReadyRead(0);
 }
 
 bool TcpSocket::writeQueuedBodies(QTcpSocket& socket)
@@ -228,7 +265,7 @@ bool TcpSocket::writeQueuedBodies(QTcpSocket& socket)
             body = sendQueue.takeFirst();
         }
         // Noted as the write begins, like the keep-alive: the interval counts from sending.
-        lastSent = now();
+        times.lastSentMs = nowMs();
         ++bodiesWritten;
         writeFrame(socket, body);
     }
@@ -239,7 +276,7 @@ void TcpSocket::takeReceivedFrames(QTcpSocket& socket, FrameDecoder& decoder)
 {
     decoder.append(socket.read(kReadChunkBytes));
     // Any byte is a sign of life, so a large body that keeps arriving is not taken for silence.
-    lastReceived = now();
+    times.lastReceivedMs = nowMs();
     bool frameCompleted = false;
     QByteArray body;
     FrameDecoder::Status status;
@@ -260,12 +297,10 @@ void TcpSocket::takeReceivedFrames(QTcpSocket& socket, FrameDecoder& decoder)
         readFailed = true; // the stream is out of step: nothing after this length can be trusted
         return;
     }
-    if (!decoder.frameInProgress()) {
-        bodyIncomplete = false;
-    } else if (!bodyIncomplete || frameCompleted) {
-        bodyIncomplete = true;
-        bodyStarted = lastReceived;
-    }
+    if (!decoder.frameInProgress())
+        times.bodyStartedMs = LinkTimes::kNever;
+    else if (times.bodyStartedMs == LinkTimes::kNever || frameCompleted)
+        times.bodyStartedMs = times.lastReceivedMs;
 }
 
 } // namespace Kov::Network
