@@ -70,35 +70,44 @@ QByteArray TcpSocketSync::readMessage()
 
 QByteArray TcpSocketSync::readMessage(int waitMs)
 {
+    return readFrame(waitMs).value_or(QByteArray());
+}
+
+std::optional<QByteArray> TcpSocketSync::readFrame(int waitMs, int stallMs)
+{
     const TimePoint waitEnd = clock() + milliseconds(waitMs);
+    TimePoint lastBytes = clock();
     for (;;) {
         QByteArray body;
         const FrameDecoder::Status status = decoder->next(&body);
         if (status == FrameDecoder::Status::Frame) {
             if (isReplyBegun())
                 replyBegan = clock(); // the bytes after this reply begin the next
-            return body;
+            return std::optional<QByteArray>(std::move(body));
         }
         if (status == FrameDecoder::Status::Error) {
             socket->abort(); // out of step: nothing after this length can be read as a frame
-            return QByteArray();
+            return std::nullopt;
         }
         if (socket->bytesAvailable() > 0) {
             const bool wasBegun = isReplyBegun();
             decoder->append(socket->read(kReadChunkBytes));
+            lastBytes = clock();
             if (!wasBegun && isReplyBegun())
-                replyBegan = clock();
+                replyBegan = lastBytes;
             continue;
         }
         const TimePoint time = clock();
         const TimePoint replyEnd = replyBegan + milliseconds(limits.bodyTimeoutMs);
         if (isReplyBegun() && time >= replyEnd) {
             socket->abort(); // a reply that never completes leaves the stream out of step
-            return QByteArray();
+            return std::nullopt;
         }
-        if (time >= waitEnd || socket->state() != QAbstractSocket::ConnectedState || isCancelled())
-            return QByteArray();
-        socket->waitForReadyRead(sliceUntil(isReplyBegun() ? qMin(waitEnd, replyEnd) : waitEnd));
+        const TimePoint stallEnd = stallMs > 0 ? lastBytes + milliseconds(stallMs) : waitEnd;
+        const TimePoint giveUp = qMin(waitEnd, stallEnd);
+        if (time >= giveUp || socket->state() != QAbstractSocket::ConnectedState || isCancelled())
+            return std::nullopt;
+        socket->waitForReadyRead(sliceUntil(isReplyBegun() ? qMin(giveUp, replyEnd) : giveUp));
     }
 }
 
