@@ -231,16 +231,15 @@ void TcpSocket::waitForPeerOrWake(QTcpSocket& socket)
 {
     // A body queued or a stop asked for before the wait finds the wake-up already there; these
     // checks only spare the wait its system calls.
-    if (disconnectRequested || hasWorkQueued())
-        return;
     const qint64 waitMs = timing.msUntilDue(times, nowMs());
-    if (waitMs == 0)
-        return;
-    // Bytes of an earlier body that the room has not taken yet go out as it takes them.
-    const bool unsent = socket.bytesToWrite() > 0;
-    // At most one keep-alive interval: a driven clock that went back is not waited out.
-    waiter.wait(socket.socketDescriptor(), unsent, int(qMin<qint64>(waitMs, KeepAliveAfterMs + 1)));
-    // The socket takes in what came, sends what it can and notices a close, without waiting.
+    if (!disconnectRequested && !hasWorkQueued() && waitMs > 0) {
+        // Bytes of an earlier body that the room has not taken yet go out as it takes them.
+        const bool unsent = socket.bytesToWrite() > 0;
+        // At most one keep-alive interval: a driven clock that went back is not waited out.
+        waiter.wait(socket.socketDescriptor(), unsent, int(qMin<qint64>(waitMs, KeepAliveAfterMs + 1)));
+    }
+    // The socket takes in what came, sends what it can and notices a close, without waiting: also
+    // when bodies keep coming, so that the room is still heard.
     socket.waitForReadyRead(0);
 }
 
