@@ -3,13 +3,13 @@
 
 #include "network/CancellableConnect.h"
 #include "network/FrameDecoder.h"
+#include "network/FrameWriter.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkProxy>
 #include <QTcpSocket>
-#include <QtEndian>
 
 #include <unistd.h>
 
@@ -52,10 +52,7 @@ QByteArray codeTestRequestFrame(const QString& code)
     request.insert(QStringLiteral("client_type"), QStringLiteral("CLIENT"));
     request.insert(QStringLiteral("code_to_test"), code);
     request.insert(QStringLiteral("connection_type"), QStringLiteral("CODE_TEST"));
-    const QByteArray body = QJsonDocument(request).toJson(QJsonDocument::Indented);
-    QByteArray frame(4, '\0');
-    qToLittleEndian<qint32>(body.size(), reinterpret_cast<uchar*>(frame.data()));
-    return frame + body;
+    return FrameWriter::framed(QJsonDocument(request).toJson(QJsonDocument::Indented));
 }
 
 std::optional<CodeValidationReply> parseCodeValidationReply(const QByteArray& body)

@@ -3,19 +3,18 @@
 #include "platform/ThreadCheckerMarks.h"
 
 #include "network/FrameDecoder.h"
+#include "network/FrameWriter.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QTcpSocket>
-#include <QtEndian>
 
 #include <utility>
 
 namespace Kov::Network {
 
 namespace {
-constexpr int kLengthBytes = 4;
 // What one pass takes from the connection: bounds the work of a pass whatever the peer sends.
 constexpr int kReadChunkBytes = 256 * 1024;
 // A pass lasts at most a connect or two writes: the thread of a stopped connection ends in time.
@@ -35,10 +34,7 @@ void waitUntilWritten(QTcpSocket& socket)
 
 void writeFrame(QTcpSocket& socket, const QByteArray& body)
 {
-    char length[kLengthBytes];
-    qToLittleEndian<qint32>(body.size(), length);
-    socket.write(length, kLengthBytes);
-    socket.write(body);
+    FrameWriter::write(socket, body);
     waitUntilWritten(socket);
 }
 
@@ -113,14 +109,23 @@ void TcpSocket::send(const QByteArray& body)
 {
     if (body.isEmpty())
         return;
-    std::unique_lock<std::mutex> locker(queueMutex);
-    sendQueue.append(body);
+    {
+        std::unique_lock<std::mutex> locker(queueMutex);
+        sendQueue.append(body);
+    }
+    waiter.wake();
 }
 
 int TcpSocket::queuedBodyCount() const
 {
     std::unique_lock<std::mutex> locker(queueMutex);
     return sendQueue.size();
+}
+
+void TcpSocket::disconnectFromHost()
+{
+    disconnectRequested = true;
+    waiter.wake();
 }
 
 std::string TcpSocket::getDistantIP() const
@@ -135,8 +140,8 @@ void TcpSocket::run()
     QTcpSocket socket;
     socket.setProxy(QNetworkProxy::NoProxy);
     socket.setReadBufferSize(kReadChunkBytes);
-    lastSent = lastReceived = now();
-    bodyIncomplete = false;
+    times = LinkTimes();
+    times.lastSentMs = times.lastReceivedMs = nowMs();
     readFailed = false;
     skipLogged = false;
 
@@ -167,24 +172,24 @@ void TcpSocket::run()
             end = "write failed";
             break;
         }
-        if (now() - lastSent > std::chrono::milliseconds(KeepAliveAfterMs)) {
-            lastSent = now();
+        if (timing.keepAliveDue(times, nowMs())) {
+            times.lastSentMs = nowMs();
             writeFrame(socket, QByteArray());
         }
         if (socket.bytesAvailable() == 0)
-            socket.waitForReadyRead(PollMs);
+            waitForPeerOrWake(socket);
         if (socket.bytesAvailable() > 0)
             takeReceivedFrames(socket, decoder);
         if (readFailed) {
             end = "frame out of step";
             break;
         }
-        const auto time = now();
-        if (silent()) {
+        const qint64 time = nowMs();
+        if (timing.silentTooLong(times, time)) {
             end = "room silent too long";
             break;
         }
-        if (bodyIncomplete && time - bodyStarted > std::chrono::milliseconds(BodyTimeoutMs)) {
+        if (timing.bodyOverdue(times, time)) {
             end = "body not completed in time";
             break;
         }
@@ -206,9 +211,36 @@ void TcpSocket::run()
         stoppedCallback(this);
 }
 
+qint64 TcpSocket::nowMs() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock().time_since_epoch()).count();
+}
+
 bool TcpSocket::silent() const
 {
-    return now() - lastReceived > std::chrono::milliseconds(SilenceLimitMs);
+    return timing.silentTooLong(times, nowMs());
+}
+
+bool TcpSocket::hasWorkQueued() const
+{
+    std::unique_lock<std::mutex> locker(queueMutex);
+    return !sendQueue.isEmpty();
+}
+
+void TcpSocket::waitForPeerOrWake(QTcpSocket& socket)
+{
+    // A body queued or a stop asked for before the wait finds the wake-up already there; these
+    // checks only spare the wait its system calls.
+    const qint64 waitMs = timing.msUntilDue(times, nowMs());
+    if (!disconnectRequested && !hasWorkQueued() && waitMs > 0) {
+        // Bytes of an earlier body that the room has not taken yet go out as it takes them.
+        const bool unsent = socket.bytesToWrite() > 0;
+        // At most one keep-alive interval: a driven clock that went back is not waited out.
+        waiter.wait(socket.socketDescriptor(), unsent, int(qMin<qint64>(waitMs, KeepAliveAfterMs + 1)));
+    }
+    // The socket takes in what came, sends what it can and notices a close, without waiting: also
+    // when bodies keep coming, so that the room is still heard.
+    socket.waitForReadyRead(0);
 }
 
 bool TcpSocket::writeQueuedBodies(QTcpSocket& socket)
@@ -232,7 +264,7 @@ bool TcpSocket::writeQueuedBodies(QTcpSocket& socket)
             body = sendQueue.takeFirst();
         }
         // Noted as the write begins, like the keep-alive: the interval counts from sending.
-        lastSent = now();
+        times.lastSentMs = nowMs();
         ++bodiesWritten;
         writeFrame(socket, body);
     }
@@ -243,7 +275,7 @@ void TcpSocket::takeReceivedFrames(QTcpSocket& socket, FrameDecoder& decoder)
 {
     decoder.append(socket.read(kReadChunkBytes));
     // Any byte is a sign of life, so a large body that keeps arriving is not taken for silence.
-    lastReceived = now();
+    times.lastReceivedMs = nowMs();
     bool frameCompleted = false;
     QByteArray body;
     FrameDecoder::Status status;
@@ -264,12 +296,10 @@ void TcpSocket::takeReceivedFrames(QTcpSocket& socket, FrameDecoder& decoder)
         readFailed = true; // the stream is out of step: nothing after this length can be trusted
         return;
     }
-    if (!decoder.frameInProgress()) {
-        bodyIncomplete = false;
-    } else if (!bodyIncomplete || frameCompleted) {
-        bodyIncomplete = true;
-        bodyStarted = lastReceived;
-    }
+    if (!decoder.frameInProgress())
+        times.bodyStartedMs = LinkTimes::kNever;
+    else if (times.bodyStartedMs == LinkTimes::kNever || frameCompleted)
+        times.bodyStartedMs = times.lastReceivedMs;
 }
 
 } // namespace Kov::Network

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "network/LinkTiming.h"
 #include "network/SocketClock.h"
+#include "network/SocketWaiter.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -25,7 +27,9 @@ namespace Kov::Network {
 // only a sign of life. The socket knows nothing of what the bodies mean.
 //
 // Threads: the socket is a thread of its own; every network wait and every callback runs there.
-// send(), disconnectFromHost(), isConnected() and getDistantIP() may be called from any thread.
+// The thread blocks on the connection until bytes come, a keep-alive or a limit is due, or another
+// thread wakes it (a body queued, a disconnection asked for); it never polls.
+// send(), disconnectFromHost(), wake(), isConnected() and getDistantIP() may be called from any thread.
 // The callbacks and the clock are set before connectToHost(), never while the thread runs.
 //
 // Lifecycle: idle -> connectToHost() -> connected (connected callback) or failed (failed
@@ -50,7 +54,6 @@ public:
     static constexpr int ConnectTimeoutMs = 1000;
     static constexpr int WriteTimeoutMs = 1000;
     static constexpr int KeepAliveAfterMs = 200;
-    static constexpr int PollMs = 1;
     static constexpr int SilenceLimitMs = 20000;
     // Long enough for the largest body at about 9 Mbit/s; a peer that dribbles a body for
     // longer is cut off even though its bytes keep the silence limit away.
@@ -87,8 +90,11 @@ public:
     // the connection gone. The toolkit drops a write into a lost connection without a word: this
     // is what shows that the writing stops there.
     int writtenBodyCount() const { return bodiesWritten; }
-    // The thread closes the connection within one pass.
-    void disconnectFromHost() { disconnectRequested = true; }
+    // Wakes the thread, which closes the connection once the write under way (if any) ends.
+    void disconnectFromHost();
+    // The thread looks at its queue and its clock again at once. The socket wakes itself for
+    // bodies and disconnections; a clock driven by a test calls this after it moved.
+    void wake() { waiter.wake(); }
     // The peer of the current (or last) connection as text; dotted for IPv4 peers.
     std::string getDistantIP() const;
 
@@ -96,10 +102,14 @@ protected:
     void run() override;
 
 private:
+    static constexpr LinkTiming timing{KeepAliveAfterMs, SilenceLimitMs, BodyTimeoutMs};
+
     bool writeQueuedBodies(QTcpSocket& socket);
     bool silent() const;
+    bool hasWorkQueued() const;
+    void waitForPeerOrWake(QTcpSocket& socket);
     void takeReceivedFrames(QTcpSocket& socket, FrameDecoder& decoder);
-    std::chrono::steady_clock::time_point now() const { return clock(); }
+    qint64 nowMs() const;
 
     SocketCallback connectedCallback;
     SocketCallback failedCallback;
@@ -120,12 +130,10 @@ private:
     std::atomic<bool> connected{false};
     std::atomic<bool> disconnectRequested{false};
     std::atomic<int> bodiesWritten{0};
+    SocketWaiter waiter;
 
     // Worker only.
-    std::chrono::steady_clock::time_point lastSent;
-    std::chrono::steady_clock::time_point lastReceived;
-    std::chrono::steady_clock::time_point bodyStarted;
-    bool bodyIncomplete = false;
+    LinkTimes times;
     bool readFailed = false;
     bool skipLogged = false;
 };

@@ -1,15 +1,14 @@
 #include "network/TcpSocketSync.h"
 
 #include "network/FrameDecoder.h"
+#include "network/FrameWriter.h"
 
 #include <QNetworkProxy>
 #include <QTcpSocket>
-#include <QtEndian>
 
 namespace Kov::Network {
 
 namespace {
-constexpr int kLengthBytes = 4;
 constexpr int kCloseWaitMs = 1000;
 // What one read takes from the connection: a peer that sends more than it should costs no more.
 constexpr qint64 kReadChunkBytes = 64 * 1024;
@@ -57,10 +56,7 @@ void TcpSocketSync::sendMessage(const QString& text)
 
 void TcpSocketSync::sendMessage(const QByteArray& body)
 {
-    char length[kLengthBytes];
-    qToLittleEndian<qint32>(body.size(), length);
-    socket->write(length, kLengthBytes);
-    socket->write(body);
+    FrameWriter::write(*socket, body);
     const TimePoint deadline = clock() + milliseconds(limits.writeWaitMs);
     while (socket->bytesToWrite() > 0 && socket->state() == QAbstractSocket::ConnectedState &&
            !isCancelled() && clock() < deadline)
@@ -74,35 +70,44 @@ QByteArray TcpSocketSync::readMessage()
 
 QByteArray TcpSocketSync::readMessage(int waitMs)
 {
+    return readFrame(waitMs).value_or(QByteArray());
+}
+
+std::optional<QByteArray> TcpSocketSync::readFrame(int waitMs, int stallMs)
+{
     const TimePoint waitEnd = clock() + milliseconds(waitMs);
+    TimePoint lastBytes = clock();
     for (;;) {
         QByteArray body;
         const FrameDecoder::Status status = decoder->next(&body);
         if (status == FrameDecoder::Status::Frame) {
             if (isReplyBegun())
                 replyBegan = clock(); // the bytes after this reply begin the next
-            return body;
+            return std::optional<QByteArray>(std::move(body));
         }
         if (status == FrameDecoder::Status::Error) {
             socket->abort(); // out of step: nothing after this length can be read as a frame
-            return QByteArray();
+            return std::nullopt;
         }
         if (socket->bytesAvailable() > 0) {
             const bool wasBegun = isReplyBegun();
             decoder->append(socket->read(kReadChunkBytes));
+            lastBytes = clock();
             if (!wasBegun && isReplyBegun())
-                replyBegan = clock();
+                replyBegan = lastBytes;
             continue;
         }
         const TimePoint time = clock();
         const TimePoint replyEnd = replyBegan + milliseconds(limits.bodyTimeoutMs);
         if (isReplyBegun() && time >= replyEnd) {
             socket->abort(); // a reply that never completes leaves the stream out of step
-            return QByteArray();
+            return std::nullopt;
         }
-        if (time >= waitEnd || socket->state() != QAbstractSocket::ConnectedState || isCancelled())
-            return QByteArray();
-        socket->waitForReadyRead(sliceUntil(isReplyBegun() ? qMin(waitEnd, replyEnd) : waitEnd));
+        const TimePoint stallEnd = stallMs > 0 ? lastBytes + milliseconds(stallMs) : waitEnd;
+        const TimePoint giveUp = qMin(waitEnd, stallEnd);
+        if (time >= giveUp || socket->state() != QAbstractSocket::ConnectedState || isCancelled())
+            return std::nullopt;
+        socket->waitForReadyRead(sliceUntil(isReplyBegun() ? qMin(giveUp, replyEnd) : giveUp));
     }
 }
 

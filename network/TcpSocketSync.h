@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class FrameDecoder;
 class QTcpSocket;
@@ -15,9 +16,9 @@ class QTcpSocket;
 namespace Kov::Network {
 
 // A blocking TCP connection for exchanges that run start to finish on one worker thread (file
-// transfers): connect, write framed messages, read framed replies, disconnect. Frames are those of
-// the control channel (a signed 32-bit little-endian length, then the body), read by the one frame
-// reader. No thread, queue, callback or keep-alive of its own; proxying is always off.
+// transfers, the update check and download): connect, write framed messages, read framed replies, disconnect.
+// Frames are those of the control channel (a signed 32-bit little-endian length, then the body), read by the
+// one frame reader. No thread, queue, callback or keep-alive of its own; proxying is always off.
 //
 // Threads: created, used and destroyed on one thread; every call blocks that thread, never longer
 // than the limits below say. The limits are measured on the clock given at construction (the
@@ -63,6 +64,10 @@ public:
     // call until its own limit (bodyTimeoutMs from its first byte) ends the connection.
     QByteArray readMessage();
     QByteArray readMessage(int waitMs);
+    // One whole frame, an empty one included (a keep-alive, an acknowledgement); nullopt when none
+    // was whole within waitMs, when no byte came for stallMs (0: no such limit), on cancellation or
+    // when the connection ended. A frame that has begun stays buffered as for readMessage().
+    std::optional<QByteArray> readFrame(int waitMs, int stallMs = 0);
     // Some bytes of a reply came and the rest has not.
     bool isReplyBegun() const;
 

@@ -1,5 +1,7 @@
 #include "streaming/StreamWire.h"
 
+#include "network/FrameWriter.h"
+
 #include <QtEndian>
 
 #include <cmath>
@@ -35,16 +37,12 @@ float floatAt(const char* bytes)
 
 QByteArray framed(const QByteArray& packet)
 {
-    QByteArray frame;
-    frame.reserve(LengthBytes + packet.size());
-    frame.append(littleEndian32(quint32(packet.size())));
-    frame.append(packet);
-    return frame;
+    return FrameWriter::framed(packet);
 }
 
 QByteArray keepAliveFrame()
 {
-    return QByteArray(LengthBytes, '\0');
+    return FrameWriter::keepAlive();
 }
 
 QByteArray openingMessage(quint32 distantId)

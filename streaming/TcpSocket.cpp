@@ -1,5 +1,6 @@
 #include "streaming/TcpSocket.h"
 
+#include "network/FrameWriter.h"
 #include "streaming/StreamClock.h"
 #include "streaming/StreamWakeup.h"
 #include "streaming/StreamingLog.h"
@@ -10,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QTcpSocket>
-#include <QtEndian>
 
 #include <algorithm>
 #include <chrono>
@@ -18,10 +18,7 @@
 namespace {
 constexpr int ConnectTimeoutMs = 3000;
 constexpr int WriteTimeoutMs = 1000;
-constexpr int ReadWaitMs = 1;
 constexpr int KeepAliveAfterMs = 200;
-constexpr int LoopSleepMs = 5;
-constexpr int IdleSendSleepMs = 5;
 constexpr int LostConnectionSleepMs = 50;
 } // namespace
 
@@ -120,9 +117,11 @@ unsigned int TcpSocket::queueIndexFor(unsigned int priority) const
 
 void TcpSocket::send(const QByteArray& packet, unsigned int priority)
 {
-    std::lock_guard<std::mutex> locker(m_queueLock);
-    m_sendQueues[queueIndexFor(priority)].append(packet);
-    m_packetQueued.notify_all();
+    {
+        std::lock_guard<std::mutex> locker(m_queueLock);
+        m_sendQueues[queueIndexFor(priority)].append(packet);
+    }
+    m_waiter.wake();
 }
 
 int TcpSocket::getPacketToSendCount(unsigned int priority) const
@@ -157,7 +156,7 @@ bool TcpSocket::isConnected() const
 bool TcpSocket::isStillConnected() const
 {
     const qint64 lastReceiveMs = m_lastReceiveMs;
-    return m_socketConnected && lastReceiveMs >= 0 && nowMs() - lastReceiveMs < 20000;
+    return m_socketConnected && lastReceiveMs != LinkTimes::kNever && nowMs() - lastReceiveMs < 20000;
 }
 
 void TcpSocket::stop()
@@ -165,6 +164,7 @@ void TcpSocket::stop()
     if (!m_thread)
         return;
     m_stopRequested = true;
+    m_waiter.wake();
     if (!m_thread->wait(QDeadlineTimer(StopWaitMs)))
         qFatal("stream socket %s: the worker did not end within %d ms", qPrintable(m_socketName), StopWaitMs);
     threadEndSeen(this);
@@ -194,6 +194,7 @@ void TcpSocket::sendThreadFunc()
                     answered = true;
                     break;
                 }
+                waitForWork(false);
             }
         }
         if (answered && !m_stopRequested) {
@@ -221,7 +222,7 @@ void TcpSocket::sendThreadFunc()
                     sendDisconnectionMessage();
                     break;
                 }
-                waitForQueuedPacket(LoopSleepMs);
+                waitForWork(true);
             }
         }
     }
@@ -260,8 +261,6 @@ bool TcpSocket::waitConnection()
 
 TcpSocket::ReceiveResult TcpSocket::receiveMessages()
 {
-    if (m_socket->bytesAvailable() == 0)
-        m_socket->waitForReadyRead(ReadWaitMs);
     // A server that sends without pause would otherwise keep this loop, and the sending, waiting.
     qint64 readBytes = 0;
     while (m_socket->bytesAvailable() > 0 && readBytes < MaxReadBytesPerPass) {
@@ -305,7 +304,6 @@ void TcpSocket::sendPackets()
 {
     if (m_socket->bytesToWrite() >= MaxUnsentBytes) {
         // The server does not read: nothing joins what waits, which leaves as it can.
-        m_socket->waitForBytesWritten(IdleSendSleepMs);
         noteUnsentBytes();
         return;
     }
@@ -329,27 +327,64 @@ void TcpSocket::sendPackets()
     }
     if (m_socket->bytesToWrite() > 0) {
         // Bytes still on their way keep the link alive; a keep-alive would only join them.
-        m_socket->waitForBytesWritten(IdleSendSleepMs);
         noteUnsentBytes();
         return;
     }
-    if (m_lastSendMs < 0 || nowMs() - m_lastSendMs > KeepAliveAfterMs) {
+    if (timing().keepAliveDue(linkTimes(), nowMs())) {
         m_socket->write(StreamWire::keepAliveFrame());
         waitForWrittenBytes();
         m_lastSendMs = nowMs();
     }
-    waitForQueuedPacket(IdleSendSleepMs);
 }
 
-void TcpSocket::waitForQueuedPacket(int timeoutMs)
+bool TcpSocket::hasQueuedPacket() const
 {
-    // The worker's fixed sleeps, cut short when a packet is queued: a frame leaves at once
-    // instead of after up to 11 ms, while an idle connection keeps its rhythm.
-    std::unique_lock<std::mutex> locker(m_queueLock);
-    m_packetQueued.wait_for(locker, std::chrono::milliseconds(std::max(0, timeoutMs)), [this] {
-        return std::any_of(m_sendQueues.begin(), m_sendQueues.end(),
-                           [](const QList<QByteArray>& queue) { return !queue.isEmpty(); });
-    });
+    std::lock_guard<std::mutex> locker(m_queueLock);
+    return std::any_of(m_sendQueues.begin(), m_sendQueues.end(),
+                       [](const QList<QByteArray>& queue) { return !queue.isEmpty(); });
+}
+
+LinkTiming TcpSocket::timing() const
+{
+    return LinkTiming(KeepAliveAfterMs, m_silenceLimitMs);
+}
+
+LinkTimes TcpSocket::linkTimes() const
+{
+    LinkTimes times;
+    times.lastSentMs = m_lastSendMs;
+    times.lastReceivedMs = m_lastReceiveMs;
+    return times;
+}
+
+void TcpSocket::waitForWork(bool keepAlives)
+{
+    if (mayWait(keepAlives)) {
+        int waitMs = -1; // the opening wait: until the server's first bytes, or a stop
+        if (keepAlives) {
+            LinkTimes times = linkTimes();
+            if (m_socket->bytesToWrite() > 0)
+                times.lastSentMs = nowMs(); // no keep-alive joins bytes on their way: they end the wait
+            // At most one keep-alive interval: a driven clock that went back is not waited out.
+            waitMs = int(qMin<qint64>(timing().msUntilDue(times, nowMs()), KeepAliveAfterMs + 1));
+        }
+        if (waitMs != 0)
+            m_waiter.wait(m_socket->socketDescriptor(), m_socket->bytesToWrite() > 0, waitMs);
+    }
+    // The socket takes in what came, sends what it can and notices a close, without waiting: also
+    // when packets keep coming, so that the server is still heard.
+    m_socket->waitForReadyRead(0);
+    noteUnsentBytes();
+}
+
+bool TcpSocket::mayWait(bool keepAlives) const
+{
+    // A packet queued or a stop asked for before the wait finds the wake-up already there; these
+    // checks only spare the wait its system calls. Packets queued before the opening are dropped
+    // there, and packets wait while the server does not take what it was sent.
+    if (m_stopRequested)
+        return false;
+    return !keepAlives || m_socket->bytesToWrite() >= MaxUnsentBytes || !hasQueuedPacket();
 }
 
 void TcpSocket::sendDisconnectionMessage()
@@ -360,11 +395,7 @@ void TcpSocket::sendDisconnectionMessage()
 
 void TcpSocket::writeFrame(const QByteArray& packet)
 {
-    // Length and packet are written separately: no framed copy of a large payload is built.
-    QByteArray length(StreamWire::LengthBytes, '\0');
-    qToLittleEndian<qint32>(packet.size(), length.data());
-    m_socket->write(length);
-    m_socket->write(packet);
+    FrameWriter::write(*m_socket, packet);
 }
 
 void TcpSocket::waitForWrittenBytes()
@@ -384,12 +415,7 @@ void TcpSocket::noteUnsentBytes()
     m_unsentBytes = m_socket->bytesToWrite();
 }
 
-qint64 TcpSocket::msSinceLastReceive() const
-{
-    return nowMs() - m_lastReceiveMs;
-}
-
 bool TcpSocket::isSilentTooLong() const
 {
-    return msSinceLastReceive() > m_silenceLimitMs;
+    return timing().silentTooLong(linkTimes(), nowMs());
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "network/FrameDecoder.h"
+#include "network/LinkTiming.h"
+#include "network/SocketWaiter.h"
 #include "streaming/ReceivedPacketQueue.h"
 #include "streaming/StreamWire.h"
 
@@ -10,7 +12,6 @@
 #include <QObject>
 #include <QString>
 #include <QThread>
-#include <condition_variable>
 #include <mutex>
 
 #include <atomic>
@@ -26,7 +27,9 @@ class StreamWakeup;
 // One TCP connection of a screen stream. Frames packets with a length prefix, sends the
 // header packets first on every connection, then the priority queues in one batch per pass,
 // keeps the link alive with empty frames after 200 ms of idleness and gives up after 20 s
-// without any frame from the server.
+// without any frame from the server. Between passes the worker blocks on the connection until
+// bytes come (or can leave), a keep-alive or the silence limit is due, or send() or stop() wake
+// it; it never polls.
 //
 // Bounds, whatever the server does: at most MaxReceivedPackets received packets wait (moves,
 // wheel turns and frame counts are joined, see ReceivedPacketQueue), at most
@@ -121,11 +124,14 @@ private:
     void initPacketsList();
     void sendPackets();
     void sendDisconnectionMessage();
-    void waitForQueuedPacket(int timeoutMs);
+    bool hasQueuedPacket() const;
+    void waitForWork(bool keepAlives);
+    bool mayWait(bool keepAlives) const;
+    LinkTiming timing() const;
+    LinkTimes linkTimes() const;
     void writeFrame(const QByteArray& packet);
     void waitForWrittenBytes();
     void noteUnsentBytes();
-    qint64 msSinceLastReceive() const;
     bool isSilentTooLong() const;
 
     QHostAddress m_host;
@@ -138,7 +144,7 @@ private:
     std::vector<QList<QByteArray>> m_sendQueues;
     const unsigned int m_queueCount;
     mutable std::mutex m_queueLock;
-    std::condition_variable m_packetQueued; // with m_queueLock
+    SocketWaiter m_waiter; // woken by send() and stop()
     ReceivedPacketQueue m_receivedPackets{MaxReceivedPackets};
     mutable std::mutex m_receiveLock;
     std::atomic<bool> m_running{false};
@@ -148,8 +154,8 @@ private:
     std::atomic<bool> m_streamOpen{false};
     StreamClock* m_clock;
     qint64 nowMs() const;
-    std::atomic<qint64> m_lastReceiveMs{-1}; // on m_clock; -1 = never
-    qint64 m_lastSendMs = -1;                // on m_clock; worker only
+    std::atomic<qint64> m_lastReceiveMs{LinkTimes::kNever}; // on m_clock
+    qint64 m_lastSendMs = LinkTimes::kNever;                // on m_clock; worker only
     std::unique_ptr<QThread> m_thread;
     ThreadStarter m_threadStarter;
     QString m_socketName;

@@ -1,17 +1,85 @@
 #include "update/UpdateManager.h"
 
-#include "network/FrameDecoder.h"
+#include "network/TcpSocketSync.h"
 #include "update/ImageFile.h"
 #include "update/PrivateFolder.h"
-#include "update/UpdateConnection.h"
 #include "update/UpdateLog.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QtEndian>
 
+#include <limits>
+#include <optional>
+
 namespace {
-constexpr int kLengthBytes = 4;
-const QByteArray kAcknowledgement(4, '\0'); // an empty frame
+// A verdict is the first byte of a body that rooms keep to one byte: a longer announcement is
+// refused before anything is set aside for it.
+constexpr int kMaxVerdictBodyBytes = 64 * 1024;
+
+// One exchange over the blocking framed connection: ended by the stop flag, held to the
+// exchange's overall time limit, and to the room's first reply time before its first byte.
+class Exchange
+{
+public:
+    Exchange(const UpdateLimits& limits, qint64 timeLimitMs, int maxFrameBytes, const std::atomic<bool>& stop)
+        : limits(limits), stop(stop), overall(timeLimitMs),
+          connection(connectionLimits(limits, timeLimitMs, maxFrameBytes), Kov::Network::steadySocketClock(),
+                     &stop)
+    {
+    }
+
+    bool open(const QHostAddress& address, quint16 port)
+    {
+        connection.connectToHost(address, port);
+        return connection.waitForConnected(limits.connectTimeoutMs);
+    }
+
+    // The whole frame handed to the system within the write time-out.
+    bool send(const QByteArray& body)
+    {
+        connection.sendMessage(body);
+        return !stop.load(std::memory_order_acquire) && !overall.hasExpired() &&
+               !connection.isDisconnected() && connection.pendingBytes() == 0;
+    }
+
+    // The room's first frame: its first byte must come within the reply time; what follows it,
+    // within stallMs of the byte before.
+    std::optional<QByteArray> firstFrame(int stallMs)
+    {
+        auto frame = connection.readFrame(remainingMs(limits.replyTimeoutMs));
+        if (frame || !connection.isReplyBegun())
+            return frame;
+        return nextFrame(stallMs);
+    }
+
+    // The next frame, each of its bytes within stallMs of the one before.
+    std::optional<QByteArray> nextFrame(int stallMs)
+    {
+        if (overall.hasExpired())
+            return std::nullopt;
+        return connection.readFrame(remainingMs(std::numeric_limits<int>::max()), stallMs);
+    }
+
+private:
+    static Kov::Network::TcpSocketSync::Limits connectionLimits(const UpdateLimits& limits,
+                                                                qint64 timeLimitMs, int maxFrameBytes)
+    {
+        Kov::Network::TcpSocketSync::Limits connection;
+        connection.bodyTimeoutMs = int(qMin<qint64>(timeLimitMs, std::numeric_limits<int>::max()));
+        connection.maxReplyBytes = maxFrameBytes;
+        connection.writeWaitMs = limits.transferTimeoutMs;
+        connection.drainStallMs = limits.transferTimeoutMs;
+        return connection;
+    }
+
+    int remainingMs(int atMostMs) const { return int(qMin<qint64>(atMostMs, overall.remainingTime())); }
+
+    const UpdateLimits& limits;
+    const std::atomic<bool>& stop;
+    QDeadlineTimer overall;
+    Kov::Network::TcpSocketSync connection;
+};
 } // namespace
 
 void UpdateManager::setApplicationInformation(const QString& name, const QString& version,
@@ -69,25 +137,19 @@ bool UpdateManager::checkUpdate()
 
 const char* UpdateManager::exchangeCheck()
 {
-    // The check reads lengths and one byte, never a body: nothing is buffered by a length.
-    UpdateConnection connection(stopRequested, QDeadlineTimer(limits.checkTimeLimitMs), 64 * 1024);
-    if (!connection.connectTo(serverAddress, serverPort, limits.connectTimeoutMs))
+    Exchange exchange(limits, limits.checkTimeLimitMs, kMaxVerdictBodyBytes, stopRequested);
+    if (!exchange.open(serverAddress, serverPort))
         return "no connection";
-    if (!connection.writeAll(UpdateProtocol::requestFrame(UpdateProtocol::checkAction, identity()),
-                             limits.transferTimeoutMs))
+    if (!exchange.send(UpdateProtocol::requestBody(UpdateProtocol::checkAction, identity())))
         return "request not sent";
-    if (!connection.waitForData(limits.replyTimeoutMs))
+    std::optional<QByteArray> answer = exchange.firstFrame(limits.replyTimeoutMs);
+    if (!answer)
         return "no answer";
-    for (;;) { // keep-alives before the verdict
-        char length[kLengthBytes];
-        if (!connection.readExactly(length, kLengthBytes, limits.replyTimeoutMs))
-            return "answer cut";
-        if (qFromLittleEndian<qint32>(length) != 0)
-            break;
-    }
-    char verdict = 0;
-    if (!connection.readExactly(&verdict, 1, limits.replyTimeoutMs))
+    while (answer && answer->isEmpty()) // keep-alives before the verdict
+        answer = exchange.nextFrame(limits.replyTimeoutMs);
+    if (!answer)
         return "answer cut";
+    const char verdict = answer->at(0);
     if (const auto response = UpdateProtocol::responseForVerdict(static_cast<quint8>(verdict)))
         updateResponse.store(*response, std::memory_order_release);
     else
@@ -102,42 +164,20 @@ QString UpdateManager::downloadUpdate()
 
 QString UpdateManager::downloadUpdate(const ProgressCallback& progress)
 {
-    const qint64 frameLimit = qint64(limits.maxFrameBytes) + kLengthBytes;
-    UpdateConnection connection(stopRequested, QDeadlineTimer(limits.downloadTimeLimitMs), frameLimit);
-    if (!connection.connectTo(serverAddress, serverPort, limits.connectTimeoutMs))
+    // Frame lengths above the cap are refused before their body is buffered.
+    Exchange exchange(limits, limits.downloadTimeLimitMs, limits.maxFrameBytes, stopRequested);
+    if (!exchange.open(serverAddress, serverPort))
         return QString();
-    if (!connection.writeAll(UpdateProtocol::requestFrame(UpdateProtocol::getAction, identity()),
-                             limits.transferTimeoutMs))
-        return QString();
-    if (!connection.waitForData(limits.replyTimeoutMs))
+    if (!exchange.send(UpdateProtocol::requestBody(UpdateProtocol::getAction, identity())))
         return QString();
 
-    // Frame lengths above the cap are refused by the decoder before their body is buffered.
-    FrameDecoder decoder(limits.maxFrameBytes);
-    auto nextFrame = [&](QByteArray* frame) {
-        for (;;) {
-            switch (decoder.next(frame)) {
-            case FrameDecoder::Status::Frame:
-                return true;
-            case FrameDecoder::Status::Error:
-                return false;
-            case FrameDecoder::Status::NeedMore:
-            case FrameDecoder::Status::Skipped: // only with a cap per kind, which is not set here
-                break;
-            }
-            const QByteArray bytes = connection.readSome(frameLimit, limits.transferTimeoutMs);
-            if (bytes.isEmpty())
-                return false;
-            decoder.append(bytes);
-        }
-    };
-
-    QByteArray header;
-    do {
-        if (!nextFrame(&header))
-            return QString();
-    } while (header.isEmpty()); // keep-alives before the header
-    if (header.size() < 4)      // no size in it
+    std::optional<QByteArray> first = exchange.firstFrame(limits.transferTimeoutMs);
+    while (first && first->isEmpty()) // keep-alives before the header
+        first = exchange.nextFrame(limits.transferTimeoutMs);
+    if (!first)
+        return QString();
+    const QByteArray header = *first;
+    if (header.size() < 4) // no size in it
         return QString();
     const qint64 totalBytes = qFromLittleEndian<quint32>(header.constData());
     if (totalBytes > limits.maxImageBytes)
@@ -152,11 +192,11 @@ QString UpdateManager::downloadUpdate(const ProgressCallback& progress)
 
     qint64 receivedBytes = 0;
     while (receivedBytes < totalBytes) {
-        QByteArray data;
-        if (!nextFrame(&data) || !image.append(data))
+        const std::optional<QByteArray> data = exchange.nextFrame(limits.transferTimeoutMs);
+        if (!data || !image.append(*data))
             return QString();
-        receivedBytes += data.size(); // the frame that crosses the total is kept whole
-        if (!connection.writeAll(kAcknowledgement, limits.transferTimeoutMs))
+        receivedBytes += data->size();    // the frame that crosses the total is kept whole
+        if (!exchange.send(QByteArray())) // the acknowledgement: an empty frame
             return QString();
         if (progress)
             progress(receivedBytes, totalBytes);

@@ -1,7 +1,5 @@
 #include "update/UpdateProtocol.h"
 
-#include <QtEndian>
-
 #include <json/json.h>
 
 namespace UpdateProtocol {
@@ -26,7 +24,7 @@ std::string styledText(const Json::Value& value)
 
 } // namespace
 
-QByteArray requestFrame(const char* action, const ClientIdentity& identity)
+QByteArray requestBody(const char* action, const ClientIdentity& identity)
 {
     Json::Value request(Json::objectValue); // members come out in key order
     request["action"] = action;
@@ -38,10 +36,7 @@ QByteArray requestFrame(const char* action, const ClientIdentity& identity)
     request["protocolVersion"] = utf8(identity.protocolVersion);
     const std::string body = styledText(request);
 
-    QByteArray frame(4, '\0');
-    qToLittleEndian<qint32>(static_cast<qint32>(body.size()), frame.data());
-    frame.append(body.data(), static_cast<int>(body.size()));
-    return frame;
+    return QByteArray(body.data(), static_cast<int>(body.size()));
 }
 
 std::optional<int> responseForVerdict(quint8 verdict)

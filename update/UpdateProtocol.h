@@ -31,11 +31,11 @@ enum UpdateResponse
     NoUpdateAvailable = 4,
 };
 
-// The request frame, length included: one JSON object with "action", "applicationName",
-// "applicationVersion", "connection_protocol" (1), "connection_type" ("CLIENT_UPDATE"),
+// The request body (its length is written by the connection): one JSON object with "action",
+// "applicationName", "applicationVersion", "connection_protocol" (1), "connection_type" ("CLIENT_UPDATE"),
 // "platformName" and "protocolVersion", in that (key) order, indented three spaces with
 // " : " between key and value and a final line feed, UTF-8.
-QByteArray requestFrame(const char* action, const ClientIdentity& identity);
+QByteArray requestBody(const char* action, const ClientIdentity& identity);
 
 // The update response for the room's verdict byte: 1 and 2 trade places (the room says 1 for an
 // optional update, 2 for a required one); 0, 3 and 4 keep their number. nullopt for any other

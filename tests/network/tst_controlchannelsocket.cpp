@@ -23,6 +23,7 @@ const QByteArray keepAlive(4, '\0');
 struct Channel
 {
     std::atomic<qint64> virtualMs{0};
+    std::atomic<int> clockReads{0};
     std::mutex mutex; // guards events and bodies
     QStringList events;
     QList<QByteArray> bodies;
@@ -35,6 +36,7 @@ struct Channel
     Channel()
     {
         socket.setClock([this] {
+            ++clockReads;
             return std::chrono::steady_clock::time_point(std::chrono::milliseconds(virtualMs.load()));
         });
         socket.setConnectedCallback([this](TcpSocket*) { record(QStringLiteral("connected")); });
@@ -51,6 +53,13 @@ struct Channel
             if (onBody)
                 onBody(body);
         });
+    }
+
+    // Moves the virtual clock and tells the channel, as a clock that moves by itself would.
+    void setVirtualMs(qint64 ms)
+    {
+        virtualMs = ms;
+        socket.wake();
     }
 
     void record(const QString& event)
@@ -176,6 +185,8 @@ private slots:
     void silenceEndsTheWritingOfALongQueue();
     void peerThatSendsButDoesNotReadIsHeard();
     void bodyAboveItsKindsCapIsDroppedAndTheChannelGoesOn();
+    void idleChannelWaitsInsteadOfPolling();
+    void queuedBodyAndStopWakeTheWait();
 };
 
 void TestControlChannelSocket::keepAliveAfterTwoHundredMsWithoutSending()
@@ -183,10 +194,10 @@ void TestControlChannelSocket::keepAliveAfterTwoHundredMsWithoutSending()
     Channel channel;
     QVERIFY(channel.open());
     QCOMPARE(channel.drain(100), QByteArray());
-    channel.virtualMs = 200; // not more than 200 ms yet
+    channel.setVirtualMs(200); // not more than 200 ms yet
     QCOMPARE(channel.drain(100), QByteArray());
     for (int i = 1; i <= 5; ++i) {
-        channel.virtualMs = 201 * i;
+        channel.setVirtualMs(201 * i);
         QCOMPARE(channel.read(4).toHex(), keepAlive.toHex());
     }
     QCOMPARE(channel.drain(100), QByteArray()); // one keep-alive per interval, no more
@@ -196,12 +207,12 @@ void TestControlChannelSocket::sentBodyPostponesKeepAlive()
 {
     Channel channel;
     QVERIFY(channel.open());
-    channel.virtualMs = 150;
+    channel.setVirtualMs(150);
     channel.socket.send("body");
     QCOMPARE(channel.read(8).toHex(), QByteArray("04000000626f6479"));
-    channel.virtualMs = 350; // 200 ms after the body
+    channel.setVirtualMs(350); // 200 ms after the body
     QCOMPARE(channel.drain(100), QByteArray());
-    channel.virtualMs = 351;
+    channel.setVirtualMs(351);
     QCOMPARE(channel.read(4).toHex(), keepAlive.toHex());
 }
 
@@ -240,7 +251,7 @@ void TestControlChannelSocket::connectionEndsOnTime()
             channel.write(keepAlive);
         if (peerDoes == QLatin1String("trickle"))
             channel.write("x");
-        channel.virtualMs += stepMs;
+        channel.setVirtualMs(channel.virtualMs + stepMs);
         QDeadlineTimer deadline(5000);
         bool stepSeen = false;
         while (!stepSeen && channel.stoppedAtMs < 0 && !deadline.hasExpired()) {
@@ -438,7 +449,7 @@ void TestControlChannelSocket::silenceEndsTheWritingOfALongQueue()
     QVERIFY(channel.open());
     queueMoreThanThePeerTakes(channel);
     QThread::msleep(200); // the writing is under way
-    channel.virtualMs = TcpSocket::SilenceLimitMs + 1;
+    channel.setVirtualMs(TcpSocket::SilenceLimitMs + 1);
     QVERIFY(channel.waitStopped(3000));
     QVERIFY(channel.socket.writtenBodyCount() < 40);
 }
@@ -454,7 +465,8 @@ void TestControlChannelSocket::peerThatSendsButDoesNotReadIsHeard()
         const QByteArray ping = "ping " + QByteArray::number(step);
         channel.write(QByteArray::fromHex("06000000") + ping);
         QTRY_VERIFY_WITH_TIMEOUT(channel.receivedBodies().contains(ping), 4000);
-        channel.virtualMs += 15000; // 30 s in all: more than the silence limit, but never silent for it
+        channel.setVirtualMs(channel.virtualMs +
+                             15000); // 30 s in all: more than the silence limit, but never silent for it
     }
     QVERIFY(channel.socket.isConnected());
     QCOMPARE(channel.stoppedAtMs.load(), qint64(-1));
@@ -474,6 +486,38 @@ void TestControlChannelSocket::bodyAboveItsKindsCapIsDroppedAndTheChannelGoesOn(
     channel.write(length + oversize + QByteArray::fromHex("06000000") + small);
     QTRY_COMPARE(channel.receivedBodies(), QList<QByteArray>{small});
     QVERIFY(channel.socket.isConnected());
+}
+
+// The thread of an idle channel sleeps until its next keep-alive is due (the virtual clock stands
+// still, so that is one interval of real time), not in a loop of short polls. Measures a real rate.
+void TestControlChannelSocket::idleChannelWaitsInsteadOfPolling()
+{
+    Channel channel;
+    QVERIFY(channel.open());
+    channel.clockReads = 0;
+    QThread::msleep(1000);
+    // About five passes of a few reads each; a poll of 1 ms would read it thousands of times.
+    QVERIFY2(channel.clockReads < 100, qPrintable(QString::number(channel.clockReads.load())));
+    QVERIFY(channel.socket.isConnected());
+}
+
+// A body queued while the thread waits leaves at once, and so does a disconnection: both wake
+// the wait rather than being seen at its end (a keep-alive interval later, each time).
+void TestControlChannelSocket::queuedBodyAndStopWakeTheWait()
+{
+    Channel channel;
+    QVERIFY(channel.open());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int i = 0; i < 10; ++i) {
+        channel.socket.send("b" + QByteArray::number(i));
+        QCOMPARE(channel.read(6).toHex(),
+                 (QByteArray::fromHex("02000000") + "b" + QByteArray::number(i)).toHex());
+    }
+    channel.socket.disconnectFromHost();
+    QVERIFY(channel.waitStopped());
+    // Ten waits cut short take a few ms; ten waited out would take about two seconds.
+    QVERIFY2(elapsed.elapsed() < 1000, qPrintable(QString::number(elapsed.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestControlChannelSocket)

@@ -111,6 +111,8 @@ private slots:
     void noReplyWaitEndsAtItsLimit_data();
     void noReplyWaitEndsAtItsLimit();
     void incompleteReplyEndsTenSecondsAfterItsFirstByte();
+    void readFrameEndsAtAStall_data();
+    void readFrameEndsAtAStall();
     void stalledWriteEndsWithinItsBound();
     void refusedLengthEndsAtOnce_data();
     void refusedLengthEndsAtOnce();
@@ -230,6 +232,66 @@ void TestTcpSocketSync::incompleteReplyEndsTenSecondsAfterItsFirstByte()
     QVERIFY(client.waitDone());
     QCOMPARE(reply, QByteArray());
     QVERIFY(disconnected); // the rest of the stream cannot be read as frames
+}
+
+// readFrame() with a stall limit of 500 ms: the peer writes each piece at its virtual time; the
+// read is still waiting at stillWaitingAtMs (-1: not looked at) and over at endsAtMs.
+void TestTcpSocketSync::readFrameEndsAtAStall_data()
+{
+    QTest::addColumn<QList<int>>("writeAtMs");
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<int>("stillWaitingAtMs");
+    QTest::addColumn<int>("endsAtMs");
+    QTest::addColumn<bool>("whole"); // a frame came (else nullopt)
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("keep-alive: an empty frame, not none")
+        << QList<int>{0} << QList<QByteArray>{lengthOnly(0)} << -1 << 0 << true << QByteArray();
+    QTest::newRow("a byte within the limit keeps the frame going")
+        << QList<int>{0, 400} << QList<QByteArray>{lengthOnly(4) + "ab", "cd"} << -1 << 400 << true
+        << QByteArray("abcd");
+    QTest::newRow("nothing at all") << QList<int>{} << QList<QByteArray>{} << 499 << 500 << false
+                                    << QByteArray();
+    QTest::newRow("no byte for 500 ms in a frame")
+        << QList<int>{0} << QList<QByteArray>{lengthOnly(4) + "ab"} << 499 << 500 << false << QByteArray();
+    QTest::newRow("the stall counts from the last byte")
+        << QList<int>{0, 400} << QList<QByteArray>{lengthOnly(6) + "ab", "cd"} << 899 << 900 << false
+        << QByteArray();
+}
+
+void TestTcpSocketSync::readFrameEndsAtAStall()
+{
+    QFETCH(QList<int>, writeAtMs);
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(int, stillWaitingAtMs);
+    QFETCH(int, endsAtMs);
+    QFETCH(bool, whole);
+    QFETCH(QByteArray, body);
+    VirtualSteadyClock time;
+    std::optional<QByteArray> read = QByteArray("unset");
+    bool disconnected = true;
+    ClientThread client(server, TcpSocketSync::Limits(), time, [&](TcpSocketSync& socket) {
+        read = socket.readFrame(60000, 500);
+        disconnected = socket.isDisconnected();
+    });
+    QVERIFY(client.connection());
+    QVERIFY(time.seen()); // the read has begun at 0
+    for (int i = 0; i < pieces.size(); ++i) {
+        time.setMs(writeAtMs.at(i));
+        QVERIFY(time.seen());
+        writeAll(*client.connection(), pieces.at(i));
+        QTRY_VERIFY(client.isDone() || time.seen(5, 200)); // the piece was read at this time
+    }
+    if (stillWaitingAtMs >= 0) {
+        time.setMs(stillWaitingAtMs);
+        QVERIFY(time.seen());
+        QVERIFY(!client.isDone());
+    }
+    time.setMs(endsAtMs);
+    QVERIFY(client.waitDone());
+    QCOMPARE(read.has_value(), whole);
+    QCOMPARE(read.value_or(QByteArray("none")), whole ? body : QByteArray("none"));
+    QVERIFY(!disconnected); // a stall is no fault of the stream
 }
 
 void TestTcpSocketSync::stalledWriteEndsWithinItsBound()

@@ -42,6 +42,8 @@ private slots:
     void stopEndsWithinItsLimit_data();
     void stopEndsWithinItsLimit();
     void holdsBatchesWhileServerDoesNotRead();
+    void idleSocketWaitsInsteadOfPolling();
+    void queuedPacketAndStopWakeTheWait();
 };
 
 void TestStreamTcpSocket::queueForPriority_data()
@@ -394,6 +396,54 @@ void TestStreamTcpSocket::holdsBatchesWhileServerDoesNotRead()
     }
     QTRY_VERIFY(!socket.isBackedUp());
     socket.stop();
+}
+
+// The worker of an idle socket sleeps until its next keep-alive is due (the virtual clock stands
+// still, so that is one interval of real time), not in a loop of short sleeps. Measures a real rate.
+void TestStreamTcpSocket::idleSocketWaitsInsteadOfPolling()
+{
+    VirtualSteadyClock time;
+    VirtualStreamClock clock(time);
+    RawStreamPeer peer;
+    TcpSocket socket(2);
+    configure(socket, peer, false);
+    socket.setClock(&clock);
+    socket.start();
+    QTRY_COMPARE(peer.connectionCount(), 1);
+    QTRY_COMPARE(peer.connection(0).frames.size(), 1); // the first keep-alive
+    // About five passes a second of a few reads each; a pass every few ms reads it hundreds of times.
+    QVERIFY(!time.seen(100, 1000));
+    QVERIFY(socket.isConnected());
+    socket.stop();
+}
+
+// A packet queued while the worker waits leaves at once, and a stop ends the wait: both wake it
+// rather than being seen at its end (a keep-alive interval later, each time).
+void TestStreamTcpSocket::queuedPacketAndStopWakeTheWait()
+{
+    VirtualSteadyClock time;
+    VirtualStreamClock clock(time);
+    RawStreamPeer peer;
+    TcpSocket socket(2);
+    configure(socket, peer, false);
+    socket.setClock(&clock);
+    socket.start();
+    QTRY_COMPARE(peer.connectionCount(), 1);
+    RawStreamPeer::Connection& link = peer.connection(0);
+    QTRY_COMPARE(link.frames.size(), 1); // the first keep-alive
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int i = 1; i <= 10; ++i) {
+        socket.send("FRAME     " + QByteArray::number(i), 0);
+        QDeadlineTimer deadline(5000);
+        while (link.frames.size() < 1 + i && !deadline.hasExpired())
+            QTest::qWait(1); // finer than QTRY's steps of 50 ms
+        QCOMPARE(link.frames.size(), 1 + i);
+    }
+    socket.stop();
+    QVERIFY(link.frames.contains("FRAME     10"));
+    // Ten waits cut short take a few ms; ten waited out would take about two seconds.
+    QVERIFY2(elapsed.elapsed() < 1000, qPrintable(QString::number(elapsed.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestStreamTcpSocket)

@@ -1,4 +1,5 @@
 // The update exchanges' bytes: the request layout rooms expect, and the verdict mapping.
+#include "network/FrameWriter.h"
 #include "update/ExpectedUpdateRequest.h"
 #include "update/UpdateProtocol.h"
 
@@ -41,7 +42,8 @@ private slots:
         QFETCH(QByteArray, action);
         QFETCH(ClientIdentity, identity);
         QFETCH(QByteArray, expected);
-        const QByteArray frame = requestFrame(action.constData(), identity);
+        // As the connection writes it: the length, then the body.
+        const QByteArray frame = FrameWriter::framed(requestBody(action.constData(), identity));
         QCOMPARE(QString::fromUtf8(frame.mid(4)), QString::fromUtf8(expected.mid(4))); // readable on failure
         QCOMPARE(frame.toHex(), expected.toHex());
     }
