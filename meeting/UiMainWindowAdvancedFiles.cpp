@@ -56,14 +56,14 @@ void UiMainWindowAdvanced::startSendFile(const QString& path, SendFileType kind)
         transfers.captureInFlight = true;
     setControlVisible("LoaderImage", true);
     ++transfers.transfersInProgress;
-    announcedAt = transferLimits.clock();
+    announcedAt = transferLimits.clock->now();
     controller->sendFileRequest(QFileInfo(path).fileName());
 }
 
 void UiMainWindowAdvanced::checkAcceptanceWait()
 {
     if (!transfers.acceptances.isAwaiting() ||
-        transferLimits.clock() - announcedAt < std::chrono::milliseconds(kAcceptanceWaitMs))
+        transferLimits.clock->now() - announcedAt < std::chrono::milliseconds(kAcceptanceWaitMs))
         return;
     // Without a 7 both queues would wait until the meeting ends. The other queue's item that
     // waited for this 7 goes first, then the next of this queue.

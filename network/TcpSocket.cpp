@@ -50,7 +50,7 @@ QString addressText(const QHostAddress& address)
 }
 } // namespace
 
-TcpSocket::TcpSocket() : clock(steadySocketClock()) {}
+TcpSocket::TcpSocket() : clock(systemClock()) {}
 
 TcpSocket::~TcpSocket()
 {
@@ -80,7 +80,7 @@ void TcpSocket::setReceivePacketCallback(ReceiveCallback callback)
     receiveCallback = std::move(callback);
 }
 
-void TcpSocket::setClock(Clock newClock)
+void TcpSocket::setClock(std::shared_ptr<::Clock> newClock)
 {
     clock = std::move(newClock);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "network/SocketClock.h"
+#include "platform/Clock.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -43,7 +43,6 @@ class TcpSocket : public QThread
     Q_OBJECT
 
 public:
-    using Clock = SocketClock;
     using SocketCallback = std::function<void(TcpSocket*)>;
     using ReceiveCallback = std::function<void(TcpSocket*, const QByteArray&)>;
 
@@ -69,7 +68,7 @@ public:
     // Without it received bodies are dropped.
     void setReceivePacketCallback(ReceiveCallback callback);
     // Time of the keep-alive, silence and body limits (the steady clock unless a test drives it).
-    void setClock(Clock clock);
+    void setClock(std::shared_ptr<::Clock> clock);
     // The cap of a body by its first four bytes (its kind), below MaxBodyBytes: a longer body is
     // dropped as it arrives and the connection goes on. Without it every body may reach the cap.
     void setBodyLimit(std::function<int(qint32 kind)> limit);
@@ -99,14 +98,14 @@ private:
     bool writeQueuedBodies(QTcpSocket& socket);
     bool silent() const;
     void takeReceivedFrames(QTcpSocket& socket, FrameDecoder& decoder);
-    std::chrono::steady_clock::time_point now() const { return clock(); }
+    std::chrono::steady_clock::time_point now() const { return clock->now(); }
 
     SocketCallback connectedCallback;
     SocketCallback failedCallback;
     SocketCallback stoppedCallback;
     ReceiveCallback receiveCallback;
     std::function<int(qint32)> bodyLimit;
-    Clock clock;
+    std::shared_ptr<::Clock> clock;
 
     QHostAddress serverAddress;
     quint16 serverPort = 0;

@@ -1,4 +1,5 @@
 #include "network/TcpSocket.h"
+#include "support/VirtualClock.h"
 
 #include <QDeadlineTimer>
 #include <QSemaphore>
@@ -22,7 +23,7 @@ const QByteArray keepAlive(4, '\0');
 // millisecond without waiting for them. Callbacks are recorded from the channel's thread.
 struct Channel
 {
-    std::atomic<qint64> virtualMs{0};
+    const std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     std::mutex mutex; // guards events and bodies
     QStringList events;
     QList<QByteArray> bodies;
@@ -34,13 +35,11 @@ struct Channel
 
     Channel()
     {
-        socket.setClock([this] {
-            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(virtualMs.load()));
-        });
+        socket.setClock(clock);
         socket.setConnectedCallback([this](TcpSocket*) { record(QStringLiteral("connected")); });
         socket.setConnectionFailedCallback([this](TcpSocket*) { record(QStringLiteral("failed")); });
         socket.setConnectionStoppedCallback([this](TcpSocket*) {
-            stoppedAtMs = virtualMs.load();
+            stoppedAtMs = clock->ms();
             record(QStringLiteral("stopped"));
         });
         socket.setReceivePacketCallback([this](TcpSocket*, const QByteArray& body) {
@@ -183,10 +182,10 @@ void TestControlChannelSocket::keepAliveAfterTwoHundredMsWithoutSending()
     Channel channel;
     QVERIFY(channel.open());
     QCOMPARE(channel.drain(100), QByteArray());
-    channel.virtualMs = 200; // not more than 200 ms yet
+    channel.clock->setMs(200); // not more than 200 ms yet
     QCOMPARE(channel.drain(100), QByteArray());
     for (int i = 1; i <= 5; ++i) {
-        channel.virtualMs = 201 * i;
+        channel.clock->setMs(201 * i);
         QCOMPARE(channel.read(4).toHex(), keepAlive.toHex());
     }
     QCOMPARE(channel.drain(100), QByteArray()); // one keep-alive per interval, no more
@@ -196,12 +195,12 @@ void TestControlChannelSocket::sentBodyPostponesKeepAlive()
 {
     Channel channel;
     QVERIFY(channel.open());
-    channel.virtualMs = 150;
+    channel.clock->setMs(150);
     channel.socket.send("body");
     QCOMPARE(channel.read(8).toHex(), QByteArray("04000000626f6479"));
-    channel.virtualMs = 350; // 200 ms after the body
+    channel.clock->setMs(350); // 200 ms after the body
     QCOMPARE(channel.drain(100), QByteArray());
-    channel.virtualMs = 351;
+    channel.clock->setMs(351);
     QCOMPARE(channel.read(4).toHex(), keepAlive.toHex());
 }
 
@@ -235,12 +234,12 @@ void TestControlChannelSocket::connectionEndsOnTime()
     if (peerDoes == QLatin1String("close"))
         channel.peer->close();
 
-    while (channel.stoppedAtMs < 0 && channel.virtualMs < endMs) {
+    while (channel.stoppedAtMs < 0 && channel.clock->ms() < endMs) {
         if (peerDoes == QLatin1String("keep-alives"))
             channel.write(keepAlive);
         if (peerDoes == QLatin1String("trickle"))
             channel.write("x");
-        channel.virtualMs += stepMs;
+        channel.clock->advanceMs(stepMs);
         QDeadlineTimer deadline(5000);
         bool stepSeen = false;
         while (!stepSeen && channel.stoppedAtMs < 0 && !deadline.hasExpired()) {
@@ -438,7 +437,7 @@ void TestControlChannelSocket::silenceEndsTheWritingOfALongQueue()
     QVERIFY(channel.open());
     queueMoreThanThePeerTakes(channel);
     QThread::msleep(200); // the writing is under way
-    channel.virtualMs = TcpSocket::SilenceLimitMs + 1;
+    channel.clock->setMs(TcpSocket::SilenceLimitMs + 1);
     QVERIFY(channel.waitStopped(3000));
     QVERIFY(channel.socket.writtenBodyCount() < 40);
 }
@@ -454,7 +453,7 @@ void TestControlChannelSocket::peerThatSendsButDoesNotReadIsHeard()
         const QByteArray ping = "ping " + QByteArray::number(step);
         channel.write(QByteArray::fromHex("06000000") + ping);
         QTRY_VERIFY_WITH_TIMEOUT(channel.receivedBodies().contains(ping), 4000);
-        channel.virtualMs += 15000; // 30 s in all: more than the silence limit, but never silent for it
+        channel.clock->advanceMs(15000); // 30 s in all: more than the silence limit, but never silent for it
     }
     QVERIFY(channel.socket.isConnected());
     QCOMPARE(channel.stoppedAtMs.load(), qint64(-1));
