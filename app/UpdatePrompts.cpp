@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLocale>
-#include <QThread>
 
 UpdatePrompts::UpdatePrompts(UiFreeWindow& window, Hooks hooks, const QString& versionFile)
     : window(window), hooks(std::move(hooks))
@@ -21,6 +20,9 @@ UpdatePrompts::UpdatePrompts(UiFreeWindow& window, Hooks hooks, const QString& v
             &UpdatePrompts::sltDownloadUpdateEnded);
     connect(&downloadThread, &ThreadDownloadUpdate::sigDownloadProgress, this,
             &UpdatePrompts::sltDownloadProgress);
+    checkThread.setUpdateManager(&manager);
+    connect(&checkThread, &UpdateCheckThread::sigUpdateChecked, this, &UpdatePrompts::sltUpdateChecked,
+            Qt::QueuedConnection);
     // Sizes are shown as text that the user reads, never as markup.
     if (auto* progress = window.getControl<QLabel>(QStringLiteral("DownloadProgressLabel"))) {
         progress->setTextFormat(Qt::PlainText);
@@ -34,11 +36,8 @@ UpdatePrompts::UpdatePrompts(UiFreeWindow& window, Hooks hooks, const QString& v
 
 UpdatePrompts::~UpdatePrompts()
 {
-    manager.requestStop();
-    if (checkWorker) {
-        checkWorker->wait(); // the stop ends the check within a poll
-        delete checkWorker;
-    }
+    manager.requestStop(); // ends the running exchange at its next wait slice
+    checkThread.stopAndJoin();
     downloadThread.wait();
 }
 
@@ -59,7 +58,7 @@ void UpdatePrompts::serversListed()
 
 void UpdatePrompts::startWaitingWork()
 {
-    if (checkWorker || downloadThread.isRunning())
+    if (checkRunning || downloadThread.isRunning())
         return;
     if (downloadWaiting) {
         downloadWaiting = false;
@@ -72,29 +71,28 @@ void UpdatePrompts::startWaitingWork()
 
 void UpdatePrompts::startCheck()
 {
-    checkWorker = new QThread;
-    connect(checkWorker, &QThread::started, this, &UpdatePrompts::sltCheckUpdate, Qt::DirectConnection);
-    connect(checkWorker, &QThread::finished, this, &UpdatePrompts::sltUpdateChecked, Qt::AutoConnection);
-    checkWorker->start();
+    sltCheckUpdate();
 }
 
 void UpdatePrompts::sltCheckUpdate()
 {
+    if (checkRunning)
+        return;
     const QList<Kov::Network::ServerItem> servers = hooks.servers();
-    if (!servers.isEmpty()) {
-        manager.setHost(QHostAddress(servers.first().ipAddress), servers.first().port);
-        manager.checkUpdate();
-    }
-    QThread::currentThread()->exit(0);
+    if (servers.isEmpty())
+        checkThread.setRoom(QHostAddress(), 0);
+    else
+        checkThread.setRoom(QHostAddress(servers.first().ipAddress), servers.first().port);
+    checkRunning = true;
+    checkThread.start(QThread::InheritPriority);
 }
 
 void UpdatePrompts::sltUpdateChecked()
 {
-    if (!checkWorker)
+    if (!checkRunning)
         return;
-    checkWorker->wait();
-    delete checkWorker;
-    checkWorker = nullptr;
+    checkThread.wait(); // emitted as its last act: ends at once
+    checkRunning = false;
     if (checkWaiting) {
         // A newer code is waiting for its check: this answer was about an older room.
         startWaitingWork();

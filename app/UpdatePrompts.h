@@ -2,6 +2,7 @@
 
 #include "network/ServerItem.h"
 #include "update/ThreadDownloadUpdate.h"
+#include "update/UpdateCheckThread.h"
 #include "update/UpdateManager.h"
 
 #include <QList>
@@ -11,7 +12,6 @@
 #include <functional>
 #include <memory>
 
-class QThread;
 class UiFreeWindow;
 
 // The entry window's update side: one check per typed code on a worker thread, the popup that
@@ -19,9 +19,9 @@ class UiFreeWindow;
 // (it never stands in the way of joining), and the download with its panel. It drives the
 // update controls of the window it is given and calls back into it for the rest.
 //
-// GUI thread, except sltCheckUpdate(), which runs on the check worker and touches only the server
-// list copy and the update manager. Never runs a check and a download at once: one that is asked
-// for while the other runs waits for it. The destructor stops both and waits for their threads.
+// GUI thread. The check and the download run on threads of their own, owned here; their ends come
+// back as queued signals. Never runs a check and a download at once: one that is asked for while
+// the other runs waits for it. The destructor stops both and joins their threads.
 class UpdatePrompts : public QObject
 {
     Q_OBJECT
@@ -29,7 +29,7 @@ class UpdatePrompts : public QObject
 public:
     struct Hooks
     {
-        // A copy of the finder's list; called from the check worker too.
+        // A copy of the finder's list.
         std::function<QList<Kov::Network::ServerItem>()> servers;
         // Focuses and resets the code box and shows the window's EnterCode state.
         std::function<void()> resetCode;
@@ -62,10 +62,12 @@ public:
         manager.setUpdateResponse(newResponse);
     }
     UpdateManager& updateManager() { return manager; }
-    bool isCheckRunning() const { return checkWorker != nullptr; }
+    bool isCheckRunning() const { return checkRunning; }
 
 public slots:
+    // Starts the check of the first listed server on the check thread.
     void sltCheckUpdate();
+    // The check thread ended its check (queued).
     void sltUpdateChecked();
     void ShowUpdatePopup();
     void ShowUpdateImpossiblePopup();
@@ -90,7 +92,8 @@ private:
     Hooks hooks;
     UpdateManager manager; // before the threads that use it: destroyed after them
     ThreadDownloadUpdate downloadThread;
-    QThread* checkWorker = nullptr; // owned; deleted once it has ended
+    UpdateCheckThread checkThread;
+    bool checkRunning = false; // from the start until sltUpdateChecked()
     bool checkEnabled = true;
     bool checkedForCode = false; // a check was started for the current code
     bool checkWaiting = false;   // asked for while the other thread ran

@@ -64,7 +64,7 @@ void FileSendQueue::announce(const QString& path, SendFileType kind)
     if (kind == SendFileType::Capture)
         state.captureInFlight = true;
     ++state.transfersInProgress;
-    announcedAt = limits.clock();
+    announcedAt = limits.clock->now();
     emit busyChanged(true);
     emit announcementDue(QFileInfo(path).fileName());
 }
@@ -72,7 +72,7 @@ void FileSendQueue::announce(const QString& path, SendFileType kind)
 void FileSendQueue::checkAcceptanceWait()
 {
     if (!state.acceptances.isAwaiting() ||
-        limits.clock() - announcedAt < std::chrono::milliseconds(kAcceptanceWaitMs))
+        limits.clock->now() - announcedAt < std::chrono::milliseconds(kAcceptanceWaitMs))
         return;
     // Without a 7 both queues would wait until the meeting ends. The other queue's item that
     // waited for this 7 goes first, then the next of this queue.

@@ -2,7 +2,7 @@
 
 #include "meeting/FileTransfer.h"
 #include "meeting/FileTransferState.h"
-#include "network/SocketClock.h"
+#include "platform/Clock.h"
 
 #include <QObject>
 #include <QString>

@@ -24,10 +24,10 @@ bool isCancelled(const std::atomic<bool>* cancelled)
 QByteArray awaitMessage(TcpSocketSync& socket, int timeoutMs, const Limits& limits,
                         const std::atomic<bool>* cancelled)
 {
-    const auto deadline = limits.clock() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = limits.clock->now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         const auto remaining =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - limits.clock()).count();
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - limits.clock->now()).count();
         if ((remaining <= 0 && !socket.isReplyBegun()) || isCancelled(cancelled))
             return QByteArray();
         const QByteArray message =

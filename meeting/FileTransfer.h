@@ -41,7 +41,7 @@ struct Limits
     int finalAckTimeoutMs = 60000;
     int pollMs = 5; // between reads of the opening acknowledgement
     Kov::Network::TcpSocketSync::Limits socket;
-    Kov::Network::SocketClock clock = Kov::Network::steadySocketClock();
+    std::shared_ptr<Clock> clock = systemClock();
 };
 
 constexpr qint64 MaxPendingBytes = 1024 * 1024;

@@ -17,9 +17,9 @@ namespace Kov::Network {
 
 namespace {
 
-constexpr int kActiveSleepMs = 100;
-constexpr int kPausedSleepMs = 100;
-constexpr int kIdleSleepMs = 10;
+constexpr int kActiveWaitMs = 100;
+constexpr int kPausedWaitMs = 100;
+constexpr int kIdleWaitMs = 10;
 constexpr qint64 kProbeAgainMs = 500;
 constexpr qint64 kExpirySeconds = 2;
 // Replies read in one cycle: enough to empty a receive queue that a flooding host keeps full,
@@ -36,7 +36,9 @@ void fillDefaults(ServerFinderEnvironment& environment)
     if (!environment.createTransport)
         environment.createTransport = [] { return std::make_unique<UdpDiscoveryTransport>(); };
     if (!environment.clock)
-        environment.clock = std::make_shared<SystemFinderClock>();
+        environment.clock = systemClock();
+    if (!environment.wallTimeAtStart.isValid())
+        environment.wallTimeAtStart = QDateTime::currentDateTimeUtc();
     if (!environment.lookupHost) {
         environment.lookupHost = [](const QString& hostName, QObject* receiver, const char* member) {
             QHostInfo::lookupHost(hostName, receiver, member);
@@ -59,6 +61,8 @@ ServerFinder::ServerFinder() : ServerFinder(ServerFinderEnvironment{}) {}
 ServerFinder::ServerFinder(ServerFinderEnvironment environment) : environment(std::move(environment))
 {
     fillDefaults(this->environment);
+    stampBase = this->environment.wallTimeAtStart;
+    stampBaseTime = this->environment.clock->now();
     loadConfig();
 }
 
@@ -78,6 +82,12 @@ ServerFinder::~ServerFinder()
         worker.thread.join();
 }
 
+QDateTime ServerFinder::stampNow() const
+{
+    const auto sinceBase = environment.clock->now() - stampBaseTime;
+    return stampBase.addMSecs(std::chrono::duration_cast<std::chrono::milliseconds>(sinceBase).count());
+}
+
 void ServerFinder::loadConfig()
 {
     const NetworkConfigRead read = readNetworkConfig(environment.locations, environment.networkFileKey);
@@ -87,7 +97,7 @@ void ServerFinder::loadConfig()
                                    << config.multicast << " (" << config.multicastAddress << "), udpUnicast "
                                    << config.udpUnicast << ", " << config.servers.size()
                                    << " configured servers";
-    const QDateTime dayAgo = environment.clock->now().addDays(-1);
+    const QDateTime dayAgo = stampNow().addDays(-1);
     QStringList hostNames;
     for (const ServerEntry& entry : qAsConst(config.servers)) {
         if (isIPv4(entry.host)) {
@@ -111,8 +121,7 @@ void ServerFinder::resolveIpFromNetworkName(const QHostInfo& info)
         return;
     const QString address = info.addresses().constFirst().toString();
     std::unique_lock<std::mutex> lock(configMutex);
-    unicastServers.append(
-        {address, hostPorts.value(info.hostName(), 0), environment.clock->now().addDays(-1)});
+    unicastServers.append({address, hostPorts.value(info.hostName(), 0), stampNow().addDays(-1)});
 }
 
 void ServerFinder::init()
@@ -124,6 +133,7 @@ void ServerFinder::init()
 void ServerFinder::stop()
 {
     stopFlag = true;
+    stopWakeup.notify();
     std::lock_guard<std::mutex> lock(validationMutex);
     dropQueuedValidations();
 }
@@ -157,7 +167,7 @@ void ServerFinder::setCodeToFind(const QString& newCode)
     code = newCode;
     cycleCounter = 0;
     ++codeGeneration;
-    const QDateTime dayAgo = environment.clock->now().addDays(-1);
+    const QDateTime dayAgo = stampNow().addDays(-1);
     for (UnicastServer& server : unicastServers)
         server.lastProbe = dayAgo;
     std::lock_guard<std::mutex> validationLock(validationMutex);
@@ -233,18 +243,18 @@ void ServerFinder::run()
     const ThreadEndMark endMark(this);
     cycleCounter = 0;
     const std::unique_ptr<DiscoveryTransport> transport = environment.createTransport();
-    FinderClock& clock = *environment.clock;
+    Clock& clock = *environment.clock;
     while (!stopFlag) {
         if (pauseFlag) {
-            clock.sleepMs(kPausedSleepMs);
+            clock.waitForMs(kPausedWaitMs, stopWakeup);
             continue;
         }
         const std::optional<CycleEnd> end = runActiveCycle(*transport);
         if (!end) {
-            clock.sleepMs(kIdleSleepMs);
+            clock.waitForMs(kIdleWaitMs, stopWakeup);
             continue;
         }
-        clock.sleepMs(kActiveSleepMs);
+        clock.waitForMs(kActiveWaitMs, stopWakeup);
         // A new code set meanwhile restarted the schedule at cycle 0: keep it there.
         std::lock_guard<std::mutex> lock(listMutex);
         if (codeGeneration == end->generation)
@@ -278,7 +288,7 @@ std::optional<ServerFinder::CycleEnd> ServerFinder::runActiveCycle(DiscoveryTran
 
 bool ServerFinder::carryOut(const DiscoveryCycle& plan, DiscoveryTransport& transport)
 {
-    const QDateTime now = environment.clock->now();
+    const QDateTime now = stampNow();
     const QByteArray request = discoveryRequest(code);
     if (plan.sendMulticast)
         transport.sendTo(request, QHostAddress(config.multicastAddress), kDiscoveryPort);
@@ -344,7 +354,7 @@ void ServerFinder::updateServerList(ItemSource source, const QHostAddress& addre
                                     const CodeValidationReply& server)
 {
     const QString ipAddress = getIpAddressAsString(address);
-    const QDateTime now = environment.clock->now();
+    const QDateTime now = stampNow();
     const int index = getServerIndex(ipAddress, port, server.id);
     if (index >= 0) {
         // A known server: its name, kind and discovery time stay as first seen.
@@ -370,7 +380,7 @@ void ServerFinder::updateServerList(ItemSource source, const QHostAddress& addre
 
 bool ServerFinder::removeDeadItems()
 {
-    const QDateTime now = environment.clock->now();
+    const QDateTime now = stampNow();
     bool removed = false;
     for (int i = serverItems.size() - 1; i >= 0; --i) {
         if (serverItems.at(i).lastSeen.secsTo(now) >= kExpirySeconds) {

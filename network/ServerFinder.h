@@ -3,11 +3,11 @@
 #include "network/CodeValidation.h"
 #include "network/DiscoverySchedule.h"
 #include "network/DiscoveryTransport.h"
-#include "network/FinderClock.h"
 #include "network/NetworkConfig.h"
 #include "network/NetworkConfigFile.h"
 #include "network/NoRoomReason.h"
 #include "network/ServerItem.h"
+#include "platform/Clock.h"
 
 #include <QDateTime>
 #include <QHostAddress>
@@ -51,7 +51,12 @@ struct ServerFinderEnvironment
     NetworkConfigLocations locations = NetworkConfigLocations::standard();
     QByteArray networkFileKey = builtNetworkFileKey();
     TransportFactory createTransport;
-    std::shared_ptr<FinderClock> clock;
+    // The time of the cycles and of the item stamps, also read by the validation threads.
+    std::shared_ptr<Clock> clock;
+    // The wall time of the clock's time when the finder is made; the item stamps count on from
+    // it on the clock, so that a change of the system's time neither keeps nor drops items.
+    // Null: the current time.
+    QDateTime wallTimeAtStart;
     HostLookup lookupHost;
     ValidationExchange validationExchange;
     NetworkInterfaceLister listInterfaces; // asked only when no room is found
@@ -130,6 +135,8 @@ protected:
 
 private:
     void loadConfig();
+    // The wall time of an item stamp, on the finder's clock.
+    QDateTime stampNow() const;
     struct CycleEnd
     {
         quint32 generation = 0; // of the code the cycle searched for
@@ -199,6 +206,9 @@ private:
     Callback callback;
 
     std::atomic<bool> stopFlag{false};
+    Wakeup stopWakeup; // ends the finder thread's wait between cycles
+    QDateTime stampBase;
+    Clock::TimePoint stampBaseTime;
     std::atomic<bool> pauseFlag{false};
 
     std::atomic<int> pendingValidations{0}; // running and queued

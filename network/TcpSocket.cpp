@@ -46,7 +46,7 @@ QString addressText(const QHostAddress& address)
 }
 } // namespace
 
-TcpSocket::TcpSocket() : clock(steadySocketClock()) {}
+TcpSocket::TcpSocket() : clock(systemClock()) {}
 
 TcpSocket::~TcpSocket()
 {
@@ -76,7 +76,7 @@ void TcpSocket::setReceivePacketCallback(ReceiveCallback callback)
     receiveCallback = std::move(callback);
 }
 
-void TcpSocket::setClock(Clock newClock)
+void TcpSocket::setClock(std::shared_ptr<::Clock> newClock)
 {
     clock = std::move(newClock);
 }
@@ -213,7 +213,7 @@ void TcpSocket::run()
 
 qint64 TcpSocket::nowMs() const
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(clock().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock->now().time_since_epoch()).count();
 }
 
 bool TcpSocket::silent() const

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "network/LinkTiming.h"
-#include "network/SocketClock.h"
 #include "network/SocketWaiter.h"
+#include "platform/Clock.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -47,7 +47,6 @@ class TcpSocket : public QThread
     Q_OBJECT
 
 public:
-    using Clock = SocketClock;
     using SocketCallback = std::function<void(TcpSocket*)>;
     using ReceiveCallback = std::function<void(TcpSocket*, const QByteArray&)>;
 
@@ -72,7 +71,7 @@ public:
     // Without it received bodies are dropped.
     void setReceivePacketCallback(ReceiveCallback callback);
     // Time of the keep-alive, silence and body limits (the steady clock unless a test drives it).
-    void setClock(Clock clock);
+    void setClock(std::shared_ptr<::Clock> clock);
     // The cap of a body by its first four bytes (its kind), below MaxBodyBytes: a longer body is
     // dropped as it arrives and the connection goes on. Without it every body may reach the cap.
     void setBodyLimit(std::function<int(qint32 kind)> limit);
@@ -116,7 +115,7 @@ private:
     SocketCallback stoppedCallback;
     ReceiveCallback receiveCallback;
     std::function<int(qint32)> bodyLimit;
-    Clock clock;
+    std::shared_ptr<::Clock> clock;
 
     QHostAddress serverAddress;
     quint16 serverPort = 0;

@@ -18,7 +18,8 @@ using std::chrono::milliseconds;
 
 TcpSocketSync::TcpSocketSync() : TcpSocketSync(Limits()) {}
 
-TcpSocketSync::TcpSocketSync(const Limits& limits, SocketClock clock, const std::atomic<bool>* cancelled)
+TcpSocketSync::TcpSocketSync(const Limits& limits, std::shared_ptr<Clock> clock,
+                             const std::atomic<bool>* cancelled)
     : limits(limits), clock(std::move(clock)), cancelled(cancelled), socket(std::make_unique<QTcpSocket>()),
       decoder(std::make_unique<FrameDecoder>(limits.maxReplyBytes))
 {
@@ -32,7 +33,7 @@ TcpSocketSync::~TcpSocketSync()
 
 int TcpSocketSync::sliceUntil(TimePoint deadline) const
 {
-    const auto remaining = std::chrono::ceil<milliseconds>(deadline - clock()).count();
+    const auto remaining = std::chrono::ceil<milliseconds>(deadline - clock->now()).count();
     return int(qBound<qint64>(1, remaining, kWaitSliceMs));
 }
 
@@ -57,9 +58,9 @@ void TcpSocketSync::sendMessage(const QString& text)
 void TcpSocketSync::sendMessage(const QByteArray& body)
 {
     FrameWriter::write(*socket, body);
-    const TimePoint deadline = clock() + milliseconds(limits.writeWaitMs);
+    const TimePoint deadline = clock->now() + milliseconds(limits.writeWaitMs);
     while (socket->bytesToWrite() > 0 && socket->state() == QAbstractSocket::ConnectedState &&
-           !isCancelled() && clock() < deadline)
+           !isCancelled() && clock->now() < deadline)
         socket->waitForBytesWritten(sliceUntil(deadline));
 }
 
@@ -75,14 +76,14 @@ QByteArray TcpSocketSync::readMessage(int waitMs)
 
 std::optional<QByteArray> TcpSocketSync::readFrame(int waitMs, int stallMs)
 {
-    const TimePoint waitEnd = clock() + milliseconds(waitMs);
-    TimePoint lastBytes = clock();
+    const TimePoint waitEnd = clock->now() + milliseconds(waitMs);
+    TimePoint lastBytes = clock->now();
     for (;;) {
         QByteArray body;
         const FrameDecoder::Status status = decoder->next(&body);
         if (status == FrameDecoder::Status::Frame) {
             if (isReplyBegun())
-                replyBegan = clock(); // the bytes after this reply begin the next
+                replyBegan = clock->now(); // the bytes after this reply begin the next
             return std::optional<QByteArray>(std::move(body));
         }
         if (status == FrameDecoder::Status::Error) {
@@ -92,12 +93,12 @@ std::optional<QByteArray> TcpSocketSync::readFrame(int waitMs, int stallMs)
         if (socket->bytesAvailable() > 0) {
             const bool wasBegun = isReplyBegun();
             decoder->append(socket->read(kReadChunkBytes));
-            lastBytes = clock();
+            lastBytes = clock->now();
             if (!wasBegun && isReplyBegun())
                 replyBegan = lastBytes;
             continue;
         }
-        const TimePoint time = clock();
+        const TimePoint time = clock->now();
         const TimePoint replyEnd = replyBegan + milliseconds(limits.bodyTimeoutMs);
         if (isReplyBegun() && time >= replyEnd) {
             socket->abort(); // a reply that never completes leaves the stream out of step
@@ -124,7 +125,7 @@ qint64 TcpSocketSync::pendingBytes() const
 bool TcpSocketSync::drainTo(qint64 maxPendingBytes)
 {
     qint64 previous = socket->bytesToWrite();
-    TimePoint progressed = clock();
+    TimePoint progressed = clock->now();
     while (socket->bytesToWrite() > maxPendingBytes && socket->state() == QAbstractSocket::ConnectedState) {
         if (isCancelled())
             return false;
@@ -133,7 +134,7 @@ bool TcpSocketSync::drainTo(qint64 maxPendingBytes)
         // Returns as soon as some bytes went: a fast peer is not slowed by the slice.
         socket->waitForBytesWritten(sliceUntil(giveUp));
         const qint64 remaining = socket->bytesToWrite();
-        const TimePoint time = clock();
+        const TimePoint time = clock->now();
         if (remaining < previous) {
             previous = remaining;
             progressed = time;

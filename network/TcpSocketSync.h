@@ -1,6 +1,6 @@
 #pragma once
 
-#include "network/SocketClock.h"
+#include "platform/Clock.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -44,7 +44,7 @@ public:
     static constexpr int kWaitSliceMs = 10;
 
     TcpSocketSync();
-    explicit TcpSocketSync(const Limits& limits, SocketClock clock = steadySocketClock(),
+    explicit TcpSocketSync(const Limits& limits, std::shared_ptr<Clock> clock = systemClock(),
                            const std::atomic<bool>* cancelled = nullptr);
     ~TcpSocketSync();
     TcpSocketSync(const TcpSocketSync&) = delete;
@@ -91,7 +91,7 @@ private:
     bool isCancelled() const { return cancelled && cancelled->load(); }
 
     Limits limits;
-    SocketClock clock;
+    std::shared_ptr<Clock> clock;
     const std::atomic<bool>* cancelled;
     std::unique_ptr<QTcpSocket> socket;
     std::unique_ptr<FrameDecoder> decoder;

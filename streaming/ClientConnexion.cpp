@@ -1,7 +1,7 @@
 #include "streaming/ClientConnexion.h"
 
+#include "platform/Clock.h"
 #include "streaming/ImageCompressor.h"
-#include "streaming/StreamClock.h"
 #include "streaming/StreamWire.h"
 #include "streaming/StreamingLog.h"
 
@@ -15,10 +15,7 @@ constexpr int MaxQueuedMousePositions = 16;
 constexpr qint64 MousePositionEveryNs = 30'000'000;
 } // namespace
 
-ClientConnexion::ClientConnexion()
-    : m_clock(&SystemStreamClock::instance()), m_cursorSource([] { return QCursor::pos(); })
-{
-}
+ClientConnexion::ClientConnexion() : m_clock(systemClock()), m_cursorSource([] { return QCursor::pos(); }) {}
 
 ClientConnexion::~ClientConnexion()
 {
@@ -75,14 +72,14 @@ void ClientConnexion::setSilenceLimitMs(int silenceLimitMs)
     m_controlsSocket.setSilenceLimitMs(silenceLimitMs);
 }
 
-void ClientConnexion::setClock(StreamClock* clock)
+void ClientConnexion::setClock(const std::shared_ptr<Clock>& clock)
 {
     m_clock = clock;
     m_videoSocket.setClock(clock);
     m_controlsSocket.setClock(clock);
 }
 
-void ClientConnexion::setWakeup(StreamWakeup* wakeup)
+void ClientConnexion::setWakeup(Wakeup* wakeup)
 {
     m_videoSocket.setWakeup(wakeup);
     m_controlsSocket.setWakeup(wakeup);

@@ -14,8 +14,8 @@
 
 class ClientsManager;
 class ImageCompressor;
-class StreamClock;
-class StreamWakeup;
+class Clock;
+class Wakeup;
 
 // The client's side of one screen stream to one server: a video socket (frames, mouse
 // position, pause) and a controls socket (remote-input events from the server). Driven by
@@ -46,8 +46,8 @@ public:
     void setCursorSource(CursorSource cursorSource);
     void setSilenceLimitMs(int silenceLimitMs); // tests shorten the 20 s limit
     // The manager's clock (pacing, mouse positions) and its wakeup for received packets.
-    void setClock(StreamClock* clock);
-    void setWakeup(StreamWakeup* wakeup);
+    void setClock(const std::shared_ptr<Clock>& clock);
+    void setWakeup(Wakeup* wakeup);
 
     void init();
 
@@ -114,7 +114,7 @@ private:
     ImageCompressor* m_encoder = nullptr;
     int m_lastSentKeyframeId = -1;
     int m_lastSentFrameId = -1;
-    StreamClock* m_clock;
+    std::shared_ptr<Clock> m_clock;
     qint64 m_lastMousePositionNs = 0;
     int m_pendingFrameCount = 0;
     bool m_advancedMode = false;

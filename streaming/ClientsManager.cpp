@@ -2,19 +2,16 @@
 
 #include "input/RemoteInputHandler.h"
 #include "streaming/ImageCompressor.h"
-#include "streaming/StreamClock.h"
 #include "streaming/StreamWire.h"
 #include "streaming/StreamingLog.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <QElapsedTimer>
-
 #include <algorithm>
 #include <limits>
 
-ClientsManager::ClientsManager() : m_clock(&SystemStreamClock::instance()) {}
+ClientsManager::ClientsManager() = default;
 
 ClientsManager::~ClientsManager()
 {
@@ -79,6 +76,7 @@ void ClientsManager::startLoop()
 void ClientsManager::stop()
 {
     m_stopRequested = true;
+    m_wakeup.notify();
 }
 
 bool ClientsManager::isStreaming()
@@ -144,10 +142,10 @@ void ClientsManager::setSilenceLimitMs(int silenceLimitMs)
     m_silenceLimitMs = silenceLimitMs;
 }
 
-void ClientsManager::setClock(StreamClock* clock)
+void ClientsManager::setClock(std::shared_ptr<Clock> clock)
 {
     std::lock_guard<std::mutex> locker(m_lock);
-    m_clock = clock;
+    m_clock = std::move(clock);
 }
 
 int ClientsManager::connectionCount()
@@ -253,16 +251,20 @@ void ClientsManager::computeFeedback(ClientConnexion* connection, const QByteArr
 
 void ClientsManager::run()
 {
+    std::unique_lock<std::mutex> clockLocker(m_lock);
+    const std::shared_ptr<Clock> clock = m_clock;
+    clockLocker.unlock();
     while (!m_stopRequested) {
-        QElapsedTimer pass;
-        pass.start();
+        const Clock::TimePoint passStart = clock->now();
         const int sleepMs = runPass();
         if (m_stopRequested)
             break;
-        m_wakeup.wait(sleepMs);
-        const qint64 spentMs = pass.elapsed();
-        if (spentMs < MinPassSpacingMs)
-            msleep(unsigned(MinPassSpacingMs - spentMs));
+        clock->waitForMs(sleepMs, m_wakeup);
+        // A flood of packets must not keep the loop busy: what comes meanwhile waits for the
+        // next pass, and only a stop ends this wait early.
+        const Clock::TimePoint spacingEnd = passStart + std::chrono::milliseconds(MinPassSpacingMs);
+        while (!m_stopRequested && clock->now() < spacingEnd)
+            clock->waitUntil(spacingEnd, m_wakeup);
     }
     std::lock_guard<std::mutex> locker(m_lock);
     for (const auto& connection : m_connections) {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "streaming/ClientConnexion.h"
-#include "streaming/StreamWakeup.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -66,8 +66,8 @@ public:
     void setCursorSource(ClientConnexion::CursorSource cursorSource);
     void setSilenceLimitMs(int silenceLimitMs);
     // The clock of the pacing waits and mouse positions, for the connections created afterwards
-    // (tests run the timing rules on virtual time). Not owned; outlives the manager.
-    void setClock(StreamClock* clock);
+    // and of the loop's own waits (tests run the timing rules on virtual time). Before startLoop().
+    void setClock(std::shared_ptr<Clock> clock);
     int connectionCount();
     qint64 framesSent();
     qint64 videoWriteNs(); // connections that still exist
@@ -119,6 +119,6 @@ private:
     std::atomic<int> m_disconnectsAsked{0};
     std::atomic<int> m_connectionsNeverMade{0};
     std::atomic<qint64> m_passCount{0};
-    StreamClock* m_clock;
-    StreamWakeup m_wakeup;
+    std::shared_ptr<Clock> m_clock = systemClock();
+    Wakeup m_wakeup; // something to do: a frame, a packet, a stop
 };

@@ -7,7 +7,7 @@
 #include <QThread>
 
 class ImageGrabber;
-class StreamWakeup;
+class Wakeup;
 
 // Turns the grabber's pictures into encoded frames on its own thread, one at a time, and
 // publishes each frame in a one-frame mailbox. The stream manager's thread reads the mailbox
@@ -38,7 +38,7 @@ public:
     virtual void setConsumerPaced(bool) {}
     // Notified each time a frame is published, so that the stream manager need not sleep out
     // its pass. Set before init(); without it the manager finds frames on its 20 ms passes.
-    virtual void setFrameWakeup(StreamWakeup* wakeup) { (void)wakeup; }
+    virtual void setFrameWakeup(Wakeup* wakeup) { (void)wakeup; }
     // Waits at most timeoutMs for a frame; without a way to be woken, simply sleeps.
     virtual bool waitForFrameGenerated(int timeoutMs)
     {

@@ -2,8 +2,6 @@
 
 #include "platform/ThreadCheckerMarks.h"
 #include "streaming/ImageGrabber.h"
-#include "streaming/StageClock.h"
-#include "streaming/StreamWakeup.h"
 #include "streaming/StreamingLog.h"
 
 namespace {
@@ -47,7 +45,7 @@ ImageInfo ImageCompressorFFmpeg::getKeyframeGenerated()
 {
     ImageInfo frame = m_keyframeSlot.take().value_or(ImageInfo());
     if (!frame.data.isEmpty()) {
-        m_frameTakenNs = stageClockNs();
+        m_frameTakenNs = m_clock->nowNs();
         recordTaken(frame);
     }
     return frame;
@@ -55,7 +53,7 @@ ImageInfo ImageCompressorFFmpeg::getKeyframeGenerated()
 
 void ImageCompressorFFmpeg::recordTaken(const ImageInfo& frame)
 {
-    const qint64 takenNs = stageClockNs();
+    const qint64 takenNs = m_clock->nowNs();
     std::lock_guard<std::mutex> locker(m_takenTimesLock);
     ++m_takenTimes.takenFrames;
     m_takenTimes.takenGrabNs += frame.pictureReadyNs - frame.grabStartNs;
@@ -82,7 +80,8 @@ void ImageCompressorFFmpeg::setTargetSize(QSize size)
 void ImageCompressorFFmpeg::stop()
 {
     m_stopRequested = true;
-    wait(); // one encode or one 20 ms sleep at most
+    m_stopWakeup.notify();
+    wait(); // one encode at most
 }
 
 Codec ImageCompressorFFmpeg::GetCodec()
@@ -114,9 +113,14 @@ void ImageCompressorFFmpeg::setConsumerPaced(bool paced)
         m_grabber->setConsumerPaced(paced);
 }
 
-void ImageCompressorFFmpeg::setFrameWakeup(StreamWakeup* wakeup)
+void ImageCompressorFFmpeg::setFrameWakeup(Wakeup* wakeup)
 {
     m_frameWakeup = wakeup;
+}
+
+void ImageCompressorFFmpeg::setClock(std::shared_ptr<Clock> clock)
+{
+    m_clock = std::move(clock);
 }
 
 ImageCompressorFFmpeg::StageTimes ImageCompressorFFmpeg::stageTimes() const
@@ -139,7 +143,7 @@ void ImageCompressorFFmpeg::run()
             continue;
         }
         if (!m_grabber) {
-            msleep(IdlePollMs);
+            m_clock->waitForMs(IdlePollMs, m_stopWakeup);
             continue;
         }
         // Encoded just in time for the connections' next take: a frame that waits in the slot
@@ -149,8 +153,8 @@ void ImageCompressorFFmpeg::run()
         m_encodeStart.setConsumerPaced(m_consumerPaced);
         if (const qint64 takenNs = m_frameTakenNs.exchange(0))
             m_encodeStart.recordTaken(takenNs);
-        if (const qint64 delayNs = m_encodeStart.delayNs(stageClockNs())) {
-            usleep(static_cast<unsigned long>(delayNs / 1000));
+        if (const qint64 delayNs = m_encodeStart.delayNs(m_clock->nowNs())) {
+            m_clock->waitForNs(delayNs, m_stopWakeup);
             continue;
         }
         if (!m_grabber->hasImageGenerated()) {
@@ -158,7 +162,7 @@ void ImageCompressorFFmpeg::run()
             continue;
         }
         const ImageInfo picture = m_grabber->getImageGenerated();
-        const qint64 encodeStartNs = stageClockNs();
+        const qint64 encodeStartNs = m_clock->nowNs();
         // Rows of 3-byte or 4-byte pixels (ImageInfo), whole.
         if (picture.width <= 0 || picture.height <= 0 ||
             (picture.bytesPerLine != picture.width * 3 && picture.bytesPerLine != picture.width * 4) ||
@@ -196,7 +200,7 @@ void ImageCompressorFFmpeg::run()
         frame.grabStartNs = picture.grabStartNs;
         frame.pictureReadyNs = picture.pictureReadyNs;
         frame.encodeStartNs = encodeStartNs;
-        frame.frameReadyNs = stageClockNs();
+        frame.frameReadyNs = m_clock->nowNs();
         m_encodeStart.recordWork(frame.frameReadyNs - encodeStartNs);
         m_lastKeyframeId = picture.id;
         if (m_keyframeSlot.tryPut(std::move(frame)) && m_frameWakeup)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "streaming/H264Encoder.h"
 #include "streaming/ImageCompressor.h"
 #include "streaming/JustInTimeStart.h"
@@ -9,6 +10,7 @@
 #include <mutex>
 
 #include <atomic>
+#include <memory>
 
 // The H.264 encoder thread: takes a picture from the grabber only when its own mailbox is
 // empty, so grabber, encoder and network form a pipeline one item deep at each stage.
@@ -33,7 +35,9 @@ public:
     void requestKeyFrame() override;
     void forgetConsumerTiming() override;
     void setConsumerPaced(bool paced) override;
-    void setFrameWakeup(StreamWakeup* wakeup) override;
+    void setFrameWakeup(Wakeup* wakeup) override;
+    // The clock of the stage times and of the waits between encodes; set before init().
+    void setClock(std::shared_ptr<Clock> clock);
 
     struct StageTimes
     {
@@ -73,12 +77,14 @@ private:
     std::atomic<qint64> m_convertNs{0};
     std::atomic<qint64> m_encodeNs{0};
     std::atomic<qint64> m_encodedFrames{0};
-    std::atomic<qint64> m_frameTakenNs{0}; // StageClock; 0 once the encoder loop has seen it
+    std::atomic<qint64> m_frameTakenNs{0}; // on m_clock; 0 once the encoder loop has seen it
     JustInTimeStart m_encodeStart;         // encoder thread only
     std::atomic<bool> m_forgetTiming{false};
     std::atomic<bool> m_consumerPaced{false};
-    StreamWakeup* m_frameWakeup = nullptr; // set before the thread starts
-    bool m_openFailureLogged = false;      // encoder thread only
+    Wakeup* m_frameWakeup = nullptr; // set before the thread starts
+    std::shared_ptr<Clock> m_clock = systemClock();
+    Wakeup m_stopWakeup;
+    bool m_openFailureLogged = false; // encoder thread only
     mutable std::mutex m_takenTimesLock;
     StageTimes m_takenTimes; // only its taken* and wait fields
 };

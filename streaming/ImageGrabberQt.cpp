@@ -2,7 +2,6 @@
 
 #include "platform/ThreadCheckerMarks.h"
 #include "streaming/PicturePacking.h"
-#include "streaming/StageClock.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -85,7 +84,7 @@ ImageInfo ImageGrabberQt::getImageGenerated()
     std::optional<ImageInfo> picture = m_mailbox.take();
     if (!picture)
         return ImageInfo();
-    m_pictureTakenNs = stageClockNs();
+    m_pictureTakenNs = m_clock->nowNs();
     return std::move(*picture);
 }
 
@@ -111,10 +110,16 @@ int ImageGrabberQt::getStatus()
 void ImageGrabberQt::stop()
 {
     m_stopRequested = true;
+    m_stopWakeup.notify();
     wait(); // one capture pass at most
     m_stopRequested = false;
     m_mailbox.clear();
     m_screenCount = -1;
+}
+
+void ImageGrabberQt::setClock(std::shared_ptr<Clock> clock)
+{
+    m_clock = std::move(clock);
 }
 
 void ImageGrabberQt::setGrabbedScreenToNull()
@@ -136,7 +141,7 @@ void ImageGrabberQt::run()
         // Compared unsigned: a count of -1 (not watching) never blocks.
         if (unsigned(m_screenIndex.load()) >= unsigned(m_screenCount.load())) {
             // The captured screen is gone: nothing to do until the facade stops us.
-            msleep(BusyPollMs);
+            m_clock->waitForMs(BusyPollMs, m_stopWakeup);
             continue;
         }
         if (m_mailbox.isFull()) {
@@ -151,21 +156,21 @@ void ImageGrabberQt::run()
         m_captureStart.setConsumerPaced(m_consumerPaced);
         if (const qint64 takenNs = m_pictureTakenNs.exchange(0))
             m_captureStart.recordTaken(takenNs);
-        if (const qint64 delayNs = m_captureStart.delayNs(stageClockNs())) {
-            usleep(static_cast<unsigned long>(delayNs / 1000));
+        if (const qint64 delayNs = m_captureStart.delayNs(m_clock->nowNs())) {
+            m_clock->waitForNs(delayNs, m_stopWakeup);
             continue;
         }
-        if (const qint64 delayNs = m_rateCap.delayNs(stageClockNs())) {
-            usleep(static_cast<unsigned long>(delayNs / 1000));
+        if (const qint64 delayNs = m_rateCap.delayNs(m_clock->nowNs())) {
+            m_clock->waitForNs(delayNs, m_stopWakeup);
             continue;
         }
         QElapsedTimer timer;
         timer.start();
-        const qint64 grabStartNs = stageClockNs();
+        const qint64 grabStartNs = m_clock->nowNs();
         m_rateCap.captureStarted(grabStartNs);
         const Capture capture = captureScreen();
         if (capture.size.isEmpty()) {
-            msleep(BusyPollMs);
+            m_clock->waitForMs(BusyPollMs, m_stopWakeup);
             continue;
         }
         m_lastGrabNs = timer.nsecsElapsed();
@@ -186,7 +191,7 @@ void ImageGrabberQt::run()
         else
             packBgr24(capture.image, buffer.data());
         m_lastPackNs = timer.nsecsElapsed();
-        m_captureStart.recordWork(stageClockNs() - grabStartNs);
+        m_captureStart.recordWork(m_clock->nowNs() - grabStartNs);
 
         ImageInfo picture;
         picture.id = m_pictureCounter;
@@ -196,7 +201,7 @@ void ImageGrabberQt::run()
         picture.data = buffer;
         picture.captureTime = QDateTime::currentDateTime();
         picture.grabStartNs = grabStartNs;
-        picture.pictureReadyNs = stageClockNs();
+        picture.pictureReadyNs = m_clock->nowNs();
         if (m_mailbox.tryPut(std::move(picture)))
             ++m_pictureCounter;
     }

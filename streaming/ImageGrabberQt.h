@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/ScreenCapture.h"
 #include "streaming/CaptureRateCap.h"
 #include "streaming/ImageGrabber.h"
@@ -49,6 +50,8 @@ public:
     // Time the last capture took, for the stream statistics.
     qint64 lastGrabNs() const { return m_lastGrabNs; }
     qint64 lastPackNs() const { return m_lastPackNs; }
+    // The clock of the stage times and of the waits between captures; set before start().
+    void setClock(std::shared_ptr<Clock> clock);
     // Whether the fast capture is in use; known once the first picture is ready.
     bool usesFastCapture() const;
 
@@ -86,9 +89,11 @@ private:
     bool m_fastCaptureTried = false; // capture thread only
     std::unique_ptr<ScreenCapture> m_fastCapture;
     std::atomic<bool> m_usesFastCapture{false};
-    std::atomic<qint64> m_pictureTakenNs{0}; // StageClock; 0 once the capture loop has seen it
+    std::atomic<qint64> m_pictureTakenNs{0}; // on m_clock; 0 once the capture loop has seen it
     JustInTimeStart m_captureStart;          // capture thread only
     CaptureRateCap m_rateCap;                // capture thread only
     std::atomic<bool> m_forgetTiming{false};
     std::atomic<bool> m_consumerPaced{false};
+    std::shared_ptr<Clock> m_clock = systemClock();
+    Wakeup m_stopWakeup;
 };

@@ -18,7 +18,7 @@ struct ImageInfo
     QByteArray data;       // the picture's rows, or one encoder packet
     bool keyFrame = false; // an encoded frame that a decoder can start from
     QDateTime captureTime;
-    // Monotonic times (StageClock) of the way through the stages, for the stream statistics:
+    // Monotonic times (the stream's Clock) of the way through the stages, for the stream statistics:
     // capture started, picture in the grabber's mailbox, taken by the encoder, frame ready.
     qint64 grabStartNs = 0;
     qint64 pictureReadyNs = 0;

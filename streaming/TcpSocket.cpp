@@ -1,8 +1,7 @@
 #include "streaming/TcpSocket.h"
 
 #include "network/FrameWriter.h"
-#include "streaming/StreamClock.h"
-#include "streaming/StreamWakeup.h"
+#include "platform/Clock.h"
 #include "streaming/StreamingLog.h"
 
 #include "platform/ThreadCheckerMarks.h"
@@ -23,8 +22,7 @@ constexpr int LostConnectionSleepMs = 50;
 } // namespace
 
 TcpSocket::TcpSocket(unsigned int priorityQueueCount)
-    : m_sendQueues(priorityQueueCount + 1), m_queueCount(priorityQueueCount + 1),
-      m_clock(&SystemStreamClock::instance()),
+    : m_sendQueues(priorityQueueCount + 1), m_queueCount(priorityQueueCount + 1), m_clock(systemClock()),
       m_threadStarter([](QThread& worker) { worker.start(QThread::InheritPriority); })
 {
 }
@@ -60,19 +58,19 @@ void TcpSocket::setSocketName(const QString& name)
     m_socketName = name;
 }
 
-void TcpSocket::setWakeup(StreamWakeup* wakeup)
+void TcpSocket::setWakeup(Wakeup* wakeup)
 {
     m_wakeup = wakeup;
 }
 
-void TcpSocket::setClock(StreamClock* clock)
+void TcpSocket::setClock(std::shared_ptr<Clock> clock)
 {
-    m_clock = clock;
+    m_clock = std::move(clock);
 }
 
 qint64 TcpSocket::nowMs() const
 {
-    return m_clock->nowNs() / 1'000'000;
+    return m_clock->nowMs();
 }
 
 void TcpSocket::setSilenceLimitMs(int silenceLimitMs)

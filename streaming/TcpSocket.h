@@ -19,10 +19,9 @@
 #include <memory>
 #include <vector>
 
-class StreamClock;
-
 class QTcpSocket;
-class StreamWakeup;
+class Clock;
+class Wakeup;
 
 // One TCP connection of a screen stream. Frames packets with a length prefix, sends the
 // header packets first on every connection, then the priority queues in one batch per pass,
@@ -73,11 +72,11 @@ public:
     void setSocketName(const QString& name);
     // How long the server may stay silent before the connection is given up. Tests shorten it.
     void setSilenceLimitMs(int silenceLimitMs);
-    // The clock of the silence limit and the keep-alives; not owned, outlives the socket.
-    // Set before start(); tests run those rules on virtual time.
-    void setClock(StreamClock* clock);
+    // The clock of the silence limit and the keep-alives. Set before start(); tests run those
+    // rules on virtual time.
+    void setClock(std::shared_ptr<Clock> clock);
     // Notified when packets were received (the stream manager's wakeup); none: not notified.
-    void setWakeup(StreamWakeup* wakeup);
+    void setWakeup(Wakeup* wakeup);
     void addHeaderPacket(const QByteArray& packet);
     // Tests put a starter that fails as the system's may; by default QThread::start().
     void setThreadStarter(ThreadStarter starter);
@@ -152,7 +151,7 @@ private:
     std::atomic<bool> m_socketConnected{false};
     std::atomic<bool> m_everConnected{false};
     std::atomic<bool> m_streamOpen{false};
-    StreamClock* m_clock;
+    std::shared_ptr<Clock> m_clock;
     qint64 nowMs() const;
     std::atomic<qint64> m_lastReceiveMs{LinkTimes::kNever}; // on m_clock
     qint64 m_lastSendMs = LinkTimes::kNever;                // on m_clock; worker only
@@ -163,6 +162,6 @@ private:
     FrameDecoder m_reader{StreamWire::MaxFrameBytes};
     std::atomic<qint64> m_batchWriteNs{0};
     std::atomic<qint64> m_unsentBytes{0};
-    StreamWakeup* m_wakeup = nullptr; // set before start()
+    Wakeup* m_wakeup = nullptr; // set before start()
     std::atomic<qint64> m_packetsReceived{0};
 };

@@ -24,8 +24,7 @@ class Exchange
 public:
     Exchange(const UpdateLimits& limits, qint64 timeLimitMs, int maxFrameBytes, const std::atomic<bool>& stop)
         : limits(limits), stop(stop), overall(timeLimitMs),
-          connection(connectionLimits(limits, timeLimitMs, maxFrameBytes), Kov::Network::steadySocketClock(),
-                     &stop)
+          connection(connectionLimits(limits, timeLimitMs, maxFrameBytes), systemClock(), &stop)
     {
     }
 

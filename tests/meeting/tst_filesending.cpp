@@ -8,7 +8,7 @@
 #include "ToolbarFileFakes.h"
 #include "ToolbarFixture.h"
 #include "support/UnprivilegedFileAccess.h"
-#include "support/VirtualSteadyClock.h"
+#include "support/VirtualClock.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -36,7 +36,8 @@ struct FileFakes
 {
     std::shared_ptr<RecordingDialogs::State> dialogs = std::make_shared<RecordingDialogs::State>();
     std::shared_ptr<QDateTime> clock = std::make_shared<QDateTime>(kStart);
-    VirtualSteadyClock time; // of the transfers' limits and the wait for an acceptance
+    const std::shared_ptr<VirtualClock> time =
+        std::make_shared<VirtualClock>(); // of the transfers' limits and the wait for an acceptance
     QTemporaryDir files;
 };
 
@@ -53,7 +54,7 @@ struct FileFixture : FileFakes, Fixture
                   picture.fill(Qt::darkCyan);
                   return name == QLatin1String("screen-0") ? picture : QImage();
               };
-              platform.transferLimits.clock = time.clock();
+              platform.transferLimits.clock = time;
           })
     {
     }
@@ -436,8 +437,8 @@ void TestFileSending::failedTransferIsReportedAndTheNextGoes()
         auto connection = f.room.acceptConnection(5000);
         QVERIFY2(connection, "a try");
         QVERIFY(!connection->readBody().isEmpty());
-        QVERIFY(f.time.seen());
-        f.time.setMs(f.time.ms() + 30000);
+        QVERIFY(f.time->seen());
+        f.time->setMs(f.time->ms() + 30000);
     }
     QCOMPARE(f.next(), QString("6 kept.pdf"));
     QCoreApplication::removeTranslator(&english);
@@ -770,18 +771,18 @@ void TestFileSending::unansweredAnnouncementIsGivenUpAfterSixtySeconds()
     QFETCH(QStringList, thenAnnounced);
     FileFixture f;
     QVERIFY(f.joinWithExtensions({"pdf"}));
-    f.time.setMs(1000);
+    f.time->setMs(1000);
     f.drop({QUrl::fromLocalFile(f.makeFile("a.pdf", 10)), QUrl::fromLocalFile(f.makeFile("b.pdf", 10))});
     QCOMPARE(f.next(), QString("6 a.pdf"));
     if (captureWaits) {
         f.window->sltDoGrabCapture();
         QVERIFY(f.window->fileTransfers().itemWaiting);
     }
-    f.time.setMs(60999);
+    f.time->setMs(60999);
     f.window->tick();
     QVERIFY(f.sentNothing());
     QCOMPARE(f.dialogs->messages, QStringList());
-    f.time.setMs(61000);
+    f.time->setMs(61000);
     f.window->tick();
     QCOMPARE(f.dialogs->messages, QStringList{"sendFile.error.failed.title|sendFile.error.failed.text"});
     QCOMPARE(f.window->fileTransfers().fileQueue.size(), 1);
@@ -821,16 +822,16 @@ void TestFileSending::neverAnsweredAnnouncementCostsOneMoreItem()
     f.drop({QUrl::fromLocalFile(f.makeFile("a.pdf", 10)), QUrl::fromLocalFile(f.makeFile("b.pdf", 20)),
             QUrl::fromLocalFile(f.makeFile("c.pdf", 30))});
     QCOMPARE(f.next(), QString("6 a.pdf"));
-    f.time.setMs(60000);
+    f.time->setMs(60000);
     f.window->tick();
     QCOMPARE(f.next(), QString("6 b.pdf"));
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression("file acceptance 21 dropped"));
     f.accept(21);
     QVERIFY(!f.room.acceptConnection(300));
-    f.time.setMs(119999);
+    f.time->setMs(119999);
     f.window->tick();
     QVERIFY(f.sentNothing());
-    f.time.setMs(120000);
+    f.time->setMs(120000);
     f.window->tick();
     QCOMPARE(f.next(), QString("6 c.pdf"));
     f.accept(22);
@@ -869,7 +870,7 @@ void TestFileSending::transferOfEndedMeetingGoesOn()
     auto transfer = f.room.acceptConnection(5000);
     QVERIFY(transfer);
     QCOMPARE(transfer->readBody(), FileTransferMessages::opening(5).toUtf8());
-    QVERIFY(f.time.seen());
+    QVERIFY(f.time->seen());
     f.entry.hide();
     f.room.socket().close();
     QTRY_VERIFY(f.entry.isVisible());
@@ -886,9 +887,9 @@ void TestFileSending::transferOfEndedMeetingGoesOn()
                 transfer = f.room.acceptConnection(5000);
                 QVERIFY2(transfer, "a try");
                 QVERIFY(!transfer->readBody().isEmpty());
-                QVERIFY(f.time.seen());
+                QVERIFY(f.time->seen());
             }
-            f.time.setMs(f.time.ms() + 30000);
+            f.time->setMs(f.time->ms() + 30000);
         }
         QTRY_COMPARE(f.dialogs->messages, told);
         // Its end left the next meeting's item where it was.
@@ -915,7 +916,7 @@ void TestFileSending::destructorWaitsForRunningTransfers()
     auto transfer = f.room.acceptConnection(5000);
     QVERIFY(transfer);
     QVERIFY(!transfer->readBody().isEmpty());
-    QVERIFY(f.time.seen());
+    QVERIFY(f.time->seen());
     QElapsedTimer destroying;
     destroying.start();
     f.window.reset(); // the transfer still waits for its opening acknowledgement

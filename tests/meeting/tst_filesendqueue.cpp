@@ -4,7 +4,7 @@
 // on their real threads with a sender that only records them; the test ends them by hand.
 #include "meeting/FileSendQueue.h"
 
-#include "support/VirtualSteadyClock.h"
+#include "support/VirtualClock.h"
 
 #include <QtTest>
 
@@ -45,7 +45,8 @@ struct StartedTransfers
 
 struct QueueFixture
 {
-    VirtualSteadyClock time;
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    VirtualClock& time = *clock;
     std::shared_ptr<StartedTransfers> transfers = std::make_shared<StartedTransfers>();
     std::unique_ptr<FileSendQueue> queue;
     QStringList shown; // "6 NAME" announced, "not sent NAME"
@@ -54,7 +55,7 @@ struct QueueFixture
     QueueFixture()
     {
         FileTransfer::Limits limits;
-        limits.clock = time.clock();
+        limits.clock = clock;
         queue = std::make_unique<FileSendQueue>(
             limits, [transfers = transfers](quint32 id, const QString& path, SendFileType kind,
                                             const FileSendQueue::TransferContext& context) {
@@ -240,7 +241,7 @@ void TestFileSendQueue::transfersGoToTheRoomWithTheLimits()
     QCOMPARE(context.room.address, QHostAddress(QStringLiteral("127.0.0.3")));
     QCOMPARE(context.room.port, quint16(5001));
     f.time.setMs(1234);
-    QCOMPARE(context.limits.clock().time_since_epoch(), std::chrono::milliseconds(1234));
+    QCOMPARE(context.limits.clock->now().time_since_epoch(), std::chrono::milliseconds(1234));
     QVERIFY(!context.cancelled->load());
     f.queue->cancelTransfers();
     QVERIFY(context.cancelled->load());

@@ -4,7 +4,7 @@
 #include "meeting/FileTransfer.h"
 
 #include "RawRoom.h"
-#include "support/VirtualSteadyClock.h"
+#include "support/VirtualClock.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -71,11 +71,11 @@ private:
 class TransferThread
 {
 public:
-    TransferThread(RawRoom& room, const VirtualSteadyClock& time, const QByteArray& content) : time(time)
+    TransferThread(RawRoom& room, std::shared_ptr<VirtualClock> time, const QByteArray& content) : time(time)
     {
         device.setData(content);
         FileTransfer::Limits limits;
-        limits.clock = time.clock();
+        limits.clock = time;
         device.open(QIODevice::ReadOnly);
         thread = std::thread([this, target = FileTransfer::Room{room.address(), room.port()}, limits] {
             ended = FileTransfer::sendDevice(target, 9, device, device.size(), limits);
@@ -85,14 +85,14 @@ public:
     ~TransferThread()
     {
         // A test that failed half-way leaves no wait behind: every limit is over.
-        time.setMs(time.ms() + 24 * 3600 * 1000);
+        time->setMs(time->ms() + 24 * 3600 * 1000);
         thread.join();
     }
     bool isDone() const { return done; }
     Outcome outcome() const { return done ? ended : Outcome::Cancelled; }
 
 private:
-    VirtualSteadyClock time;
+    const std::shared_ptr<VirtualClock> time = std::make_shared<VirtualClock>();
     QBuffer device;
     Outcome ended = Outcome::Cancelled;
     std::atomic<bool> done{false};
@@ -238,7 +238,7 @@ void TestFileTransfer::openingAcknowledgementWaitsThirtySecondsATry()
 {
     RawRoom room;
     QVERIFY(room.listen("127.0.0.4"));
-    VirtualSteadyClock time;
+    const std::shared_ptr<VirtualClock> time = std::make_shared<VirtualClock>();
     TransferThread transfer(room, time, "file");
     for (int attempt = 0; attempt < 3; ++attempt) {
         auto connection = room.acceptConnection(5000);
@@ -246,12 +246,12 @@ void TestFileTransfer::openingAcknowledgementWaitsThirtySecondsATry()
         QCOMPARE(connection->readBody(),
                  QByteArray(R"({ "connection_type" : "FILE_TRANSFER", "transfer_id" : 9 })"));
         // The room says nothing; the try started at the time the clock stands at.
-        const qint64 started = time.ms();
-        time.setMs(started + 29999);
-        QVERIFY(time.seen());
+        const qint64 started = time->ms();
+        time->setMs(started + 29999);
+        QVERIFY(time->seen());
         QVERIFY(!room.acceptConnection(20));
         QVERIFY(!transfer.isDone());
-        time.setMs(started + 30000);
+        time->setMs(started + 30000);
     }
     QTRY_VERIFY(transfer.isDone());
     QCOMPARE(transfer.outcome(), Outcome::NoConnection);
@@ -282,31 +282,31 @@ void TestFileTransfer::finalAcknowledgementWaitsSixtySeconds()
     QFETCH(int, outcome);
     RawRoom room;
     QVERIFY(room.listen("127.0.0.4"));
-    VirtualSteadyClock time;
+    const std::shared_ptr<VirtualClock> time = std::make_shared<VirtualClock>();
     TransferThread transfer(room, time, QByteArray(120000, 'f'));
     auto connection = room.acceptConnection(5000);
     QVERIFY(connection);
     QVERIFY(!connection->readBody().isEmpty());
     connection->sendBody("OK");
     QVERIFY(readWholeFile(*connection));
-    QVERIFY(time.seen()); // the wait has begun at 0
+    QVERIFY(time->seen()); // the wait has begun at 0
     if (emptyFrames > 0) {
         connection->socket().write(QByteArray(4 * emptyFrames, '\0'));
         QVERIFY(connection->socket().waitForBytesWritten(5000));
-        QVERIFY(time.seen());
+        QVERIFY(time->seen());
     }
     if (replyBeginsAtMs >= 0) {
-        time.setMs(replyBeginsAtMs);
+        time->setMs(replyBeginsAtMs);
         QByteArray partial(4, '\0');
         qToLittleEndian<qint32>(10, partial.data());
         connection->socket().write(partial + "OK");
         QVERIFY(connection->socket().waitForBytesWritten(5000));
-        QVERIFY(time.seen());
+        QVERIFY(time->seen());
     }
-    time.setMs(endsAtMs - 1);
-    QVERIFY(time.seen());
+    time->setMs(endsAtMs - 1);
+    QVERIFY(time->seen());
     QVERIFY(!transfer.isDone());
-    time.setMs(endsAtMs);
+    time->setMs(endsAtMs);
     QTRY_VERIFY(transfer.isDone());
     QCOMPARE(int(transfer.outcome()), outcome);
 }
@@ -315,7 +315,7 @@ void TestFileTransfer::roomThatStopsReadingCutsTheTransfer()
 {
     RawRoom room;
     QVERIFY(room.listen("127.0.0.4"));
-    VirtualSteadyClock time;
+    const std::shared_ptr<VirtualClock> time = std::make_shared<VirtualClock>();
     // Far more than the system's buffers hold while the room reads nothing.
     TransferThread transfer(room, time, QByteArray(64 * 1024 * 1024, 'f'));
     auto connection = room.acceptConnection(5000);
@@ -326,10 +326,10 @@ void TestFileTransfer::roomThatStopsReadingCutsTheTransfer()
     // progress. Moved on half a second at a time, the transfer ends within virtual minutes (about
     // 55 s here: the system's buffers take some bytes now and then).
     for (int step = 0; step < 1000 && !transfer.isDone(); ++step) {
-        time.seen(); // paces the moves only: the transfer may end meanwhile and read no more
-        time.setMs(time.ms() + 500);
+        time->seen(); // paces the moves only: the transfer may end meanwhile and read no more
+        time->setMs(time->ms() + 500);
     }
-    QVERIFY2(time.ms() < 300000, qPrintable(QStringLiteral("ended at %1 ms").arg(time.ms())));
+    QVERIFY2(time->ms() < 300000, qPrintable(QStringLiteral("ended at %1 ms").arg(time->ms())));
     QTRY_VERIFY(transfer.isDone());
     QCOMPARE(transfer.outcome(), Outcome::Cut);
 }

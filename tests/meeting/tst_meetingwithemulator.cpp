@@ -4,6 +4,7 @@
 #include "meeting/MeetingController.h"
 
 #include "MeetingFakes.h"
+#include "support/VirtualClock.h"
 
 #include <QtEndian>
 #include <QtTest>
@@ -117,18 +118,16 @@ void TestMeetingWithEmulator::meetingWithRoom()
     MeetingController controller(&window, stream);
     controller.state().remoteControlAllowed = true;
     // Virtual time for the channel: the 20 s of silence pass when the test says so.
-    std::atomic<qint64> virtualMs{0};
-    controller.channel().setClock([&virtualMs] {
-        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(virtualMs.load()));
-    });
+    const auto clock = std::make_shared<VirtualClock>();
+    controller.channel().setClock(clock);
     QVERIFY(controller.join(settings.address, room.tcpPort()));
 
     if (action == QLatin1String("silence")) {
         QTRY_VERIFY(controller.channel().isConnected());
-        virtualMs = 20000;
+        clock->setMs(20000);
         QTest::qWait(50);
         QVERIFY(window.calls.isEmpty());
-        virtualMs = 20001;
+        clock->setMs(20001);
     } else if (!action.isEmpty()) {
         QTRY_COMPARE(window.calls.size(), 1); // the settings
         if (action == QLatin1String("stream"))

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "network/DiscoveryTransport.h"
-#include "network/FinderClock.h"
 #include "network/ServerFinder.h"
+#include "support/VirtualClock.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -19,11 +19,12 @@
 
 // Fakes for the server finder's environment: nothing they do leaves the process.
 
-// Virtual time that only moves when the finder sleeps. Each 100 ms sleep ends one cycle of the
+// Virtual time that only moves when the finder waits. Each 100 ms wait ends one cycle of the
 // finder; before it ends, the clock lets the code validations of that cycle finish so that
 // what they do is counted in the cycle that started them (unless told not to wait, for
-// validations that block). After `cycleLimit` cycles it stops the finder.
-class SteppingClock final : public Kov::Network::FinderClock
+// validations that block). After `cycleLimit` cycles it stops the finder. The item stamps
+// count on from startTime().
+class SteppingClock final
 {
 public:
     enum class Validations
@@ -35,17 +36,26 @@ public:
     explicit SteppingClock(int cycleLimit, Validations validations = Validations::FinishInTheirCycle)
         : cycleLimit(cycleLimit), validations(validations)
     {
+        time->onWait = [this](Clock::TimePoint deadline) { endWait(deadline); };
     }
 
+    void install(Kov::Network::ServerFinderEnvironment& environment) const
+    {
+        environment.clock = time;
+        environment.wallTimeAtStart = start;
+    }
     void attach(Kov::Network::ServerFinder* observed) { finder = observed; }
     // Runs on the finder thread at the end of every cycle (no finder lock held).
     std::function<void(int cycle)> onCycleEnd;
 
-    QDateTime now() const override { return start.addMSecs(elapsedMs.load()); }
+    int cycle() const { return cycles.load(); }
+    QDateTime startTime() const { return start; }
 
-    void sleepMs(int milliseconds) override
+private:
+    // On the finder thread, as it begins to wait: the wait's time passes at once.
+    void endWait(Clock::TimePoint deadline)
     {
-        if (milliseconds == 100 && finder) {
+        if (deadline - time->now() == std::chrono::milliseconds(100) && finder) {
             QElapsedTimer waited;
             waited.start();
             while (validations == Validations::FinishInTheirCycle && finder->pendingValidationCount() > 0 &&
@@ -56,27 +66,27 @@ public:
             if (++cycles >= cycleLimit)
                 finder->stop();
         }
-        elapsedMs += milliseconds;
+        time->setNs(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count());
     }
 
-    int cycle() const { return cycles.load(); }
-    QDateTime startTime() const { return start; }
-
-private:
     const QDateTime start = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
     const int cycleLimit;
     const Validations validations;
-    std::atomic<qint64> elapsedMs{0};
     std::atomic<int> cycles{0};
     Kov::Network::ServerFinder* finder = nullptr;
+    const std::shared_ptr<VirtualClock> time = std::make_shared<VirtualClock>();
 };
 
 // A fixed time for finders that are never started.
-class FixedClock final : public Kov::Network::FinderClock
+class FixedClock final
 {
 public:
-    QDateTime now() const override { return time; }
-    void sleepMs(int) override {}
+    void install(Kov::Network::ServerFinderEnvironment& environment) const
+    {
+        environment.clock = std::make_shared<VirtualClock>();
+        environment.wallTimeAtStart = time;
+    }
     const QDateTime time = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
 };
 

@@ -25,7 +25,7 @@ public:
         file.close();
         Kov::Network::ServerFinderEnvironment environment;
         environment.locations = {folder.path(), {folder.path() + "/none"}, folder.path() + "/none"};
-        environment.clock = clock;
+        clock->install(environment);
         environment.lookupHost = [](const QString&, QObject*, const char*) {};
         environment.createTransport = [this, replies] {
             return std::make_unique<RecordingTransport>(log, *clock, replies);

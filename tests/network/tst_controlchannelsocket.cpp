@@ -1,4 +1,5 @@
 #include "network/TcpSocket.h"
+#include "support/VirtualClock.h"
 
 #include <QDeadlineTimer>
 #include <QSemaphore>
@@ -22,8 +23,7 @@ const QByteArray keepAlive(4, '\0');
 // millisecond without waiting for them. Callbacks are recorded from the channel's thread.
 struct Channel
 {
-    std::atomic<qint64> virtualMs{0};
-    std::atomic<int> clockReads{0};
+    const std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     std::mutex mutex; // guards events and bodies
     QStringList events;
     QList<QByteArray> bodies;
@@ -35,14 +35,11 @@ struct Channel
 
     Channel()
     {
-        socket.setClock([this] {
-            ++clockReads;
-            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(virtualMs.load()));
-        });
+        socket.setClock(clock);
         socket.setConnectedCallback([this](TcpSocket*) { record(QStringLiteral("connected")); });
         socket.setConnectionFailedCallback([this](TcpSocket*) { record(QStringLiteral("failed")); });
         socket.setConnectionStoppedCallback([this](TcpSocket*) {
-            stoppedAtMs = virtualMs.load();
+            stoppedAtMs = clock->ms();
             record(QStringLiteral("stopped"));
         });
         socket.setReceivePacketCallback([this](TcpSocket*, const QByteArray& body) {
@@ -58,7 +55,7 @@ struct Channel
     // Moves the virtual clock and tells the channel, as a clock that moves by itself would.
     void setVirtualMs(qint64 ms)
     {
-        virtualMs = ms;
+        clock->setMs(ms);
         socket.wake();
     }
 
@@ -246,12 +243,12 @@ void TestControlChannelSocket::connectionEndsOnTime()
     if (peerDoes == QLatin1String("close"))
         channel.peer->close();
 
-    while (channel.stoppedAtMs < 0 && channel.virtualMs < endMs) {
+    while (channel.stoppedAtMs < 0 && channel.clock->ms() < endMs) {
         if (peerDoes == QLatin1String("keep-alives"))
             channel.write(keepAlive);
         if (peerDoes == QLatin1String("trickle"))
             channel.write("x");
-        channel.setVirtualMs(channel.virtualMs + stepMs);
+        channel.setVirtualMs(channel.clock->ms() + stepMs);
         QDeadlineTimer deadline(5000);
         bool stepSeen = false;
         while (!stepSeen && channel.stoppedAtMs < 0 && !deadline.hasExpired()) {
@@ -465,7 +462,7 @@ void TestControlChannelSocket::peerThatSendsButDoesNotReadIsHeard()
         const QByteArray ping = "ping " + QByteArray::number(step);
         channel.write(QByteArray::fromHex("06000000") + ping);
         QTRY_VERIFY_WITH_TIMEOUT(channel.receivedBodies().contains(ping), 4000);
-        channel.setVirtualMs(channel.virtualMs +
+        channel.setVirtualMs(channel.clock->ms() +
                              15000); // 30 s in all: more than the silence limit, but never silent for it
     }
     QVERIFY(channel.socket.isConnected());
@@ -494,10 +491,11 @@ void TestControlChannelSocket::idleChannelWaitsInsteadOfPolling()
 {
     Channel channel;
     QVERIFY(channel.open());
-    channel.clockReads = 0;
+    const qint64 readsBefore = channel.clock->readCount();
     QThread::msleep(1000);
     // About five passes of a few reads each; a poll of 1 ms would read it thousands of times.
-    QVERIFY2(channel.clockReads < 100, qPrintable(QString::number(channel.clockReads.load())));
+    const qint64 reads = channel.clock->readCount() - readsBefore;
+    QVERIFY2(reads < 100, qPrintable(QString::number(reads)));
     QVERIFY(channel.socket.isConnected());
 }
 

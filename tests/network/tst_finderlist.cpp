@@ -320,7 +320,7 @@ void FinderListTest::validationOfAnEarlierCodeIsDropped()
     auto clock = std::make_shared<SteppingClock>(3, SteppingClock::Validations::RunOn);
     ServerFinderEnvironment environment;
     environment.locations = {folder.path(), {folder.path() + "/none"}, folder.path() + "/none"};
-    environment.clock = clock;
+    clock->install(environment);
     environment.createTransport = [] { return std::make_unique<RecordingTransport::Silent>(); };
     environment.validationExchange = [&](const QString& code, const QString&, quint16,
                                          const std::atomic<bool>&) -> std::optional<QByteArray> {

@@ -1,5 +1,7 @@
 #include "FinderRun.h"
 
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -47,6 +49,8 @@ private slots:
     void sendsOnSchedule_data();
     void sendsOnSchedule();
     void newCodeRestartsTheSchedule();
+    void stopEndsTheWaitBetweenCycles_data();
+    void stopEndsTheWaitBetweenCycles();
 };
 
 void FinderScheduleTest::sendsOnSchedule_data()
@@ -116,6 +120,41 @@ void FinderScheduleTest::newCodeRestartsTheSchedule()
     QCOMPARE(run.events(), QStringList({"0:tcp AB12C 127.6.1.1:9000", "6:tcp XY34Z 127.6.1.1:9000",
                                         "16:tcp XY34Z 127.6.1.1:9000"}));
     QCOMPARE(run.finder->getCode(), QString("XY34Z"));
+}
+
+void FinderScheduleTest::stopEndsTheWaitBetweenCycles_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("paused");
+    QTest::newRow("searching") << "AB12C" << false;
+    QTest::newRow("idle") << "_____" << false;
+    QTest::newRow("paused") << "AB12C" << true;
+}
+
+void FinderScheduleTest::stopEndsTheWaitBetweenCycles()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, paused);
+    QTemporaryDir folder;
+    const auto time = std::make_shared<VirtualClock>(); // stands still: only the stop ends a wait
+    ServerFinderEnvironment environment;
+    environment.locations = {folder.path(), {folder.path() + "/none"}, folder.path() + "/none"};
+    environment.clock = time;
+    environment.createTransport = [] { return std::make_unique<RecordingTransport::Silent>(); };
+    environment.lookupHost = [](const QString&, QObject*, const char*) {};
+    environment.validationExchange = [](const QString&, const QString&, quint16, const std::atomic<bool>&) {
+        return std::optional<QByteArray>();
+    };
+    ServerFinder finder(environment);
+    finder.setCodeToFind(code);
+    finder.setPause(paused);
+    finder.init();
+    QVERIFY(time->waitForWaiting(1));
+    QElapsedTimer stopping;
+    stopping.start();
+    finder.stop();
+    QVERIFY(finder.wait(5000));
+    QVERIFY2(stopping.elapsed() < 1000, qPrintable(QString::number(stopping.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(FinderScheduleTest)

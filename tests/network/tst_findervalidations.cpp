@@ -73,7 +73,7 @@ struct BlockedFinder
         file.close();
         ServerFinderEnvironment environment;
         environment.locations = {folder.path(), {folder.path() + "/none"}, folder.path() + "/none"};
-        environment.clock = clock;
+        clock->install(environment);
         environment.lookupHost = [](const QString&, QObject*, const char*) {};
         environment.createTransport = [] { return std::make_unique<RecordingTransport::Silent>(); };
         environment.validationExchange = exchange.exchange();

@@ -403,7 +403,7 @@ void NetworkConfigTest::finderSortsServerEntries()
     auto clock = std::make_shared<FixedClock>();
     ServerFinderEnvironment environment;
     environment.locations = {root.path(), {root.path() + "/none"}, root.path() + "/none"};
-    environment.clock = clock;
+    clock->install(environment);
     environment.lookupHost = lookups.lookup();
     ServerFinder finder(environment);
 
@@ -447,7 +447,7 @@ void NetworkConfigTest::resolvedNamesBecomeServers()
     auto clock = std::make_shared<FixedClock>();
     ServerFinderEnvironment environment;
     environment.locations = {root.path(), {root.path() + "/none"}, root.path() + "/none"};
-    environment.clock = clock;
+    clock->install(environment);
     environment.lookupHost = lookups.lookup();
     ServerFinder finder(environment);
 

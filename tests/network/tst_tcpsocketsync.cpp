@@ -3,7 +3,7 @@
 // that the test moves, so each is checked at its millisecond without being waited for.
 #include "network/TcpSocketSync.h"
 
-#include "support/VirtualSteadyClock.h"
+#include "support/VirtualClock.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -57,13 +57,13 @@ void writeAll(QTcpSocket& peer, const QByteArray& bytes)
 class ClientThread
 {
 public:
-    ClientThread(QTcpServer& server, const TcpSocketSync::Limits& limits, const VirtualSteadyClock& time,
+    ClientThread(QTcpServer& server, const TcpSocketSync::Limits& limits, std::shared_ptr<VirtualClock> time,
                  std::function<void(TcpSocketSync&)> work)
         : time(time)
     {
         thread = std::thread([this, address = server.serverAddress(), port = server.serverPort(), limits,
                               work = std::move(work)] {
-            TcpSocketSync socket(limits, this->time.clock(), &cancelled);
+            TcpSocketSync socket(limits, this->time, &cancelled);
             socket.connectToHost(address, port);
             if (socket.waitForConnected(5000))
                 work(socket);
@@ -75,7 +75,7 @@ public:
     ~ClientThread()
     {
         // A test that failed half-way leaves no wait behind: every limit is over.
-        time.setMs(time.ms() + 24 * 3600 * 1000);
+        time->setMs(time->ms() + 24 * 3600 * 1000);
         thread.join();
     }
 
@@ -91,7 +91,7 @@ public:
     }
 
 private:
-    VirtualSteadyClock time;
+    const std::shared_ptr<VirtualClock> time = std::make_shared<VirtualClock>();
     std::unique_ptr<QTcpSocket> peer;
     std::atomic<bool> done{false};
     std::atomic<bool> cancelled{false};
@@ -194,7 +194,7 @@ void TestTcpSocketSync::noReplyWaitEndsAtItsLimit()
 {
     QFETCH(int, waitMs);
     QFETCH(int, limitMs);
-    VirtualSteadyClock time;
+    const std::shared_ptr<VirtualClock> time = std::make_shared<VirtualClock>();
     QByteArray reply("unset");
     bool disconnected = true;
     ClientThread client(server, TcpSocketSync::Limits(), time, [&](TcpSocketSync& socket) {
@@ -202,11 +202,11 @@ void TestTcpSocketSync::noReplyWaitEndsAtItsLimit()
         disconnected = socket.isDisconnected();
     });
     QVERIFY(client.connection());
-    QVERIFY(time.seen());
-    time.setMs(limitMs - 1);
-    QVERIFY(time.seen());
+    QVERIFY(time->seen());
+    time->setMs(limitMs - 1);
+    QVERIFY(time->seen());
     QVERIFY(!client.isDone());
-    time.setMs(limitMs);
+    time->setMs(limitMs);
     QVERIFY(client.waitDone());
     QCOMPARE(reply, QByteArray());
     QVERIFY(!disconnected); // silence is no fault of the stream
@@ -214,7 +214,7 @@ void TestTcpSocketSync::noReplyWaitEndsAtItsLimit()
 
 void TestTcpSocketSync::incompleteReplyEndsTenSecondsAfterItsFirstByte()
 {
-    VirtualSteadyClock time;
+    const std::shared_ptr<VirtualClock> time = std::make_shared<VirtualClock>();
     QByteArray reply("unset");
     bool disconnected = false;
     ClientThread client(server, TcpSocketSync::Limits(), time, [&](TcpSocketSync& socket) {
@@ -222,13 +222,13 @@ void TestTcpSocketSync::incompleteReplyEndsTenSecondsAfterItsFirstByte()
         disconnected = socket.isDisconnected();
     });
     QVERIFY(client.connection());
-    time.setMs(1000);
+    time->setMs(1000);
     writeAll(*client.connection(), lengthOnly(10) + "abc");
-    QVERIFY(time.seen());
-    time.setMs(10999);
-    QVERIFY(time.seen());
+    QVERIFY(time->seen());
+    time->setMs(10999);
+    QVERIFY(time->seen());
     QVERIFY(!client.isDone());
-    time.setMs(11000);
+    time->setMs(11000);
     QVERIFY(client.waitDone());
     QCOMPARE(reply, QByteArray());
     QVERIFY(disconnected); // the rest of the stream cannot be read as frames
@@ -267,7 +267,7 @@ void TestTcpSocketSync::readFrameEndsAtAStall()
     QFETCH(int, endsAtMs);
     QFETCH(bool, whole);
     QFETCH(QByteArray, body);
-    VirtualSteadyClock time;
+    const std::shared_ptr<VirtualClock> time = std::make_shared<VirtualClock>();
     std::optional<QByteArray> read = QByteArray("unset");
     bool disconnected = true;
     ClientThread client(server, TcpSocketSync::Limits(), time, [&](TcpSocketSync& socket) {
@@ -275,19 +275,19 @@ void TestTcpSocketSync::readFrameEndsAtAStall()
         disconnected = socket.isDisconnected();
     });
     QVERIFY(client.connection());
-    QVERIFY(time.seen()); // the read has begun at 0
+    QVERIFY(time->seen()); // the read has begun at 0
     for (int i = 0; i < pieces.size(); ++i) {
-        time.setMs(writeAtMs.at(i));
-        QVERIFY(time.seen());
+        time->setMs(writeAtMs.at(i));
+        QVERIFY(time->seen());
         writeAll(*client.connection(), pieces.at(i));
-        QTRY_VERIFY(client.isDone() || time.seen(5, 200)); // the piece was read at this time
+        QTRY_VERIFY(client.isDone() || time->seen(5, 200)); // the piece was read at this time
     }
     if (stillWaitingAtMs >= 0) {
-        time.setMs(stillWaitingAtMs);
-        QVERIFY(time.seen());
+        time->setMs(stillWaitingAtMs);
+        QVERIFY(time->seen());
         QVERIFY(!client.isDone());
     }
-    time.setMs(endsAtMs);
+    time->setMs(endsAtMs);
     QVERIFY(client.waitDone());
     QCOMPARE(read.has_value(), whole);
     QCOMPARE(read.value_or(QByteArray("none")), whole ? body : QByteArray("none"));
@@ -296,7 +296,7 @@ void TestTcpSocketSync::readFrameEndsAtAStall()
 
 void TestTcpSocketSync::stalledWriteEndsWithinItsBound()
 {
-    VirtualSteadyClock time;
+    const std::shared_ptr<VirtualClock> time = std::make_shared<VirtualClock>();
     std::atomic<int> step{0};
     std::atomic<bool> drained{true};
     ClientThread client(server, TcpSocketSync::Limits(), time, [&](TcpSocketSync& socket) {
@@ -313,24 +313,24 @@ void TestTcpSocketSync::stalledWriteEndsWithinItsBound()
     for (int stable = 0; stable < 5;) {
         const auto queued = queuedAt(*client.connection());
         QThread::msleep(20);
-        QVERIFY(time.seen(50));
+        QVERIFY(time->seen(50));
         stable = queued == queuedAt(*client.connection()) ? stable + 1 : 0;
     }
-    time.setMs(999);
-    QVERIFY(time.seen());
+    time->setMs(999);
+    QVERIFY(time->seen());
     QCOMPARE(step.load(), 0); // sendMessage() waits 1 s for its bytes
-    time.setMs(1000);
+    time->setMs(1000);
     QTRY_COMPARE(step.load(), 1);
-    QVERIFY(time.seen(20));
-    time.setMs(3499);
-    QVERIFY(time.seen());
+    QVERIFY(time->seen(20));
+    time->setMs(3499);
+    QVERIFY(time->seen());
     QCOMPARE(step.load(), 1); // no byte taken for 2.5 s ends the drain
-    time.setMs(3500);
+    time->setMs(3500);
     // A byte that the system takes late (a loaded machine) restarts the 2.5 s, as it should:
     // follow it, 2.5 s of the clock at a time, a bounded number of times.
     for (int ms = 3500; !client.waitDone(300) && ms < 3500 + 8 * 2500;) {
         ms += 2500;
-        time.setMs(ms);
+        time->setMs(ms);
     }
     QVERIFY(client.isDone());
     QVERIFY(!drained);
@@ -354,7 +354,8 @@ void TestTcpSocketSync::refusedLengthEndsAtOnce()
     QFETCH(bool, disconnected);
     TcpSocketSync::Limits limits;
     limits.maxReplyBytes = 1024;
-    VirtualSteadyClock time; // stands still: a read that waited for the body would never end
+    const std::shared_ptr<VirtualClock> time =
+        std::make_shared<VirtualClock>(); // stands still: a read that waited for the body would never end
     QByteArray read("unset");
     bool ended = !disconnected;
     ClientThread client(server, limits, time, [&](TcpSocketSync& socket) {
@@ -364,14 +365,15 @@ void TestTcpSocketSync::refusedLengthEndsAtOnce()
     QVERIFY(client.connection());
     writeAll(*client.connection(), sent);
     QVERIFY(client.waitDone());
-    QCOMPARE(time.ms(), qint64(0));
+    QCOMPARE(time->ms(), qint64(0));
     QCOMPARE(read, reply);
     QCOMPARE(ended, disconnected);
 }
 
 void TestTcpSocketSync::peerClosingMidFrameEndsTheRead()
 {
-    VirtualSteadyClock time; // stands still: only the close can end the read
+    const std::shared_ptr<VirtualClock> time =
+        std::make_shared<VirtualClock>(); // stands still: only the close can end the read
     QByteArray read("unset");
     bool disconnected = false;
     ClientThread client(server, TcpSocketSync::Limits(), time, [&](TcpSocketSync& socket) {
@@ -382,7 +384,7 @@ void TestTcpSocketSync::peerClosingMidFrameEndsTheRead()
     writeAll(*client.connection(), lengthOnly(10) + "abc");
     client.connection()->disconnectFromHost();
     QVERIFY(client.waitDone());
-    QCOMPARE(time.ms(), qint64(0));
+    QCOMPARE(time->ms(), qint64(0));
     QCOMPARE(read, QByteArray());
     QVERIFY(disconnected);
 }
@@ -397,7 +399,8 @@ void TestTcpSocketSync::cancellationEndsEveryWait_data()
 void TestTcpSocketSync::cancellationEndsEveryWait()
 {
     QFETCH(bool, writing);
-    VirtualSteadyClock time; // stands still: only the cancellation can end the wait
+    const std::shared_ptr<VirtualClock> time =
+        std::make_shared<VirtualClock>(); // stands still: only the cancellation can end the wait
     bool disconnected = true;
     ClientThread client(server, TcpSocketSync::Limits(), time, [&](TcpSocketSync& socket) {
         if (writing) {
@@ -409,11 +412,11 @@ void TestTcpSocketSync::cancellationEndsEveryWait()
         disconnected = socket.isDisconnected();
     });
     QVERIFY(client.connection());
-    QVERIFY(time.seen());
+    QVERIFY(time->seen());
     QVERIFY(!client.isDone());
     client.cancel();
     QVERIFY(client.waitDone());
-    QCOMPARE(time.ms(), qint64(0));
+    QCOMPARE(time->ms(), qint64(0));
     QVERIFY(!disconnected); // closing is the caller's choice
 }
 

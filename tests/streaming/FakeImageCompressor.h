@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "streaming/ImageCompressor.h"
 #include "streaming/OneSlotMailbox.h"
 
@@ -7,12 +8,13 @@
 #include <mutex>
 
 #include <atomic>
+#include <memory>
 
 // An encoder whose frames are "frame-<id>", "frame-<id>-key" for key frames, padded to a
 // size that the test may set. The first frame and the one after a key-frame request are key
 // frames. In endless mode a new frame is ready as soon as the previous one was taken (made
 // when the next reader looks, so that a request made meanwhile applies to it). Records when
-// each frame was taken.
+// each frame was taken: on the clock given, or in real milliseconds since construction.
 class FakeImageCompressor : public ImageCompressor
 {
 public:
@@ -25,6 +27,8 @@ public:
             publishNext();
     }
     void setFrameBytes(int frameBytes) { m_frameBytes = frameBytes; }
+    // Before the frames are taken.
+    void setClock(std::shared_ptr<Clock> clock) { m_takenClock = std::move(clock); }
     int taken() const { return m_taken; }
     int keyFrameRequests() const { return m_keyFrameRequests; }
     // What the manager last said of the rooms' pacing.
@@ -56,7 +60,7 @@ public:
         if (!frame.data.isEmpty()) {
             ++m_taken;
             std::lock_guard<std::mutex> locker(m_lock);
-            m_takenAtMs.append(m_clock.elapsed());
+            m_takenAtMs.append(m_takenClock ? m_takenClock->nowMs() : m_clock.elapsed());
         }
         return frame;
     }
@@ -96,4 +100,5 @@ private:
     std::mutex m_publishLock;
     QList<qint64> m_takenAtMs;
     QElapsedTimer m_clock;
+    std::shared_ptr<Clock> m_takenClock;
 };

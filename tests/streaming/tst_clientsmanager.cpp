@@ -4,6 +4,7 @@
 #include "input/RemoteInputPacket.h"
 #include "input/RemoteInputPackets.h"
 #include "streaming/ClientsManager.h"
+#include "support/VirtualClock.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -129,6 +130,35 @@ struct Streaming
         manager.stop();
         manager.wait();
     }
+    // The manager, its connections and the encoder's records on virtual time: the manager's
+    // passes come only when the test runs them. Before connect().
+    void useVirtualTime()
+    {
+        clock = std::make_shared<VirtualClock>();
+        clock->setMs(1000);
+        manager.setClock(clock);
+        encoder.setClock(clock);
+    }
+    // Runs the manager's passes on virtual time, one whole pass wait each, until `done` holds
+    // (checked between passes, with the test's events processed) or maxPasses have run.
+    bool runPassesUntil(const std::function<bool()>& done, int maxPasses = 500)
+    {
+        for (int pass = 0; pass < maxPasses; ++pass) {
+            if (done())
+                return true;
+            const qint64 before = manager.passCount();
+            clock->advanceMs(ClientsManager::PassSleepMs);
+            if (!QTest::qWaitFor([&] { return manager.passCount() > before; }, 5000))
+                return false;
+        }
+        return done();
+    }
+    bool runPasses(int count)
+    {
+        const qint64 target = manager.passCount() + count;
+        return runPassesUntil([&] { return manager.passCount() >= target; }, count);
+    }
+    std::shared_ptr<VirtualClock> clock;
     // Starts the loop with one connection and waits until both sockets announced their role.
     bool connect(bool advancedMode = false)
     {
@@ -217,19 +247,36 @@ void TestClientsManager::headerPackets()
 void TestClientsManager::pauseHoldsFramesUntilRestart()
 {
     Streaming streaming;
+    std::atomic<int> cursorReads{0};
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    streaming.manager.setCursorSource([&cursorReads, screen] {
+        ++cursorReads;
+        return screen.center();
+    });
+    streaming.manager.setCapturedScreenName(QGuiApplication::primaryScreen()->name());
+    streaming.useVirtualTime();
     streaming.encoder.setEndless(true);
     QVERIFY(streaming.connect());
-    QTRY_VERIFY(streaming.frameCount() >= 3);
+    QVERIFY(streaming.runPassesUntil([&] { return streaming.frameCount() >= 3 && cursorReads > 0; }));
     streaming.manager.pause();
     QTRY_COMPARE(countWithTag(streaming.video->frames, Pause), 1);
-    const int pauseAt = streaming.video->frames.indexOf(Pause);
-    QTest::qWait(400); // no frame and no mouse position may follow the pause while it lasts
-    const QList<QByteArray> afterPause = streaming.video->frames.mid(pauseAt + 1);
-    QCOMPARE(countWithTag(afterPause, "FRAME") + countWithTag(afterPause, "MOUSEPOS"), 0);
+    // No frame and no mouse position is made while the pause lasts (400 ms of passes).
+    const qint64 framesSent = streaming.manager.framesSent();
+    const int cursorReadsAtPause = cursorReads;
+    QVERIFY(streaming.runPasses(400 / ClientsManager::PassSleepMs));
+    QCOMPARE(streaming.manager.framesSent(), framesSent);
+    QCOMPARE(cursorReads.load(), cursorReadsAtPause);
     const int framesBeforeRestart = streaming.frameCount();
     streaming.manager.restart();
-    QTRY_VERIFY(streaming.frameCount() > framesBeforeRestart + 2);
+    QVERIFY(streaming.runPassesUntil([&] { return streaming.frameCount() > framesBeforeRestart + 2; }));
     QCOMPARE(countWithTag(streaming.video->frames, Pause), 1);
+    // What the room got after the pause begins with a key frame, made after the restart.
+    const QList<QByteArray> afterPause =
+        streaming.video->frames.mid(streaming.video->frames.indexOf(Pause) + 1);
+    const auto firstFrame = std::find_if(afterPause.begin(), afterPause.end(),
+                                         [](const QByteArray& frame) { return frame.startsWith("FRAME"); });
+    QVERIFY(firstFrame != afterPause.end());
+    QVERIFY2(firstFrame->contains("-key"), firstFrame->constData());
 }
 
 void TestClientsManager::feedbackHoldsFrames_data()
@@ -253,14 +300,18 @@ void TestClientsManager::feedbackHoldsFrames()
     QFETCH(QList<QByteArray>, feedback);
     QFETCH(bool, held);
     Streaming streaming;
+    streaming.useVirtualTime();
+    streaming.manager.remoteInteractionActived(true);
     streaming.encoder.setEndless(true);
     QVERIFY(streaming.connect());
-    QTRY_VERIFY(streaming.frameCount() >= 1);
+    QVERIFY(streaming.runPassesUntil([&] { return streaming.frameCount() >= 1; }));
+    // A key after the feedback on the same socket: once it is injected, the feedback was read.
     for (const QByteArray& packet : feedback)
         streaming.peer.send(1, framed(packet));
-    QTest::qWait(600); // the feedback reaches the manager within a pass or two, even when loaded
+    streaming.peer.send(1, framed(key(65)));
+    QVERIFY(streaming.runPassesUntil([&] { return !streaming.input.calls().isEmpty(); }));
     const int takenBefore = streaming.encoder.taken();
-    QTest::qWait(400);
+    QVERIFY(streaming.runPasses(400 / ClientsManager::PassSleepMs));
     QCOMPARE(streaming.encoder.taken() == takenBefore, held);
     // The stages time their work to the takes only while the room paces them.
     QCOMPARE(streaming.encoder.consumerPaced(), held);
@@ -269,16 +320,18 @@ void TestClientsManager::feedbackHoldsFrames()
 void TestClientsManager::pendingFramesSpaceFrames()
 {
     Streaming streaming;
+    streaming.useVirtualTime();
     streaming.encoder.setEndless(true);
     QVERIFY(streaming.connect());
     streaming.peer.send(0, framed(QByteArray::fromHex("50454e44494e4746524105000000")));
-    QTest::qWait(300);
+    // The feedback holds the frames from the pass that reads it on.
+    QVERIFY(streaming.runPassesUntil([&] { return streaming.encoder.consumerPaced(); }));
     const int alreadyTaken = streaming.encoder.taken();
-    QTRY_VERIFY(streaming.encoder.taken() >= alreadyTaken + 4);
+    QVERIFY(streaming.runPassesUntil([&] { return streaming.encoder.taken() >= alreadyTaken + 4; }));
     const QList<qint64> times = streaming.encoder.takenAtMs().mid(alreadyTaken);
     // 5 pending frames: 3 too many, 2 x 60 ms before each frame.
     for (int i = 1; i < times.size(); ++i)
-        QVERIFY2(times.at(i) - times.at(i - 1) >= 118,
+        QVERIFY2(times.at(i) - times.at(i - 1) >= 120,
                  qPrintable(QString::number(times.at(i) - times.at(i - 1))));
 }
 
@@ -536,15 +589,19 @@ void TestClientsManager::keyFrameAfterServerStoppedReading()
 void TestClientsManager::firstFrameAfterSlowOpeningIsAKeyFrame()
 {
     Streaming streaming;
+    streaming.useVirtualTime();
     streaming.encoder.setEndless(true); // frame 0, a key frame, waits before the server opens the stream
     streaming.manager.startLoop();
     streaming.manager.addClient(QHostAddress(QHostAddress::LocalHost), streaming.peer.port(), 7, true);
     QTRY_COMPARE(streaming.peer.connectionCount(), 2);
-    QTest::qWait(300); // passes run meanwhile; nothing they queue would survive the opening
+    // Passes run meanwhile; nothing they queue would survive the opening.
+    QVERIFY(streaming.runPasses(300 / ClientsManager::PassSleepMs));
     for (int i = 0; i < 2; ++i)
         streaming.peer.send(i, framed("HELLO"));
-    QTRY_VERIFY(withRole(streaming.peer, VideoRole) &&
-                countWithTag(withRole(streaming.peer, VideoRole)->frames, "FRAME") >= 3);
+    QVERIFY(streaming.runPassesUntil([&] {
+        return withRole(streaming.peer, VideoRole) &&
+               countWithTag(withRole(streaming.peer, VideoRole)->frames, "FRAME") >= 3;
+    }));
     for (const QByteArray& frame : qAsConst(withRole(streaming.peer, VideoRole)->frames)) {
         if (frame.startsWith("FRAME")) {
             QVERIFY2(frame.mid(10, 32).contains("-key"), frame.mid(10, 32).constData());

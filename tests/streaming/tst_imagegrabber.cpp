@@ -1,5 +1,6 @@
 #include "PatternWindow.h"
 #include "streaming/ImageGrabberQt.h"
+#include "support/VirtualClock.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -153,14 +154,20 @@ void TestImageGrabber::indexOutsideScreensProducesNothing()
     QCOMPARE(grabber.getStatus(), 1);
     QCOMPARE(grabber.getGrabbedScreenName(), QString());
     QCOMPARE(grabber.getScreenWidth(), 0);
-    const std::clock_t cpuBefore = std::clock();
+    // The loop waits out each pass on the clock instead of spinning on the missing screen.
+    auto clock = std::make_shared<VirtualClock>();
+    std::atomic<int> waits{0};
+    clock->onWait = [&waits](Clock::TimePoint) { ++waits; };
+    grabber.setClock(clock);
     grabber.start();
-    QTest::qWait(500);
-    const double cpuMs = double(std::clock() - cpuBefore) * 1000.0 / CLOCKS_PER_SEC;
+    for (int pass = 1; pass <= 5; ++pass) {
+        QTRY_COMPARE(waits.load(), pass);
+        QVERIFY(clock->waitForWaiting(1));
+        clock->advanceMs(20);
+    }
     QVERIFY(!grabber.hasImageGenerated());
-    // The loop waits between passes instead of spinning on the missing screen.
-    QVERIFY2(cpuMs < 150, qPrintable(QString("%1 ms of CPU in 500 ms").arg(cpuMs)));
-    grabber.stop();
+    grabber.stop(); // wakes the wait
+    QCOMPARE(clock->waitingCount(), 0);
 }
 
 void TestImageGrabber::statusAfterStop()

@@ -136,7 +136,7 @@ double framesPerSecond(const Room& room, int periodMs)
     const qint64 before = room.received();
     QElapsedTimer timer;
     timer.start();
-    QTest::qWait(periodMs);
+    QTest::qWait(periodMs); // real time: measures the real pipeline's rate
     return double(room.received() - before) * 1000.0 / double(timer.elapsed());
 }
 
@@ -191,7 +191,7 @@ void TestStreamEndToEnd::pauseAndRestart()
     QVERIFY(quorvi.isPaused());
     QTRY_COMPARE(room.receiver.statistics().pauses, qint64(1));
     const qint64 decodedAtPause = room.decoded();
-    QTest::qWait(500); // frames would keep coming at about 40 per second
+    QTest::qWait(500); // real time: the real pipeline would keep sending about 40 frames per second
     QCOMPARE(room.decoded(), decodedAtPause);
     quorvi.restart();
     QVERIFY(!quorvi.isPaused());
@@ -288,7 +288,7 @@ void TestStreamEndToEnd::pacedRoomRecoversAtOnce()
 
     // Paced again, then a new stream of the same process.
     room.receiver.setPendingFrameReport(5);
-    QTest::qWait(2000);
+    QTest::qWait(2000); // real time: the real pipeline runs paced at its real rate meanwhile
     quorvi.stop();
     Room next;
     DecodeTimes nextTimes(next.receiver);

@@ -1,6 +1,6 @@
 #include "RawStreamPeer.h"
-#include "VirtualStreamClock.h"
 #include "streaming/TcpSocket.h"
+#include "support/VirtualClock.h"
 
 #include <QtTest>
 
@@ -109,12 +109,12 @@ void TestStreamTcpSocket::keepAlivesWhenIdle()
 {
     // An idle connection sends a keep-alive at once, then one whenever more than 200 ms passed
     // since it last sent anything. Virtual time: the socket's worker reads it in its loop.
-    VirtualSteadyClock time;
-    VirtualStreamClock clock(time);
+    auto clock = std::make_shared<VirtualClock>();
+    VirtualClock& time = *clock;
     RawStreamPeer peer;
     TcpSocket socket(2);
     configure(socket, peer, false);
-    socket.setClock(&clock);
+    socket.setClock(clock);
     socket.start();
     QTRY_COMPARE(peer.connectionCount(), 1);
     RawStreamPeer::Connection& link = peer.connection(0);
@@ -216,12 +216,12 @@ void TestStreamTcpSocket::silenceClosesWithoutDisconnect()
 {
     // The server may stay silent for less than 20 s; then the connection is given up without a
     // "DISCONNECT". The client's own keep-alives do not count as word from the server.
-    VirtualSteadyClock time;
-    VirtualStreamClock clock(time);
+    auto clock = std::make_shared<VirtualClock>();
+    VirtualClock& time = *clock;
     RawStreamPeer peer;
     TcpSocket socket(2);
     configure(socket, peer, false);
-    socket.setClock(&clock);
+    socket.setClock(clock);
     socket.start();
     QTRY_COMPARE(peer.connectionCount(), 1);
     time.setMs(10000);
@@ -402,12 +402,12 @@ void TestStreamTcpSocket::holdsBatchesWhileServerDoesNotRead()
 // still, so that is one interval of real time), not in a loop of short sleeps. Measures a real rate.
 void TestStreamTcpSocket::idleSocketWaitsInsteadOfPolling()
 {
-    VirtualSteadyClock time;
-    VirtualStreamClock clock(time);
+    auto clock = std::make_shared<VirtualClock>();
+    VirtualClock& time = *clock;
     RawStreamPeer peer;
     TcpSocket socket(2);
     configure(socket, peer, false);
-    socket.setClock(&clock);
+    socket.setClock(clock);
     socket.start();
     QTRY_COMPARE(peer.connectionCount(), 1);
     QTRY_COMPARE(peer.connection(0).frames.size(), 1); // the first keep-alive
@@ -421,12 +421,11 @@ void TestStreamTcpSocket::idleSocketWaitsInsteadOfPolling()
 // rather than being seen at its end (a keep-alive interval later, each time).
 void TestStreamTcpSocket::queuedPacketAndStopWakeTheWait()
 {
-    VirtualSteadyClock time;
-    VirtualStreamClock clock(time);
+    auto clock = std::make_shared<VirtualClock>();
     RawStreamPeer peer;
     TcpSocket socket(2);
     configure(socket, peer, false);
-    socket.setClock(&clock);
+    socket.setClock(clock);
     socket.start();
     QTRY_COMPARE(peer.connectionCount(), 1);
     RawStreamPeer::Connection& link = peer.connection(0);
