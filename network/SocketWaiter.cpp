@@ -3,74 +3,53 @@
 #include <QString>
 
 #include <cerrno>
+#include <cstdint>
 
-#include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace {
-// The longest wait of a waiter without a pipe: how late it sees a wake.
-constexpr int kSliceWithoutPipeMs = 10;
-
-bool makeNonBlocking(int descriptor)
-{
-    const int flags = ::fcntl(descriptor, F_GETFL);
-    return flags >= 0 && ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) == 0 &&
-           ::fcntl(descriptor, F_SETFD, FD_CLOEXEC) == 0;
-}
+// The longest wait of a waiter without its counter: how late it sees a wake.
+constexpr int kSliceWithoutCounterMs = 10;
 } // namespace
 
-SocketWaiter::SocketWaiter()
+SocketWaiter::SocketWaiter() : wakeCounter(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
-    int ends[2];
-    if (::pipe(ends) != 0) {
-        qWarning("socket waiter: no wake-up pipe (%s); waits are cut into %d ms slices",
-                 qt_error_string(errno).toUtf8().constData(), kSliceWithoutPipeMs);
-        return;
-    }
-    if (!makeNonBlocking(ends[0]) || !makeNonBlocking(ends[1])) {
-        ::close(ends[0]);
-        ::close(ends[1]);
-        qWarning(
-            "socket waiter: the wake-up pipe cannot be made non-blocking; waits are cut into %d ms slices",
-            kSliceWithoutPipeMs);
-        return;
-    }
-    readEnd = ends[0];
-    writeEnd = ends[1];
+    if (wakeCounter < 0)
+        qWarning("socket waiter: no wake-up counter (%s); waits are cut into %d ms slices",
+                 qt_error_string(errno).toUtf8().constData(), kSliceWithoutCounterMs);
 }
 
 SocketWaiter::~SocketWaiter()
 {
-    if (readEnd >= 0)
-        ::close(readEnd);
-    if (writeEnd >= 0)
-        ::close(writeEnd);
+    if (wakeCounter >= 0)
+        ::close(wakeCounter);
 }
 
 void SocketWaiter::wake()
 {
-    if (writeEnd < 0)
+    if (wakeCounter < 0)
         return;
-    const char byte = 1;
-    // A full pipe already holds a wake: the failed write loses nothing.
-    while (::write(writeEnd, &byte, 1) < 0 && errno == EINTR) {
+    const std::uint64_t one = 1;
+    // A counter at its limit already holds a wake: the failed write loses nothing.
+    while (::write(wakeCounter, &one, sizeof one) < 0 && errno == EINTR) {
     }
 }
 
 void SocketWaiter::wait(qintptr socketDescriptor, bool forWriting, int timeoutMs)
 {
-    if (readEnd < 0 && (timeoutMs < 0 || timeoutMs > kSliceWithoutPipeMs))
-        timeoutMs = kSliceWithoutPipeMs;
+    if (wakeCounter < 0 && (timeoutMs < 0 || timeoutMs > kSliceWithoutCounterMs))
+        timeoutMs = kSliceWithoutCounterMs;
     pollfd watched[2];
     nfds_t count = 0;
-    if (readEnd >= 0)
-        watched[count++] = {readEnd, POLLIN, 0};
+    if (wakeCounter >= 0)
+        watched[count++] = {wakeCounter, POLLIN, 0};
     if (socketDescriptor >= 0)
         watched[count++] = {int(socketDescriptor), short(forWriting ? POLLIN | POLLOUT : POLLIN), 0};
-    if (::poll(watched, count, timeoutMs) <= 0 || readEnd < 0 || !(watched[0].revents & POLLIN))
+    if (::poll(watched, count, timeoutMs) <= 0 || wakeCounter < 0 || !(watched[0].revents & POLLIN))
         return;
-    char bytes[64];
-    while (::read(readEnd, bytes, sizeof bytes) > 0) {
+    std::uint64_t wakes = 0; // reading resets the counter: the wakes so far are seen
+    while (::read(wakeCounter, &wakes, sizeof wakes) < 0 && errno == EINTR) {
     }
 }

@@ -5,8 +5,9 @@
 // Lets the one thread that blocks on a socket be woken by others: wait() returns when the socket
 // can be read (or written, when asked), when wake() was called, or at the time-out, whichever
 // comes first. A wake that comes while the thread is busy is kept: the next wait returns at once.
-// Any thread may call wake(); one thread waits. A waiter whose wake-up pipe could not be made
-// (no descriptors left) still works, its waits cut to short slices so that a wake is seen late.
+// Any thread may call wake(); one thread waits. The wake is one event counter of the kernel, a
+// single descriptor per socket. A waiter whose counter could not be made (no descriptors left)
+// still works, its waits cut to short slices so that a wake is seen late.
 class SocketWaiter
 {
 public:
@@ -21,6 +22,5 @@ public:
     void wait(qintptr socketDescriptor, bool forWriting, int timeoutMs);
 
 private:
-    int readEnd = -1;
-    int writeEnd = -1;
+    int wakeCounter = -1;
 };

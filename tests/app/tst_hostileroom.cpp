@@ -79,11 +79,11 @@ const QPoint kUploadCaptureButton(128, 262);
 // What an attack on the control channel may cost over a quiet stretch of the same meeting: the
 // room's messages are small or capped, nothing the room sends unasked opens a window, and the
 // toolbar is never flooded with them. "A few" threads and descriptors: those of one stream
-// connection being opened (two sockets, each with a thread, and each thread's wake-up descriptor),
-// and one more.
+// connection being opened (two sockets, each with a thread, the thread's wake-up descriptor and
+// the socket's own wake-up counter), and one more.
 constexpr qint64 kAttackExtraMemoryKb = 100 * 1024;
 constexpr int kAttackExtraThreads = 3;
-constexpr int kAttackExtraDescriptors = 5;
+constexpr int kAttackExtraDescriptors = 7;
 constexpr int kClickAnswerLimitMs = 200;
 // Past these the attack is stopped: the figure says nothing more, and the machine is shared.
 constexpr qint64 kAttackStopMemoryKb = 4 * kAttackExtraMemoryKb;
