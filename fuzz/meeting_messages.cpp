@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RecordingStream stream;
     {
         MeetingController controller(&window, stream);
-        FrameDecoder decoder(Kov::Network::TcpSocket::MaxBodyBytes);
+        FrameDecoder decoder(Kov::Network::TcpSocket::kMaxBodyBytes);
         decoder.setKindLimit(MeetingPayloads::maxBodyBytes);
         decoder.append(QByteArray(reinterpret_cast<const char*>(data), int(size)));
         QByteArray body;

@@ -26,7 +26,7 @@ quint16 MacOSKeyCodeHelper::getKeyCodeFromChar(char character) const
     if (character >= 'A' && character <= 'Z') {
         character = char(character - 'A' + 'a');
     }
-    return keyCodeByCharacter.value(QChar::fromLatin1(character), UnknownKeyCode);
+    return keyCodeByCharacter.value(QChar::fromLatin1(character), kUnknownKeyCode);
 }
 
 QString MacOSKeyCodeHelper::createStringForKey(unsigned short keyCode) const

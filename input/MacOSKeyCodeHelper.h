@@ -16,14 +16,14 @@ class InputBackend;
 class MacOSKeyCodeHelper
 {
 public:
-    static constexpr quint16 UnknownKeyCode = 0xFFFF;
+    static constexpr quint16 kUnknownKeyCode = 0xFFFF;
 
     // Reads the backend's keyboard layout and builds the table; a second call does nothing.
     void init(InputBackend& backend);
     bool isInitialised() const { return initialised; }
 
     // The key code that types the lower-case form of the character without modifiers (only
-    // A to Z change), or UnknownKeyCode when the table is not built or has no entry.
+    // A to Z change), or kUnknownKeyCode when the table is not built or has no entry.
     quint16 getKeyCodeFromChar(char character) const;
 
     // What the key types without modifiers, as read when the table was built; empty if nothing.

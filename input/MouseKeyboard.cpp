@@ -28,9 +28,9 @@ enum KeyActionCode : quint8
 };
 
 // Key codes of the room, in the Windows virtual-key numbering.
-constexpr quint16 RoomShiftKey = 16;
-constexpr quint16 RoomControlKey = 17;
-constexpr quint16 RoomAltKey = 18;
+constexpr quint16 kRoomShiftKey = 16;
+constexpr quint16 kRoomControlKey = 17;
+constexpr quint16 kRoomAltKey = 18;
 
 bool isLetter(quint16 keyCode)
 {
@@ -239,7 +239,7 @@ void MouseKeyboard::handleKeyboardEvent(const QByteArray& packet)
         return;
     }
     if (decoded.keyCode != decoded.character) {
-        if (decoded.keyCode == RoomAltKey) {
+        if (decoded.keyCode == kRoomAltKey) {
             commandHeld = down;
         }
         return;
@@ -266,9 +266,9 @@ void MouseKeyboard::handleKeyboardEvent(const QByteArray& packet)
             event.modifiers = AlternateModifier;
         }
         postKey(direction, event);
-    } else if (decoded.keyCode == RoomShiftKey) {
+    } else if (decoded.keyCode == kRoomShiftKey) {
         shiftHeld = down;
-    } else if (decoded.keyCode == RoomControlKey) {
+    } else if (decoded.keyCode == kRoomControlKey) {
         optionHeld = down;
     }
 }

@@ -59,7 +59,7 @@ KeyboardEventPacket decodeKeyboardEventPacket(const QByteArray& packet)
 
 void writeMouseEventPosition(QByteArray* packet, float x, float y)
 {
-    if (packet->size() < MouseEventPacketBytes) {
+    if (packet->size() < kMouseEventPacketBytes) {
         return;
     }
     writeFloat(packet, 14, x);

@@ -28,10 +28,10 @@ struct KeyboardEventPacket
 };
 
 // Bytes of a mouse packet that holds every field.
-constexpr int MouseEventPacketBytes = 24;
+constexpr int kMouseEventPacketBytes = 24;
 
 MouseEventPacket decodeMouseEventPacket(const QByteArray& packet);
-// Replaces x and y of a mouse packet of MouseEventPacketBytes or more; shorter ones are left as
+// Replaces x and y of a mouse packet of kMouseEventPacketBytes or more; shorter ones are left as
 // they are.
 void writeMouseEventPosition(QByteArray* packet, float x, float y);
 KeyboardEventPacket decodeKeyboardEventPacket(const QByteArray& packet);

@@ -25,9 +25,9 @@ void waitUntilWritten(QTcpSocket& socket)
 {
     QElapsedTimer waited;
     waited.start();
-    while (socket.bytesToWrite() > 0 && waited.elapsed() < TcpSocket::WriteTimeoutMs &&
+    while (socket.bytesToWrite() > 0 && waited.elapsed() < TcpSocket::kWriteTimeoutMs &&
            socket.state() == QAbstractSocket::ConnectedState) {
-        if (!socket.waitForBytesWritten(int(TcpSocket::WriteTimeoutMs - waited.elapsed())))
+        if (!socket.waitForBytesWritten(int(TcpSocket::kWriteTimeoutMs - waited.elapsed())))
             break;
     }
 }
@@ -147,7 +147,7 @@ void TcpSocket::run()
 
     qCDebug(lcControl) << "connecting to" << serverAddress.toString() << "port" << serverPort;
     socket.connectToHost(serverAddress, serverPort);
-    connected = socket.waitForConnected(ConnectTimeoutMs);
+    connected = socket.waitForConnected(kConnectTimeoutMs);
     if (connected)
         qCDebug(lcControl) << "connected";
     else
@@ -163,7 +163,7 @@ void TcpSocket::run()
         failedCallback(this);
     }
 
-    FrameDecoder decoder(MaxBodyBytes);
+    FrameDecoder decoder(kMaxBodyBytes);
     if (bodyLimit)
         decoder.setKindLimit(bodyLimit);
     const char* end = "closed on request";
@@ -172,7 +172,7 @@ void TcpSocket::run()
             end = "write failed";
             break;
         }
-        if (timing.keepAliveDue(times, nowMs())) {
+        if (kTiming.keepAliveDue(times, nowMs())) {
             times.lastSentMs = nowMs();
             writeFrame(socket, QByteArray());
         }
@@ -185,11 +185,11 @@ void TcpSocket::run()
             break;
         }
         const qint64 time = nowMs();
-        if (timing.silentTooLong(times, time)) {
+        if (kTiming.silentTooLong(times, time)) {
             end = "room silent too long";
             break;
         }
-        if (timing.bodyOverdue(times, time)) {
+        if (kTiming.bodyOverdue(times, time)) {
             end = "body not completed in time";
             break;
         }
@@ -218,7 +218,7 @@ qint64 TcpSocket::nowMs() const
 
 bool TcpSocket::silent() const
 {
-    return timing.silentTooLong(times, nowMs());
+    return kTiming.silentTooLong(times, nowMs());
 }
 
 bool TcpSocket::hasWorkQueued() const
@@ -231,12 +231,12 @@ void TcpSocket::waitForPeerOrWake(QTcpSocket& socket)
 {
     // A body queued or a stop asked for before the wait finds the wake-up already there; these
     // checks only spare the wait its system calls.
-    const qint64 waitMs = timing.msUntilDue(times, nowMs());
+    const qint64 waitMs = kTiming.msUntilDue(times, nowMs());
     if (!disconnectRequested && !hasWorkQueued() && waitMs > 0) {
         // Bytes of an earlier body that the room has not taken yet go out as it takes them.
         const bool unsent = socket.bytesToWrite() > 0;
         // At most one keep-alive interval: a driven clock that went back is not waited out.
-        waiter.wait(socket.socketDescriptor(), unsent, int(qMin<qint64>(waitMs, KeepAliveAfterMs + 1)));
+        waiter.wait(socket.socketDescriptor(), unsent, int(qMin<qint64>(waitMs, kKeepAliveAfterMs + 1)));
     }
     // The socket takes in what came, sends what it can and notices a close, without waiting: also
     // when bodies keep coming, so that the room is still heard.
@@ -249,7 +249,7 @@ bool TcpSocket::writeQueuedBodies(QTcpSocket& socket)
     // not read is still heard, and its queue does not hold the reading back.
     QElapsedTimer pass;
     pass.start();
-    while (!pass.hasExpired(WriteTimeoutMs)) {
+    while (!pass.hasExpired(kWriteTimeoutMs)) {
         // A disconnection request stops the writing between bodies: what is left is dropped. So
         // does a lost connection: a long queue would otherwise be written into the closed socket
         // body after body, and the meeting's end wait for it. And so does silence: a peer that

@@ -23,7 +23,7 @@ namespace Kov::Network {
 
 // The control channel of a meeting: one TCP connection to the joined room over which whole
 // message bodies travel, each framed by a signed 32-bit little-endian length. A frame of length
-// 0 is a keep-alive: written after more than KeepAliveAfterMs without sending, and on receipt
+// 0 is a keep-alive: written after more than kKeepAliveAfterMs without sending, and on receipt
 // only a sign of life. The socket knows nothing of what the bodies mean.
 //
 // Threads: the socket is a thread of its own; every network wait and every callback runs there.
@@ -39,9 +39,9 @@ namespace Kov::Network {
 // for the thread, so the callbacks' targets must outlive the socket or the connection.
 //
 // The connection ends on a disconnection request (queued bodies are then not written), on
-// SilenceLimitMs without any received byte (also while a long queue is being written), on a body still
-// incomplete BodyTimeoutMs after its length arrived, on a negative length or one above MaxBodyBytes, and when
-// the peer goes away.
+// kSilenceLimitMs without any received byte (also while a long queue is being written), on a body still
+// incomplete kBodyTimeoutMs after its length arrived, on a negative length or one above kMaxBodyBytes, and
+// when the peer goes away.
 class TcpSocket : public QThread
 {
     Q_OBJECT
@@ -50,17 +50,17 @@ public:
     using SocketCallback = std::function<void(TcpSocket*)>;
     using ReceiveCallback = std::function<void(TcpSocket*, const QByteArray&)>;
 
-    static constexpr int ConnectTimeoutMs = 1000;
-    static constexpr int WriteTimeoutMs = 1000;
-    static constexpr int KeepAliveAfterMs = 200;
-    static constexpr int SilenceLimitMs = 20000;
+    static constexpr int kConnectTimeoutMs = 1000;
+    static constexpr int kWriteTimeoutMs = 1000;
+    static constexpr int kKeepAliveAfterMs = 200;
+    static constexpr int kSilenceLimitMs = 20000;
     // Long enough for the largest body at about 9 Mbit/s; a peer that dribbles a body for
     // longer is cut off even though its bytes keep the silence limit away.
-    static constexpr int BodyTimeoutMs = 60000;
+    static constexpr int kBodyTimeoutMs = 60000;
     // A room's screenshot of a 4K display (CaptureData) is a PNG of at most about 33 MB (3840 x 2160
     // RGBA, incompressible), so it fits twice; a longer length ends the connection before
     // anything is set aside for it.
-    static constexpr int MaxBodyBytes = 64 * 1024 * 1024;
+    static constexpr int kMaxBodyBytes = 64 * 1024 * 1024;
 
     TcpSocket();
     ~TcpSocket() override;
@@ -72,7 +72,7 @@ public:
     void setReceivePacketCallback(ReceiveCallback callback);
     // Time of the keep-alive, silence and body limits (the steady clock unless a test drives it).
     void setClock(std::shared_ptr<::Clock> clock);
-    // The cap of a body by its first four bytes (its kind), below MaxBodyBytes: a longer body is
+    // The cap of a body by its first four bytes (its kind), below kMaxBodyBytes: a longer body is
     // dropped as it arrives and the connection goes on. Without it every body may reach the cap.
     void setBodyLimit(std::function<int(qint32 kind)> limit);
 
@@ -101,7 +101,7 @@ protected:
     void run() override;
 
 private:
-    static constexpr LinkTiming timing{KeepAliveAfterMs, SilenceLimitMs, BodyTimeoutMs};
+    static constexpr LinkTiming kTiming{kKeepAliveAfterMs, kSilenceLimitMs, kBodyTimeoutMs};
 
     bool writeQueuedBodies(QTcpSocket& socket);
     bool silent() const;

@@ -11,9 +11,9 @@
 class CaptureRateCap
 {
 public:
-    static constexpr int MaxCapturesPerSecond = 60;
-    // Rounded up: never more than MaxCapturesPerSecond in any second.
-    static constexpr qint64 IntervalNs = (1'000'000'000 + MaxCapturesPerSecond - 1) / MaxCapturesPerSecond;
+    static constexpr int kMaxCapturesPerSecond = 60;
+    // Rounded up: never more than kMaxCapturesPerSecond in any second.
+    static constexpr qint64 kIntervalNs = (1'000'000'000 + kMaxCapturesPerSecond - 1) / kMaxCapturesPerSecond;
 
     // How long to wait at nowNs before the next capture may start (0: at once).
     qint64 delayNs(qint64 nowNs) const;
@@ -21,6 +21,6 @@ public:
     void captureStarted(qint64 nowNs);
 
 private:
-    bool m_hasStarted = false;
-    qint64 m_nextStartNs = 0;
+    bool hasStarted = false;
+    qint64 nextStartNs = 0;
 };

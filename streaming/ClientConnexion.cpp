@@ -10,107 +10,107 @@
 #include <QThread>
 
 namespace {
-constexpr int MaxQueuedFrames = 2;
-constexpr int MaxQueuedMousePositions = 16;
-constexpr qint64 MousePositionEveryNs = 30'000'000;
+constexpr int kMaxQueuedFrames = 2;
+constexpr int kMaxQueuedMousePositions = 16;
+constexpr qint64 kMousePositionEveryNs = 30'000'000;
 } // namespace
 
-ClientConnexion::ClientConnexion() : m_clock(systemClock()), m_cursorSource([] { return QCursor::pos(); }) {}
+ClientConnexion::ClientConnexion() : clock(systemClock()), cursorSource([] { return QCursor::pos(); }) {}
 
 ClientConnexion::~ClientConnexion()
 {
     stop();
 }
 
-void ClientConnexion::setId(int id)
+void ClientConnexion::setId(int newId)
 {
-    m_id = id;
+    id = newId;
 }
 
-void ClientConnexion::setClientsManager(ClientsManager* manager)
+void ClientConnexion::setClientsManager(ClientsManager* newManager)
 {
-    m_manager = manager;
+    manager = newManager;
 }
 
-void ClientConnexion::setImageCompressor(ImageCompressor* encoder)
+void ClientConnexion::setImageCompressor(ImageCompressor* newEncoder)
 {
-    m_encoder = encoder;
+    encoder = newEncoder;
 }
 
-void ClientConnexion::setCodec(Codec codec)
+void ClientConnexion::setCodec(Codec newCodec)
 {
-    m_codec = codec;
+    codec = newCodec;
 }
 
-void ClientConnexion::setInfoSocket(const QHostAddress& host, unsigned short port, unsigned int distantId,
-                                    bool advancedMode)
+void ClientConnexion::setInfoSocket(const QHostAddress& newHost, unsigned short newPort,
+                                    unsigned int newDistantId, bool newAdvancedMode)
 {
-    m_host = host;
-    m_port = port;
-    m_distantId = distantId;
-    m_advancedMode = advancedMode;
+    host = newHost;
+    port = newPort;
+    distantId = newDistantId;
+    advancedMode = newAdvancedMode;
 }
 
 void ClientConnexion::setCapturedScreenName(const QString& name)
 {
-    m_capturedScreenName = name;
+    capturedScreenName = name;
 }
 
 void ClientConnexion::setCapturedScreenRect(const QRect& rect)
 {
-    m_capturedScreenRect = rect;
+    capturedScreenRect = rect;
 }
 
-void ClientConnexion::setCursorSource(CursorSource cursorSource)
+void ClientConnexion::setCursorSource(CursorSource newCursorSource)
 {
-    m_cursorSource = std::move(cursorSource);
+    cursorSource = std::move(newCursorSource);
 }
 
 void ClientConnexion::setSilenceLimitMs(int silenceLimitMs)
 {
-    m_videoSocket.setSilenceLimitMs(silenceLimitMs);
-    m_controlsSocket.setSilenceLimitMs(silenceLimitMs);
+    videoSocket.setSilenceLimitMs(silenceLimitMs);
+    controlsSocket.setSilenceLimitMs(silenceLimitMs);
 }
 
-void ClientConnexion::setClock(const std::shared_ptr<Clock>& clock)
+void ClientConnexion::setClock(const std::shared_ptr<Clock>& newClock)
 {
-    m_clock = clock;
-    m_videoSocket.setClock(clock);
-    m_controlsSocket.setClock(clock);
+    clock = newClock;
+    videoSocket.setClock(newClock);
+    controlsSocket.setClock(newClock);
 }
 
 void ClientConnexion::setWakeup(Wakeup* wakeup)
 {
-    m_videoSocket.setWakeup(wakeup);
-    m_controlsSocket.setWakeup(wakeup);
+    videoSocket.setWakeup(wakeup);
+    controlsSocket.setWakeup(wakeup);
 }
 
 void ClientConnexion::init()
 {
-    m_lastMousePositionNs = m_clock->nowNs();
-    m_lastSentKeyframeId = -1;
-    m_lastSentFrameId = -1;
+    lastMousePositionNs = clock->nowNs();
+    lastSentKeyframeId = -1;
+    lastSentFrameId = -1;
 
-    setHeaderMessageId(&m_videoSocket, int(m_distantId));
-    setHeaderMessageStreamType(&m_videoSocket, QStringLiteral("VIDEO"));
-    setHeaderMessageCodec(&m_videoSocket, m_codec);
-    m_videoSocket.setSocketName(QStringLiteral("VIDEO"));
-    m_videoSocket.setHost(m_host, m_port);
-    m_videoSocket.setDistantId(m_distantId);
-    m_videoSocket.setAdvancedMode(m_advancedMode);
-    m_videoSocket.start();
+    setHeaderMessageId(&videoSocket, int(distantId));
+    setHeaderMessageStreamType(&videoSocket, QStringLiteral("VIDEO"));
+    setHeaderMessageCodec(&videoSocket, codec);
+    videoSocket.setSocketName(QStringLiteral("VIDEO"));
+    videoSocket.setHost(host, port);
+    videoSocket.setDistantId(distantId);
+    videoSocket.setAdvancedMode(advancedMode);
+    videoSocket.start();
 
-    setHeaderMessageId(&m_controlsSocket, int(m_distantId));
-    setHeaderMessageStreamType(&m_controlsSocket, QStringLiteral("CONTROLS"));
-    setHeaderMessageTrackpadEnabled(&m_controlsSocket);
-    m_controlsSocket.setSocketName(QStringLiteral("CONTROLS"));
-    m_controlsSocket.setHost(m_host, m_port);
-    m_controlsSocket.setBufferSize(0);
-    m_controlsSocket.setDistantId(m_distantId);
-    m_controlsSocket.setAdvancedMode(m_advancedMode);
-    m_controlsSocket.start();
+    setHeaderMessageId(&controlsSocket, int(distantId));
+    setHeaderMessageStreamType(&controlsSocket, QStringLiteral("CONTROLS"));
+    setHeaderMessageTrackpadEnabled(&controlsSocket);
+    controlsSocket.setSocketName(QStringLiteral("CONTROLS"));
+    controlsSocket.setHost(host, port);
+    controlsSocket.setBufferSize(0);
+    controlsSocket.setDistantId(distantId);
+    controlsSocket.setAdvancedMode(advancedMode);
+    controlsSocket.start();
 
-    m_pendingFrameCount = 0;
+    pendingFrameCount = 0;
 }
 
 void ClientConnexion::setHeaderMessage(TcpSocket* socket, const QString& tag, const QByteArray& payload)
@@ -118,9 +118,9 @@ void ClientConnexion::setHeaderMessage(TcpSocket* socket, const QString& tag, co
     socket->addHeaderPacket(StreamWire::taggedPacket(tag, payload));
 }
 
-void ClientConnexion::setHeaderMessageId(TcpSocket* socket, int distantId)
+void ClientConnexion::setHeaderMessageId(TcpSocket* socket, int messageId)
 {
-    socket->addHeaderPacket(StreamWire::idPacket(quint32(distantId)));
+    socket->addHeaderPacket(StreamWire::idPacket(quint32(messageId)));
 }
 
 void ClientConnexion::setHeaderMessageStreamType(TcpSocket* socket, const QString& role)
@@ -128,9 +128,9 @@ void ClientConnexion::setHeaderMessageStreamType(TcpSocket* socket, const QStrin
     socket->addHeaderPacket(StreamWire::streamTypePacket(role));
 }
 
-void ClientConnexion::setHeaderMessageCodec(TcpSocket* socket, Codec codec)
+void ClientConnexion::setHeaderMessageCodec(TcpSocket* socket, Codec messageCodec)
 {
-    socket->addHeaderPacket(StreamWire::codecPacket(int(codec)));
+    socket->addHeaderPacket(StreamWire::codecPacket(int(messageCodec)));
 }
 
 void ClientConnexion::setHeaderMessageTrackpadEnabled(TcpSocket* socket)
@@ -145,154 +145,152 @@ void ClientConnexion::setHeaderMessageTouchEnabled(TcpSocket*)
 
 bool ClientConnexion::isReadyForFrame(qint64 nowNs, qint64* wakeAtNs)
 {
-    if (m_paused || !m_videoSocket.isStreamOpen())
+    if (paused || !videoSocket.isStreamOpen())
         return false; // a frame queued before the opening would be dropped by it
-    if (!m_streamOpened) {
-        m_streamOpened = true;
-        m_keyFrameNeeded = true;
-        if (m_encoder)
-            m_encoder->requestKeyFrame(); // so that the room's first frame comes without delay
+    if (!streamOpened) {
+        streamOpened = true;
+        keyFrameNeeded = true;
+        if (encoder)
+            encoder->requestKeyFrame(); // so that the room's first frame comes without delay
     }
-    if (m_videoSocket.isBackedUp()) {
+    if (videoSocket.isBackedUp()) {
         // The server does not read: the frame is passed up, and the room restarts from a key
         // frame once it reads again.
-        m_keyFrameNeeded = true;
-        ++m_framesSkipped;
+        keyFrameNeeded = true;
+        ++skippedFrameCount;
         return false;
     }
-    if (m_videoSocket.getPacketToSendCount(FramePriority) > MaxQueuedFrames)
+    if (videoSocket.getPacketToSendCount(kFramePriority) > kMaxQueuedFrames)
         return false;
     const FramePacingGate::Result pacing =
-        m_pacingGate.look(PacingState{m_returnDataMode, m_framesInFlight, m_pendingFrameCount}, nowNs);
+        pacingGate.look(PacingState{returnDataMode, framesInFlight, pendingFrameCount}, nowNs);
     const bool held = pacing.decision == FramePacingGate::Decision::Hold;
-    if (held != m_pacingHoldLogged) {
-        m_pacingHoldLogged = held;
+    if (held != pacingHoldLogged) {
+        pacingHoldLogged = held;
         if (held)
-            qCInfo(lcStreaming) << "stream" << m_distantId << "held by the room's pacing ("
-                                << (m_returnDataMode ? m_framesInFlight : m_pendingFrameCount)
-                                << "frames behind)";
+            qCInfo(lcStreaming) << "stream" << distantId << "held by the room's pacing ("
+                                << (returnDataMode ? framesInFlight : pendingFrameCount) << "frames behind)";
         else
-            qCInfo(lcStreaming) << "stream" << m_distantId << "no longer held by pacing";
+            qCInfo(lcStreaming) << "stream" << distantId << "no longer held by pacing";
     }
     if (pacing.decision == FramePacingGate::Decision::WaitUntil)
         *wakeAtNs = pacing.untilNs;
     // Paced frames taught the stages a slow consumer: forgotten once the room has caught up.
     const bool paced =
         pacing.decision != FramePacingGate::Decision::SendNow ||
-        framePacingDelayMs(PacingState{m_returnDataMode, m_framesInFlight, m_pendingFrameCount}).value_or(1) >
-            0;
-    if (m_wasPaced && !paced && m_encoder)
-        m_encoder->forgetConsumerTiming();
-    m_wasPaced = paced;
+        framePacingDelayMs(PacingState{returnDataMode, framesInFlight, pendingFrameCount}).value_or(1) > 0;
+    if (wasPaced && !paced && encoder)
+        encoder->forgetConsumerTiming();
+    wasPaced = paced;
     return pacing.decision == FramePacingGate::Decision::SendNow;
 }
 
 void ClientConnexion::sendNextFrame(const ImageInfo& frame)
 {
-    m_lastSentKeyframeId = frame.id;
-    m_lastSentFrameId = frame.id;
-    if (m_keyFrameNeeded && !frame.keyFrame) {
+    lastSentKeyframeId = frame.id;
+    lastSentFrameId = frame.id;
+    if (keyFrameNeeded && !frame.keyFrame) {
         // Useless to a room that has no unbroken chain: dropped, and a key frame asked for.
-        if (m_encoder)
-            m_encoder->requestKeyFrame();
-        ++m_framesSkipped;
+        if (encoder)
+            encoder->requestKeyFrame();
+        ++skippedFrameCount;
         return;
     }
-    m_keyFrameNeeded = false;
-    m_pacingGate.frameSent();
+    keyFrameNeeded = false;
+    pacingGate.frameSent();
     sendNextFramePacket(frame);
 }
 
 void ClientConnexion::missFrame()
 {
-    m_keyFrameNeeded = true;
-    ++m_framesSkipped;
+    keyFrameNeeded = true;
+    ++skippedFrameCount;
 }
 
 void ClientConnexion::sendNextFramePacket(const ImageInfo& frame)
 {
-    ++m_framesInFlight;
-    ++m_framesSent;
-    m_videoSocket.send(StreamWire::framePacket(frame.data), FramePriority);
+    ++framesInFlight;
+    ++sentFrameCount;
+    videoSocket.send(StreamWire::framePacket(frame.data), kFramePriority);
 }
 
 void ClientConnexion::sendMousePosition()
 {
-    const qint64 nowNs = m_clock->nowNs();
-    if (nowNs - m_lastMousePositionNs < MousePositionEveryNs)
+    const qint64 nowNs = clock->nowNs();
+    if (nowNs - lastMousePositionNs < kMousePositionEveryNs)
         return;
-    if (m_videoSocket.getPacketToSendCount(MousePositionPriority) >= MaxQueuedMousePositions || m_paused)
+    if (videoSocket.getPacketToSendCount(kMousePositionPriority) >= kMaxQueuedMousePositions || paused)
         return;
-    sendMousePosition(&m_videoSocket);
-    m_lastMousePositionNs = nowNs;
+    sendMousePosition(&videoSocket);
+    lastMousePositionNs = nowNs;
 }
 
 void ClientConnexion::sendMousePosition(TcpSocket* socket)
 {
     // Without the screen's geometry there is no meaningful position to send.
-    const auto position = StreamWire::relativeCursorPosition(m_cursorSource(), m_capturedScreenRect);
+    const auto position = StreamWire::relativeCursorPosition(cursorSource(), capturedScreenRect);
     if (!position)
         return;
     socket->send(
         StreamWire::mousePositionPacket(position->x, position->y, QDateTime::currentMSecsSinceEpoch()),
-        MousePositionPriority);
+        kMousePositionPriority);
 }
 
 void ClientConnexion::pause()
 {
-    m_videoSocket.send(StreamWire::pausePacket(), FramePriority);
-    m_paused = true;
-    m_keyFrameNeeded = true; // the room gets nothing meanwhile
+    videoSocket.send(StreamWire::pausePacket(), kFramePriority);
+    paused = true;
+    keyFrameNeeded = true; // the room gets nothing meanwhile
 }
 
 void ClientConnexion::start()
 {
-    m_paused = false;
+    paused = false;
 }
 
-void ClientConnexion::setPendingFrameCount(int pendingFrameCount)
+void ClientConnexion::setPendingFrameCount(int newPendingFrameCount)
 {
-    m_pendingFrameCount = pendingFrameCount;
+    pendingFrameCount = newPendingFrameCount;
 }
 
 void ClientConnexion::setReturnData()
 {
-    m_returnDataMode = true;
-    --m_framesInFlight;
+    returnDataMode = true;
+    --framesInFlight;
 }
 
 bool ClientConnexion::hasPendingControlMessage() const
 {
-    return m_controlsSocket.hasPendingMessage();
+    return controlsSocket.hasPendingMessage();
 }
 
 QByteArray ClientConnexion::getControlMessage()
 {
-    return m_controlsSocket.getMessage();
+    return controlsSocket.getMessage();
 }
 
 bool ClientConnexion::hasPendingVideoMessage() const
 {
-    return m_videoSocket.hasPendingMessage();
+    return videoSocket.hasPendingMessage();
 }
 
 QByteArray ClientConnexion::getVideoMessage()
 {
-    return m_videoSocket.getMessage();
+    return videoSocket.getMessage();
 }
 
 bool ClientConnexion::isConnected() const
 {
-    return m_videoSocket.isConnected() && m_controlsSocket.isConnected();
+    return videoSocket.isConnected() && controlsSocket.isConnected();
 }
 
 void ClientConnexion::stop()
 {
-    m_videoSocket.stop();
-    m_controlsSocket.stop();
+    videoSocket.stop();
+    controlsSocket.stop();
 }
 
 qint64 ClientConnexion::droppedReceivedPackets() const
 {
-    return m_videoSocket.droppedReceivedPackets() + m_controlsSocket.droppedReceivedPackets();
+    return videoSocket.droppedReceivedPackets() + controlsSocket.droppedReceivedPackets();
 }

@@ -35,26 +35,26 @@ public:
     ClientConnexion();
     ~ClientConnexion();
 
-    void setId(int id);
-    void setClientsManager(ClientsManager* manager);
-    void setImageCompressor(ImageCompressor* encoder);
-    void setCodec(Codec codec);
-    void setInfoSocket(const QHostAddress& host, unsigned short port, unsigned int distantId,
-                       bool advancedMode);
+    void setId(int newId);
+    void setClientsManager(ClientsManager* newManager);
+    void setImageCompressor(ImageCompressor* newEncoder);
+    void setCodec(Codec newCodec);
+    void setInfoSocket(const QHostAddress& newHost, unsigned short newPort, unsigned int newDistantId,
+                       bool newAdvancedMode);
     void setCapturedScreenName(const QString& name);
     void setCapturedScreenRect(const QRect& rect);
-    void setCursorSource(CursorSource cursorSource);
+    void setCursorSource(CursorSource newCursorSource);
     void setSilenceLimitMs(int silenceLimitMs); // tests shorten the 20 s limit
     // The manager's clock (pacing, mouse positions) and its wakeup for received packets.
-    void setClock(const std::shared_ptr<Clock>& clock);
+    void setClock(const std::shared_ptr<Clock>& newClock);
     void setWakeup(Wakeup* wakeup);
 
     void init();
 
     void setHeaderMessage(TcpSocket* socket, const QString& tag, const QByteArray& payload);
-    void setHeaderMessageId(TcpSocket* socket, int distantId);
+    void setHeaderMessageId(TcpSocket* socket, int messageId);
     void setHeaderMessageStreamType(TcpSocket* socket, const QString& role);
-    void setHeaderMessageCodec(TcpSocket* socket, Codec codec);
+    void setHeaderMessageCodec(TcpSocket* socket, Codec messageCodec);
     void setHeaderMessageTrackpadEnabled(TcpSocket* socket);
     void setHeaderMessageTouchEnabled(TcpSocket* socket);
 
@@ -72,8 +72,8 @@ public:
 
     void pause();
     void start();
-    bool isPaused() const { return m_paused; }
-    void setPendingFrameCount(int pendingFrameCount);
+    bool isPaused() const { return paused; }
+    void setPendingFrameCount(int newPendingFrameCount);
     void setReturnData();
 
     bool hasPendingControlMessage() const;
@@ -82,54 +82,54 @@ public:
     QByteArray getVideoMessage();
 
     bool isConnected() const;
-    bool hasConnected() const { return m_videoSocket.hasConnected(); }
+    bool hasConnected() const { return videoSocket.hasConnected(); }
     void stop();
-    int getId() const { return m_id; }
-    qint64 framesSent() const { return m_framesSent; }
+    int getId() const { return id; }
+    qint64 framesSent() const { return sentFrameCount; }
     // Whether the room's pacing held back the last frame offered (isReadyForFrame).
-    bool isPaced() const { return m_wasPaced; }
-    qint64 videoWriteNs() const { return m_videoSocket.batchWriteNs(); }
+    bool isPaced() const { return wasPaced; }
+    qint64 videoWriteNs() const { return videoSocket.batchWriteNs(); }
     // Turns at a ready frame passed up because the server did not read, and frames dropped
     // while waiting for the key frame that follows.
-    qint64 framesSkipped() const { return m_framesSkipped; }
+    qint64 framesSkipped() const { return skippedFrameCount; }
     // Received packets dropped because a socket's received list was full.
     qint64 droppedReceivedPackets() const;
 
 private:
-    int m_id = 0;
-    QHostAddress m_host;
-    quint16 m_port = 0;
-    quint32 m_distantId = 0;
-    Codec m_codec = CodecH264;
-    std::atomic<bool> m_paused{false};
+    int id = 0;
+    QHostAddress host;
+    quint16 port = 0;
+    quint32 distantId = 0;
+    Codec codec = CodecH264;
+    std::atomic<bool> paused{false};
     // The video connection's send queues: frames and the pause go before mouse positions. The
     // controls connection sends its header packets only.
-    static constexpr unsigned int FramePriority = 0;
-    static constexpr unsigned int MousePositionPriority = 1;
-    static constexpr unsigned int VideoQueueCount = 2;
-    static constexpr unsigned int ControlsQueueCount = 0;
-    TcpSocket m_videoSocket{VideoQueueCount};
-    TcpSocket m_controlsSocket{ControlsQueueCount};
-    ClientsManager* m_manager = nullptr;
-    ImageCompressor* m_encoder = nullptr;
-    int m_lastSentKeyframeId = -1;
-    int m_lastSentFrameId = -1;
-    std::shared_ptr<Clock> m_clock;
-    qint64 m_lastMousePositionNs = 0;
-    int m_pendingFrameCount = 0;
-    bool m_advancedMode = false;
-    QString m_capturedScreenName;
-    QRect m_capturedScreenRect{0, 0, 0, 0};
-    bool m_returnDataMode = false;
-    int m_framesInFlight = 0;
-    CursorSource m_cursorSource;
-    std::atomic<qint64> m_framesSent{0};
+    static constexpr unsigned int kFramePriority = 0;
+    static constexpr unsigned int kMousePositionPriority = 1;
+    static constexpr unsigned int kVideoQueueCount = 2;
+    static constexpr unsigned int kControlsQueueCount = 0;
+    TcpSocket videoSocket{kVideoQueueCount};
+    TcpSocket controlsSocket{kControlsQueueCount};
+    ClientsManager* manager = nullptr;
+    ImageCompressor* encoder = nullptr;
+    int lastSentKeyframeId = -1;
+    int lastSentFrameId = -1;
+    std::shared_ptr<Clock> clock;
+    qint64 lastMousePositionNs = 0;
+    int pendingFrameCount = 0;
+    bool advancedMode = false;
+    QString capturedScreenName;
+    QRect capturedScreenRect{0, 0, 0, 0};
+    bool returnDataMode = false;
+    int framesInFlight = 0;
+    CursorSource cursorSource;
+    std::atomic<qint64> sentFrameCount{0};
     // Set from the start, and whenever the room missed a frame: the next frame sent is a key
     // frame.
-    bool m_keyFrameNeeded = true;
-    bool m_streamOpened = false;
-    FramePacingGate m_pacingGate;
-    bool m_pacingHoldLogged = false;
-    bool m_wasPaced = false;
-    std::atomic<qint64> m_framesSkipped{0};
+    bool keyFrameNeeded = true;
+    bool streamOpened = false;
+    FramePacingGate pacingGate;
+    bool pacingHoldLogged = false;
+    bool wasPaced = false;
+    std::atomic<qint64> skippedFrameCount{0};
 };

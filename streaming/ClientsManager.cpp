@@ -17,22 +17,22 @@ ClientsManager::~ClientsManager()
 {
     stop();
     wait();
-    std::lock_guard<std::mutex> locker(m_lock);
-    m_connectionsById.clear();
-    m_connections.clear();
+    std::lock_guard<std::mutex> locker(lock);
+    connectionsById.clear();
+    connections.clear();
 }
 
-void ClientsManager::setImageCompressor(ImageCompressor* encoder)
+void ClientsManager::setImageCompressor(ImageCompressor* newEncoder)
 {
-    m_encoder = encoder;
-    if (m_encoder)
-        m_encoder->setFrameWakeup(&m_wakeup);
+    encoder = newEncoder;
+    if (encoder)
+        encoder->setFrameWakeup(&wakeup);
 }
 
 void ClientsManager::setMouseKeyboard(RemoteInputHandler* input)
 {
-    std::lock_guard<std::mutex> inputLocker(m_inputLock);
-    m_input = input;
+    std::lock_guard<std::mutex> inputLocker(inputLock);
+    remoteInput = input;
 }
 
 void ClientsManager::init() {}
@@ -40,28 +40,28 @@ void ClientsManager::init() {}
 void ClientsManager::addClient(const QHostAddress& host, unsigned short port, unsigned int distantId,
                                bool advancedMode)
 {
-    std::lock_guard<std::mutex> locker(m_lock);
+    std::lock_guard<std::mutex> locker(lock);
     auto connection = std::make_unique<ClientConnexion>();
-    connection->setId(m_nextId);
+    connection->setId(nextId);
     connection->setClientsManager(this);
-    connection->setCapturedScreenName(m_capturedScreenName);
-    connection->setCapturedScreenRect(m_capturedScreenRect);
-    connection->setImageCompressor(m_encoder);
+    connection->setCapturedScreenName(capturedScreenName);
+    connection->setCapturedScreenRect(capturedScreenRect);
+    connection->setImageCompressor(encoder);
     connection->setInfoSocket(host, port, distantId, advancedMode);
-    connection->setCodec(m_encoder ? m_encoder->GetCodec() : CodecH264);
-    connection->setClock(m_clock);
-    connection->setWakeup(&m_wakeup);
-    if (m_cursorSource)
-        connection->setCursorSource(m_cursorSource);
-    if (m_silenceLimitMs > 0)
-        connection->setSilenceLimitMs(m_silenceLimitMs);
+    connection->setCodec(encoder ? encoder->GetCodec() : CodecH264);
+    connection->setClock(clock);
+    connection->setWakeup(&wakeup);
+    if (cursorSource)
+        connection->setCursorSource(cursorSource);
+    if (silenceLimitMs > 0)
+        connection->setSilenceLimitMs(silenceLimitMs);
     connection->init();
-    m_connectionsById.insert(m_nextId, connection.get());
-    m_connections.push_back(std::move(connection));
-    ++m_nextId;
+    connectionsById.insert(nextId, connection.get());
+    connections.push_back(std::move(connection));
+    ++nextId;
     // Another room reads at its own pace: what the stages learned no longer holds.
-    if (m_encoder)
-        m_encoder->forgetConsumerTiming();
+    if (encoder)
+        encoder->forgetConsumerTiming();
 }
 
 void ClientsManager::startLoop()
@@ -69,60 +69,60 @@ void ClientsManager::startLoop()
     if (isRunning())
         return;
     // Cleared here rather than in run(): a stop() right after the start is not lost.
-    m_stopRequested = false;
+    stopRequested = false;
     start(QThread::InheritPriority);
 }
 
 void ClientsManager::stop()
 {
-    m_stopRequested = true;
-    m_wakeup.notify();
+    stopRequested = true;
+    wakeup.notify();
 }
 
 bool ClientsManager::isStreaming()
 {
-    std::lock_guard<std::mutex> locker(m_lock);
-    return !m_stopRequested && !m_connections.empty();
+    std::lock_guard<std::mutex> locker(lock);
+    return !stopRequested && !connections.empty();
 }
 
 void ClientsManager::setCapturedScreenName(const QString& name)
 {
-    std::lock_guard<std::mutex> locker(m_lock);
-    m_capturedScreenName = name;
+    std::lock_guard<std::mutex> locker(lock);
+    capturedScreenName = name;
     const QList<QScreen*> screens = QGuiApplication::screens();
     for (QScreen* screen : screens) {
         if (screen->name() == name)
-            m_capturedScreenRect = screen->geometry();
+            capturedScreenRect = screen->geometry();
     }
 }
 
 void ClientsManager::pause()
 {
-    std::lock_guard<std::mutex> locker(m_lock);
-    for (const auto& connection : m_connections)
+    std::lock_guard<std::mutex> locker(lock);
+    for (const auto& connection : connections)
         connection->pause();
-    if (m_encoder)
-        m_encoder->forgetConsumerTiming();
+    if (encoder)
+        encoder->forgetConsumerTiming();
 }
 
 void ClientsManager::restart()
 {
-    std::lock_guard<std::mutex> locker(m_lock);
-    for (const auto& connection : m_connections)
+    std::lock_guard<std::mutex> locker(lock);
+    for (const auto& connection : connections)
         connection->start();
-    if (m_encoder)
-        m_encoder->forgetConsumerTiming();
+    if (encoder)
+        encoder->forgetConsumerTiming();
 }
 
 void ClientsManager::remoteInteractionActived(bool allowed)
 {
-    m_remoteInteractionAllowed = allowed;
+    remoteInteractionAllowed = allowed;
 }
 
 void ClientsManager::setInputReceivedCallback(InputReceivedCallback callback)
 {
-    std::lock_guard<std::mutex> locker(m_lock);
-    m_inputReceivedCallback = std::move(callback);
+    std::lock_guard<std::mutex> locker(lock);
+    inputReceivedCallback = std::move(callback);
 }
 
 bool ClientsManager::isTouchEnabled() const
@@ -130,62 +130,62 @@ bool ClientsManager::isTouchEnabled() const
     return false;
 }
 
-void ClientsManager::setCursorSource(ClientConnexion::CursorSource cursorSource)
+void ClientsManager::setCursorSource(ClientConnexion::CursorSource newCursorSource)
 {
-    std::lock_guard<std::mutex> locker(m_lock);
-    m_cursorSource = std::move(cursorSource);
+    std::lock_guard<std::mutex> locker(lock);
+    cursorSource = std::move(newCursorSource);
 }
 
-void ClientsManager::setSilenceLimitMs(int silenceLimitMs)
+void ClientsManager::setSilenceLimitMs(int newSilenceLimitMs)
 {
-    std::lock_guard<std::mutex> locker(m_lock);
-    m_silenceLimitMs = silenceLimitMs;
+    std::lock_guard<std::mutex> locker(lock);
+    silenceLimitMs = newSilenceLimitMs;
 }
 
-void ClientsManager::setClock(std::shared_ptr<Clock> clock)
+void ClientsManager::setClock(std::shared_ptr<Clock> newClock)
 {
-    std::lock_guard<std::mutex> locker(m_lock);
-    m_clock = std::move(clock);
+    std::lock_guard<std::mutex> locker(lock);
+    clock = std::move(newClock);
 }
 
 int ClientsManager::connectionCount()
 {
-    std::lock_guard<std::mutex> locker(m_lock);
-    return int(m_connections.size());
+    std::lock_guard<std::mutex> locker(lock);
+    return int(connections.size());
 }
 
 qint64 ClientsManager::framesSent()
 {
-    std::lock_guard<std::mutex> locker(m_lock);
-    qint64 total = m_framesSentByRemoved;
-    for (const auto& connection : m_connections)
+    std::lock_guard<std::mutex> locker(lock);
+    qint64 total = framesSentByRemoved;
+    for (const auto& connection : connections)
         total += connection->framesSent();
     return total;
 }
 
 qint64 ClientsManager::videoWriteNs()
 {
-    std::lock_guard<std::mutex> locker(m_lock);
+    std::lock_guard<std::mutex> locker(lock);
     qint64 total = 0;
-    for (const auto& connection : m_connections)
+    for (const auto& connection : connections)
         total += connection->videoWriteNs();
     return total;
 }
 
 qint64 ClientsManager::framesSkipped()
 {
-    std::lock_guard<std::mutex> locker(m_lock);
+    std::lock_guard<std::mutex> locker(lock);
     qint64 total = 0;
-    for (const auto& connection : m_connections)
+    for (const auto& connection : connections)
         total += connection->framesSkipped();
     return total;
 }
 
 qint64 ClientsManager::droppedReceivedPackets()
 {
-    std::lock_guard<std::mutex> locker(m_lock);
+    std::lock_guard<std::mutex> locker(lock);
     qint64 total = 0;
-    for (const auto& connection : m_connections)
+    for (const auto& connection : connections)
         total += connection->droppedReceivedPackets();
     return total;
 }
@@ -193,11 +193,11 @@ qint64 ClientsManager::droppedReceivedPackets()
 void ClientsManager::computeMessage(ClientConnexion* connection, const QByteArray& packet)
 {
     if (StreamWire::isRemoteInput(StreamWire::packetKind(packet))) {
-        std::unique_lock<std::mutex> locker(m_lock);
-        const InputReceivedCallback inputReceived = m_inputReceivedCallback;
+        std::unique_lock<std::mutex> locker(lock);
+        const InputReceivedCallback inputReceived = inputReceivedCallback;
         locker.unlock();
-        std::lock_guard<std::mutex> inputLocker(m_inputLock);
-        injectInput(InputTarget{m_input, inputReceived}, packet);
+        std::lock_guard<std::mutex> inputLocker(inputLock);
+        injectInput(InputTarget{remoteInput, inputReceived}, packet);
         return;
     }
     computeFeedback(connection, packet);
@@ -205,7 +205,7 @@ void ClientsManager::computeMessage(ClientConnexion* connection, const QByteArra
 
 void ClientsManager::injectInput(const InputTarget& target, const QByteArray& packet)
 {
-    if (!m_remoteInteractionAllowed || !target.input)
+    if (!remoteInteractionAllowed || !target.input)
         return;
     switch (StreamWire::packetKind(packet)) {
     case StreamWire::PacketKind::MouseEvent:
@@ -233,7 +233,7 @@ void ClientsManager::computeFeedback(ClientConnexion* connection, const QByteArr
 {
     switch (StreamWire::packetKind(packet)) {
     case StreamWire::PacketKind::Disconnect:
-        ++m_disconnectsAsked;
+        ++askedDisconnects;
         connection->stop();
         break;
     case StreamWire::PacketKind::PendingFrames:
@@ -251,28 +251,28 @@ void ClientsManager::computeFeedback(ClientConnexion* connection, const QByteArr
 
 void ClientsManager::run()
 {
-    std::unique_lock<std::mutex> clockLocker(m_lock);
-    const std::shared_ptr<Clock> clock = m_clock;
+    std::unique_lock<std::mutex> clockLocker(lock);
+    const std::shared_ptr<Clock> loopClock = clock;
     clockLocker.unlock();
-    while (!m_stopRequested) {
-        const Clock::TimePoint passStart = clock->now();
+    while (!stopRequested) {
+        const Clock::TimePoint passStart = loopClock->now();
         const int sleepMs = runPass();
-        if (m_stopRequested)
+        if (stopRequested)
             break;
-        clock->waitForMs(sleepMs, m_wakeup);
+        loopClock->waitForMs(sleepMs, wakeup);
         // A flood of packets must not keep the loop busy: what comes meanwhile waits for the
         // next pass, and only a stop ends this wait early.
-        const Clock::TimePoint spacingEnd = passStart + std::chrono::milliseconds(MinPassSpacingMs);
-        while (!m_stopRequested && clock->now() < spacingEnd)
-            clock->waitUntil(spacingEnd, m_wakeup);
+        const Clock::TimePoint spacingEnd = passStart + std::chrono::milliseconds(kMinPassSpacingMs);
+        while (!stopRequested && loopClock->now() < spacingEnd)
+            loopClock->waitUntil(spacingEnd, wakeup);
     }
-    std::lock_guard<std::mutex> locker(m_lock);
-    for (const auto& connection : m_connections) {
+    std::lock_guard<std::mutex> locker(lock);
+    for (const auto& connection : connections) {
         connection->stop();
-        m_framesSentByRemoved += connection->framesSent();
+        framesSentByRemoved += connection->framesSent();
     }
-    m_connectionsById.clear();
-    m_connections.clear();
+    connectionsById.clear();
+    connections.clear();
 }
 
 int ClientsManager::runPass()
@@ -282,32 +282,32 @@ int ClientsManager::runPass()
     QList<QByteArray> input;
     InputReceivedCallback inputReceived;
     {
-        std::lock_guard<std::mutex> locker(m_lock);
-        inputReceived = m_inputReceivedCallback;
-        nowNs = m_clock->nowNs();
+        std::lock_guard<std::mutex> locker(lock);
+        inputReceived = inputReceivedCallback;
+        nowNs = clock->nowNs();
         std::vector<ClientConnexion*> finished;
-        for (const auto& connection : m_connections) {
+        for (const auto& connection : connections) {
             if (!connection->isConnected()) {
                 finished.push_back(connection.get());
                 continue;
             }
             connection->sendMousePosition();
             // What is left waits for the next pass, joined with what comes meanwhile.
-            for (int taken = 0; taken < MaxPacketsPerPass && connection->hasPendingControlMessage(); ++taken)
+            for (int taken = 0; taken < kMaxPacketsPerPass && connection->hasPendingControlMessage(); ++taken)
                 takeMessage(connection.get(), connection->getControlMessage(), &input);
-            for (int taken = 0; taken < MaxPacketsPerPass && connection->hasPendingVideoMessage(); ++taken)
+            for (int taken = 0; taken < kMaxPacketsPerPass && connection->hasPendingVideoMessage(); ++taken)
                 takeMessage(connection.get(), connection->getVideoMessage(), &input);
         }
         for (ClientConnexion* connection : finished) {
             if (connection->hasConnected())
                 qCInfo(lcStreaming) << "stream connection" << connection->getId() << "finished";
             if (!connection->hasConnected())
-                ++m_connectionsNeverMade;
-            m_connectionsById.remove(connection->getId());
+                ++unmadeConnections;
+            connectionsById.remove(connection->getId());
             connection->stop();
-            m_framesSentByRemoved += connection->framesSent();
-            m_connections.erase(
-                std::find_if(m_connections.begin(), m_connections.end(),
+            framesSentByRemoved += connection->framesSent();
+            connections.erase(
+                std::find_if(connections.begin(), connections.end(),
                              [connection](const auto& owned) { return owned.get() == connection; }));
         }
         // After the feedback of this pass: a room that has caught up gets its frame at once.
@@ -316,30 +316,30 @@ int ClientsManager::runPass()
     // Posting events may block (a busy display server): never while holding the lock that the
     // GUI thread needs.
     if (!input.isEmpty()) {
-        std::lock_guard<std::mutex> inputLocker(m_inputLock);
-        const InputTarget target{m_input, inputReceived};
+        std::lock_guard<std::mutex> inputLocker(inputLock);
+        const InputTarget target{remoteInput, inputReceived};
         for (const QByteArray& packet : qAsConst(input)) {
-            if (m_stopRequested)
+            if (stopRequested)
                 break;
             injectInput(target, packet);
         }
     }
-    ++m_passCount;
+    ++passes;
     if (nextWakeNs == std::numeric_limits<qint64>::max())
-        return PassSleepMs;
+        return kPassSleepMs;
     const qint64 untilWakeNs = std::max<qint64>(0, nextWakeNs - nowNs);
-    return int(std::min<qint64>(PassSleepMs, (untilWakeNs + 999'999) / 1'000'000));
+    return int(std::min<qint64>(kPassSleepMs, (untilWakeNs + 999'999) / 1'000'000));
 }
 
 void ClientsManager::sendFrame(qint64 nowNs, qint64* nextWakeNs)
 {
-    if (!m_encoder || !m_encoder->hasFrameGenerated())
+    if (!encoder || !encoder->hasFrameGenerated())
         return;
-    std::vector<bool> ready(m_connections.size(), false);
+    std::vector<bool> ready(connections.size(), false);
     bool anyReady = false;
-    for (size_t i = 0; i < m_connections.size(); ++i) {
+    for (size_t i = 0; i < connections.size(); ++i) {
         qint64 wakeAtNs = 0;
-        ready[i] = m_connections[i]->isReadyForFrame(nowNs, &wakeAtNs);
+        ready[i] = connections[i]->isReadyForFrame(nowNs, &wakeAtNs);
         anyReady = anyReady || ready[i];
         if (wakeAtNs > 0)
             *nextWakeNs = std::min(*nextWakeNs, wakeAtNs);
@@ -347,20 +347,20 @@ void ClientsManager::sendFrame(qint64 nowNs, qint64* nextWakeNs)
     // The stages time their work to the takes only while every room's pacing holds them back:
     // one room that is not paced takes each frame as soon as it is ready.
     const bool allPaced =
-        !m_connections.empty() && std::all_of(m_connections.begin(), m_connections.end(),
-                                              [](const auto& connection) { return connection->isPaced(); });
-    m_encoder->setConsumerPaced(allPaced);
+        !connections.empty() && std::all_of(connections.begin(), connections.end(),
+                                            [](const auto& connection) { return connection->isPaced(); });
+    encoder->setConsumerPaced(allPaced);
     // Nobody ready: the frame waits in the encoder's mailbox, and with it the whole pipeline.
     if (!anyReady)
         return;
-    const ImageInfo frame = m_encoder->getKeyframeGenerated();
+    const ImageInfo frame = encoder->getKeyframeGenerated();
     if (frame.data.isEmpty())
         return;
-    for (size_t i = 0; i < m_connections.size(); ++i) {
+    for (size_t i = 0; i < connections.size(); ++i) {
         if (ready[i])
-            m_connections[i]->sendNextFrame(frame);
+            connections[i]->sendNextFrame(frame);
         else
-            m_connections[i]->missFrame();
+            connections[i]->missFrame();
     }
 }
 

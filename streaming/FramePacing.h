@@ -12,8 +12,8 @@ struct PacingState
     int pendingFrameCount = 0;
 };
 
-constexpr int PacingMsPerExcessFrame = 20;
-constexpr int PacingMaxDelayMs = 500;
+constexpr int kPacingMsPerExcessFrame = 20;
+constexpr int kPacingMaxDelayMs = 500;
 
 // The delay to sleep twice before the frame goes out, or none when the frame must be held
 // back until the server has caught up.

@@ -5,12 +5,12 @@ FramePacingGate::Result FramePacingGate::look(const PacingState& state, qint64 n
     const std::optional<int> delayMs = framePacingDelayMs(state);
     if (!delayMs) {
         // Held: once the count falls the whole wait applies, counted from then.
-        m_waitStartNs.reset();
+        waitStartNs.reset();
         return Result{Decision::Hold, 0};
     }
-    if (!m_waitStartNs)
-        m_waitStartNs = nowNs;
-    const qint64 untilNs = *m_waitStartNs + 2 * qint64(*delayMs) * 1'000'000;
+    if (!waitStartNs)
+        waitStartNs = nowNs;
+    const qint64 untilNs = *waitStartNs + 2 * qint64(*delayMs) * 1'000'000;
     if (nowNs >= untilNs)
         return Result{Decision::SendNow, 0};
     return Result{Decision::WaitUntil, untilNs};

@@ -30,8 +30,8 @@ public:
     // A frame is ready for the connection at nowNs.
     Result look(const PacingState& state, qint64 nowNs);
     // The frame went out: the next one waits from when it is there.
-    void frameSent() { m_waitStartNs.reset(); }
+    void frameSent() { waitStartNs.reset(); }
 
 private:
-    std::optional<qint64> m_waitStartNs;
+    std::optional<qint64> waitStartNs;
 };

@@ -28,12 +28,12 @@ struct H264Encoder::State
     bool lastPacketIsKeyFrame = false;
 };
 
-H264Encoder::H264Encoder() : m_state(std::make_unique<State>())
+H264Encoder::H264Encoder() : state(std::make_unique<State>())
 {
     // FFmpeg 4 and later register their codecs by themselves. x264 reports every opening and
     // closing at the info level; only errors are worth the standard error.
     av_log_set_level(AV_LOG_ERROR);
-    m_state->codec = avcodec_find_encoder(AV_CODEC_ID_H264);
+    state->codec = avcodec_find_encoder(AV_CODEC_ID_H264);
 }
 
 H264Encoder::~H264Encoder()
@@ -43,28 +43,28 @@ H264Encoder::~H264Encoder()
 
 bool H264Encoder::hasEncoder() const
 {
-    return m_state->codec != nullptr;
+    return state->codec != nullptr;
 }
 
 bool H264Encoder::isOpen() const
 {
-    return m_state->context != nullptr;
+    return state->context != nullptr;
 }
 
 int H264Encoder::width() const
 {
-    return m_state->width;
+    return state->width;
 }
 
 int H264Encoder::height() const
 {
-    return m_state->height;
+    return state->height;
 }
 
 bool H264Encoder::open(int width, int height)
 {
     close();
-    State& s = *m_state;
+    State& s = *state;
     if (!s.codec || width <= 0 || height <= 0)
         return false;
     s.width = width;
@@ -72,16 +72,16 @@ bool H264Encoder::open(int width, int height)
     s.context = avcodec_alloc_context3(s.codec);
     if (!s.context)
         return false;
-    s.context->bit_rate = BitRate;
-    s.context->rc_max_rate = BitRate;
-    s.context->rc_buffer_size = KeyFrameBufferBits;
+    s.context->bit_rate = kBitRate;
+    s.context->rc_max_rate = kBitRate;
+    s.context->rc_buffer_size = kKeyFrameBufferBits;
     s.context->width = width;
     s.context->height = height;
-    // "zerolatency" counts every picture as 1 / NominalFramesPerSecond s whatever its time
+    // "zerolatency" counts every picture as 1 / kNominalFramesPerSecond s whatever its time
     // stamp (a variable rate would cost a picture of delay); the rates given to x264 are scaled
     // by the rate of the capture times instead (adjustRateToCaptureTimes).
     s.context->time_base = AVRational{1, 1000};
-    s.context->framerate = AVRational{NominalFramesPerSecond, 1};
+    s.context->framerate = AVRational{kNominalFramesPerSecond, 1};
     s.context->gop_size = 25;
     s.context->pix_fmt = AV_PIX_FMT_YUV420P;
     s.context->qcompress = 1.0f;
@@ -103,13 +103,13 @@ bool H264Encoder::open(int width, int height)
         return false;
     }
     s.hasPts = false;
-    s.framesPerSecond = NominalFramesPerSecond;
+    s.framesPerSecond = kNominalFramesPerSecond;
     return true;
 }
 
 void H264Encoder::close()
 {
-    State& s = *m_state;
+    State& s = *state;
     if (s.picture) {
         av_freep(&s.picture->data[0]);
         av_frame_free(&s.picture);
@@ -122,7 +122,7 @@ void H264Encoder::close()
 
 QByteArray H264Encoder::encode(const char* pixels, int bytesPerLine, qint64 captureMs, Timing* timing)
 {
-    State& s = *m_state;
+    State& s = *state;
     if (!s.context)
         return QByteArray();
     QElapsedTimer timer;
@@ -171,14 +171,14 @@ QByteArray H264Encoder::encode(const char* pixels, int bytesPerLine, qint64 capt
 
 void H264Encoder::adjustRateToCaptureTimes(qint64 intervalMs)
 {
-    State& s = *m_state;
+    State& s = *state;
     // Smoothed over about 16 pictures; a pause of the stream counts as one slow picture only.
     const double interval = double(qBound<qint64>(1, intervalMs, 1000));
     s.framesPerSecond += (1000.0 / interval - s.framesPerSecond) / 16.0;
-    // x264 spends bit_rate / NominalFramesPerSecond on each picture: scaled so that the
-    // pictures of one second of capture get BitRate. Changed only when it moves by 5 %, since
+    // x264 spends bit_rate / kNominalFramesPerSecond on each picture: scaled so that the
+    // pictures of one second of capture get kBitRate. Changed only when it moves by 5 %, since
     // every change reconfigures the encoder.
-    const qint64 scaled = qint64(double(BitRate) * NominalFramesPerSecond / qMax(1.0, s.framesPerSecond));
+    const qint64 scaled = qint64(double(kBitRate) * kNominalFramesPerSecond / qMax(1.0, s.framesPerSecond));
     if (qAbs(scaled - s.context->bit_rate) * 20 > s.context->bit_rate) {
         s.context->bit_rate = scaled;
         s.context->rc_max_rate = scaled;
@@ -187,10 +187,10 @@ void H264Encoder::adjustRateToCaptureTimes(qint64 intervalMs)
 
 void H264Encoder::requestKeyFrame()
 {
-    m_state->keyFrameRequested = true;
+    state->keyFrameRequested = true;
 }
 
 bool H264Encoder::lastPacketIsKeyFrame() const
 {
-    return m_state->lastPacketIsKeyFrame;
+    return state->lastPacketIsKeyFrame;
 }

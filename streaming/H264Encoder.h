@@ -10,15 +10,15 @@
 // size stays.
 //
 // Rate: the pictures carry their capture times in milliseconds; the rate given to x264 follows
-// the rate of those times, so the stream holds BitRate at whatever frame rate is reached.
-// A video buffer of KeyFrameBufferBits bounds every frame, key frames included, so that one
-// frame never holds a BitRate link for longer than KeyFrameBufferBits / BitRate seconds.
+// the rate of those times, so the stream holds kBitRate at whatever frame rate is reached.
+// A video buffer of kKeyFrameBufferBits bounds every frame, key frames included, so that one
+// frame never holds a kBitRate link for longer than kKeyFrameBufferBits / kBitRate seconds.
 class H264Encoder
 {
 public:
-    static constexpr int BitRate = 5'000'000;            // bits per second
-    static constexpr int KeyFrameBufferBits = 1'000'000; // 0.2 s of BitRate
-    static constexpr int NominalFramesPerSecond = 60;
+    static constexpr int kBitRate = 5'000'000;            // bits per second
+    static constexpr int kKeyFrameBufferBits = 1'000'000; // 0.2 s of kBitRate
+    static constexpr int kNominalFramesPerSecond = 60;
     H264Encoder();
     ~H264Encoder();
     H264Encoder(const H264Encoder&) = delete;
@@ -51,5 +51,5 @@ private:
     void adjustRateToCaptureTimes(qint64 intervalMs);
 
     struct State;
-    std::unique_ptr<State> m_state;
+    std::unique_ptr<State> state;
 };

@@ -5,7 +5,7 @@
 #include "streaming/StreamingLog.h"
 
 namespace {
-constexpr int IdlePollMs = 20;
+constexpr int kIdlePollMs = 20;
 }
 
 ImageCompressorFFmpeg::ImageCompressorFFmpeg() = default;
@@ -17,35 +17,35 @@ ImageCompressorFFmpeg::~ImageCompressorFFmpeg()
 
 void ImageCompressorFFmpeg::init()
 {
-    m_keyframeSlot.clear();
+    keyframeSlot.clear();
     forgetConsumerTiming(); // a new stream
     if (isRunning())
         return;
-    m_stopRequested = false;
+    stopRequested = false;
     start(QThread::InheritPriority);
 }
 
-void ImageCompressorFFmpeg::setImageGrabber(ImageGrabber* grabber)
+void ImageCompressorFFmpeg::setImageGrabber(ImageGrabber* newGrabber)
 {
-    m_grabber = grabber;
+    grabber = newGrabber;
 }
 
 bool ImageCompressorFFmpeg::hasFrameGenerated()
 {
-    return m_keyframeSlot.isFull();
+    return keyframeSlot.isFull();
 }
 
 ImageInfo ImageCompressorFFmpeg::getFrameGenerated()
 {
-    m_keyframeSlot.clear();
-    return m_frameSlot;
+    keyframeSlot.clear();
+    return frameSlot;
 }
 
 ImageInfo ImageCompressorFFmpeg::getKeyframeGenerated()
 {
-    ImageInfo frame = m_keyframeSlot.take().value_or(ImageInfo());
+    ImageInfo frame = keyframeSlot.take().value_or(ImageInfo());
     if (!frame.data.isEmpty()) {
-        m_frameTakenNs = m_clock->nowNs();
+        frameTakenNs = clock->nowNs();
         recordTaken(frame);
     }
     return frame;
@@ -53,34 +53,34 @@ ImageInfo ImageCompressorFFmpeg::getKeyframeGenerated()
 
 void ImageCompressorFFmpeg::recordTaken(const ImageInfo& frame)
 {
-    const qint64 takenNs = m_clock->nowNs();
-    std::lock_guard<std::mutex> locker(m_takenTimesLock);
-    ++m_takenTimes.takenFrames;
-    m_takenTimes.takenGrabNs += frame.pictureReadyNs - frame.grabStartNs;
-    m_takenTimes.mailboxWaitNs += frame.encodeStartNs - frame.pictureReadyNs;
-    m_takenTimes.takenEncodeNs += frame.frameReadyNs - frame.encodeStartNs;
-    m_takenTimes.slotWaitNs += takenNs - frame.frameReadyNs;
+    const qint64 takenNs = clock->nowNs();
+    std::lock_guard<std::mutex> locker(takenTimesLock);
+    ++takenTimes.takenFrames;
+    takenTimes.takenGrabNs += frame.pictureReadyNs - frame.grabStartNs;
+    takenTimes.mailboxWaitNs += frame.encodeStartNs - frame.pictureReadyNs;
+    takenTimes.takenEncodeNs += frame.frameReadyNs - frame.encodeStartNs;
+    takenTimes.slotWaitNs += takenNs - frame.frameReadyNs;
 }
 
 int ImageCompressorFFmpeg::getLastKeyframeId()
 {
-    return m_lastKeyframeId;
+    return lastKeyframeId;
 }
 
 int ImageCompressorFFmpeg::getLastFrameId()
 {
-    return m_lastFrameId;
+    return lastFrameId;
 }
 
 void ImageCompressorFFmpeg::setTargetSize(QSize size)
 {
-    m_targetSize = size; // the encoded size is always the picture size
+    targetSize = size; // the encoded size is always the picture size
 }
 
 void ImageCompressorFFmpeg::stop()
 {
-    m_stopRequested = true;
-    m_stopWakeup.notify();
+    stopRequested = true;
+    stopWakeup.notify();
     wait(); // one encode at most
 }
 
@@ -91,133 +91,133 @@ Codec ImageCompressorFFmpeg::GetCodec()
 
 bool ImageCompressorFFmpeg::waitForFrameGenerated(int timeoutMs)
 {
-    return m_keyframeSlot.waitUntilFull(timeoutMs);
+    return keyframeSlot.waitUntilFull(timeoutMs);
 }
 
 void ImageCompressorFFmpeg::requestKeyFrame()
 {
-    m_keyFrameRequested = true;
+    keyFrameRequested = true;
 }
 
 void ImageCompressorFFmpeg::forgetConsumerTiming()
 {
-    m_forgetTiming = true;
-    if (m_grabber)
-        m_grabber->forgetConsumerTiming();
+    forgetTiming = true;
+    if (grabber)
+        grabber->forgetConsumerTiming();
 }
 
 void ImageCompressorFFmpeg::setConsumerPaced(bool paced)
 {
-    m_consumerPaced = paced;
-    if (m_grabber)
-        m_grabber->setConsumerPaced(paced);
+    consumerPaced = paced;
+    if (grabber)
+        grabber->setConsumerPaced(paced);
 }
 
 void ImageCompressorFFmpeg::setFrameWakeup(Wakeup* wakeup)
 {
-    m_frameWakeup = wakeup;
+    frameWakeup = wakeup;
 }
 
-void ImageCompressorFFmpeg::setClock(std::shared_ptr<Clock> clock)
+void ImageCompressorFFmpeg::setClock(std::shared_ptr<Clock> newClock)
 {
-    m_clock = std::move(clock);
+    clock = std::move(newClock);
 }
 
 ImageCompressorFFmpeg::StageTimes ImageCompressorFFmpeg::stageTimes() const
 {
-    std::lock_guard<std::mutex> locker(m_takenTimesLock);
-    StageTimes times = m_takenTimes;
-    times.convertNs = m_convertNs;
-    times.encodeNs = m_encodeNs;
-    times.frames = m_encodedFrames;
+    std::lock_guard<std::mutex> locker(takenTimesLock);
+    StageTimes times = takenTimes;
+    times.convertNs = totalConvertNs;
+    times.encodeNs = totalEncodeNs;
+    times.frames = encodedFrames;
     return times;
 }
 
 void ImageCompressorFFmpeg::run()
 {
-    while (!m_stopRequested) {
+    while (!stopRequested) {
         // Each wait ends at the latest after the 20 ms of a fixed poll, earlier when the
         // neighbouring stage acts: a taken frame or a new picture starts the next encode at once.
-        if (m_keyframeSlot.isFull()) {
-            m_keyframeSlot.waitUntilEmpty(IdlePollMs);
+        if (keyframeSlot.isFull()) {
+            keyframeSlot.waitUntilEmpty(kIdlePollMs);
             continue;
         }
-        if (!m_grabber) {
-            m_clock->waitForMs(IdlePollMs, m_stopWakeup);
+        if (!grabber) {
+            clock->waitForMs(kIdlePollMs, stopWakeup);
             continue;
         }
         // Encoded just in time for the connections' next take: a frame that waits in the slot
         // only grows older.
-        if (m_forgetTiming.exchange(false))
-            m_encodeStart.forget();
-        m_encodeStart.setConsumerPaced(m_consumerPaced);
-        if (const qint64 takenNs = m_frameTakenNs.exchange(0))
-            m_encodeStart.recordTaken(takenNs);
-        if (const qint64 delayNs = m_encodeStart.delayNs(m_clock->nowNs())) {
-            m_clock->waitForNs(delayNs, m_stopWakeup);
+        if (forgetTiming.exchange(false))
+            encodeStart.forget();
+        encodeStart.setConsumerPaced(consumerPaced);
+        if (const qint64 takenNs = frameTakenNs.exchange(0))
+            encodeStart.recordTaken(takenNs);
+        if (const qint64 delayNs = encodeStart.delayNs(clock->nowNs())) {
+            clock->waitForNs(delayNs, stopWakeup);
             continue;
         }
-        if (!m_grabber->hasImageGenerated()) {
-            m_grabber->waitForImageGenerated(IdlePollMs);
+        if (!grabber->hasImageGenerated()) {
+            grabber->waitForImageGenerated(kIdlePollMs);
             continue;
         }
-        const ImageInfo picture = m_grabber->getImageGenerated();
-        const qint64 encodeStartNs = m_clock->nowNs();
+        const ImageInfo picture = grabber->getImageGenerated();
+        const qint64 encodeStartNs = clock->nowNs();
         // Rows of 3-byte or 4-byte pixels (ImageInfo), whole.
         if (picture.width <= 0 || picture.height <= 0 ||
             (picture.bytesPerLine != picture.width * 3 && picture.bytesPerLine != picture.width * 4) ||
             picture.data.size() < qint64(picture.bytesPerLine) * picture.height)
             continue;
-        if (picture.width != m_encoderWidth || picture.height != m_encoderHeight) {
+        if (picture.width != encoderWidth || picture.height != encoderHeight) {
             uninitFFmepg();
-            m_encoderWidth = picture.width;
-            m_encoderHeight = picture.height;
+            encoderWidth = picture.width;
+            encoderHeight = picture.height;
             initFFmepg();
-        } else if (!m_encoder.isOpen()) {
+        } else if (!encoder.isOpen()) {
             initFFmepg();
         }
 
-        if (m_keyFrameRequested.exchange(false))
-            m_encoder.requestKeyFrame();
+        if (keyFrameRequested.exchange(false))
+            encoder.requestKeyFrame();
         H264Encoder::Timing timing;
         // The rate control runs on capture times (a picture without one: now).
         const qint64 captureNs = picture.grabStartNs > 0 ? picture.grabStartNs : encodeStartNs;
         const QByteArray packet =
-            m_encoder.encode(picture.data.constData(), picture.bytesPerLine, captureNs / 1'000'000, &timing);
+            encoder.encode(picture.data.constData(), picture.bytesPerLine, captureNs / 1'000'000, &timing);
         sharedBufferReadsDone(picture.data.constData()); // the grabber reuses it once we let go
-        m_convertNs += timing.convertNs;
-        m_encodeNs += timing.encodeNs;
+        totalConvertNs += timing.convertNs;
+        totalEncodeNs += timing.encodeNs;
         if (packet.isEmpty())
             continue;
-        ++m_encodedFrames;
+        ++encodedFrames;
         ImageInfo frame;
         frame.id = picture.id;
-        frame.width = m_encoderWidth;
-        frame.height = m_encoderHeight;
+        frame.width = encoderWidth;
+        frame.height = encoderHeight;
         frame.data = packet;
-        frame.keyFrame = m_encoder.lastPacketIsKeyFrame();
+        frame.keyFrame = encoder.lastPacketIsKeyFrame();
         frame.captureTime = picture.captureTime;
         frame.grabStartNs = picture.grabStartNs;
         frame.pictureReadyNs = picture.pictureReadyNs;
         frame.encodeStartNs = encodeStartNs;
-        frame.frameReadyNs = m_clock->nowNs();
-        m_encodeStart.recordWork(frame.frameReadyNs - encodeStartNs);
-        m_lastKeyframeId = picture.id;
-        if (m_keyframeSlot.tryPut(std::move(frame)) && m_frameWakeup)
-            m_frameWakeup->notify();
+        frame.frameReadyNs = clock->nowNs();
+        encodeStart.recordWork(frame.frameReadyNs - encodeStartNs);
+        lastKeyframeId = picture.id;
+        if (keyframeSlot.tryPut(std::move(frame)) && frameWakeup)
+            frameWakeup->notify();
     }
     uninitFFmepg();
 }
 
 void ImageCompressorFFmpeg::initFFmepg()
 {
-    const bool opened = m_encoder.open(m_encoderWidth, m_encoderHeight);
-    if (!opened && !m_openFailureLogged)
-        qCInfo(lcStreaming) << "H.264 encoder failed to open for" << m_encoderWidth << "x" << m_encoderHeight;
-    m_openFailureLogged = !opened;
+    const bool opened = encoder.open(encoderWidth, encoderHeight);
+    if (!opened && !openFailureLogged)
+        qCInfo(lcStreaming) << "H.264 encoder failed to open for" << encoderWidth << "x" << encoderHeight;
+    openFailureLogged = !opened;
 }
 
 void ImageCompressorFFmpeg::uninitFFmepg()
 {
-    m_encoder.close();
+    encoder.close();
 }

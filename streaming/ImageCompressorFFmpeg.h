@@ -22,7 +22,7 @@ public:
     ~ImageCompressorFFmpeg() override;
 
     void init() override;
-    void setImageGrabber(ImageGrabber* grabber) override;
+    void setImageGrabber(ImageGrabber* newGrabber) override;
     bool hasFrameGenerated() override;
     ImageInfo getFrameGenerated() override;
     ImageInfo getKeyframeGenerated() override;
@@ -37,7 +37,7 @@ public:
     void setConsumerPaced(bool paced) override;
     void setFrameWakeup(Wakeup* wakeup) override;
     // The clock of the stage times and of the waits between encodes; set before init().
-    void setClock(std::shared_ptr<Clock> clock);
+    void setClock(std::shared_ptr<Clock> newClock);
 
     struct StageTimes
     {
@@ -63,28 +63,28 @@ private:
     void uninitFFmepg();
     void recordTaken(const ImageInfo& frame);
 
-    ImageGrabber* m_grabber = nullptr;
-    OneSlotMailbox<ImageInfo> m_keyframeSlot;
-    ImageInfo m_frameSlot; // never filled by this encoder
-    std::atomic<bool> m_stopRequested{false};
-    std::atomic<bool> m_keyFrameRequested{false};
-    std::atomic<int> m_lastKeyframeId{-1};
-    std::atomic<int> m_lastFrameId{-1};
-    H264Encoder m_encoder;
-    int m_encoderWidth = 0;
-    int m_encoderHeight = 0;
-    QSize m_targetSize;
-    std::atomic<qint64> m_convertNs{0};
-    std::atomic<qint64> m_encodeNs{0};
-    std::atomic<qint64> m_encodedFrames{0};
-    std::atomic<qint64> m_frameTakenNs{0}; // on m_clock; 0 once the encoder loop has seen it
-    JustInTimeStart m_encodeStart;         // encoder thread only
-    std::atomic<bool> m_forgetTiming{false};
-    std::atomic<bool> m_consumerPaced{false};
-    Wakeup* m_frameWakeup = nullptr; // set before the thread starts
-    std::shared_ptr<Clock> m_clock = systemClock();
-    Wakeup m_stopWakeup;
-    bool m_openFailureLogged = false; // encoder thread only
-    mutable std::mutex m_takenTimesLock;
-    StageTimes m_takenTimes; // only its taken* and wait fields
+    ImageGrabber* grabber = nullptr;
+    OneSlotMailbox<ImageInfo> keyframeSlot;
+    ImageInfo frameSlot; // never filled by this encoder
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> keyFrameRequested{false};
+    std::atomic<int> lastKeyframeId{-1};
+    std::atomic<int> lastFrameId{-1};
+    H264Encoder encoder;
+    int encoderWidth = 0;
+    int encoderHeight = 0;
+    QSize targetSize;
+    std::atomic<qint64> totalConvertNs{0};
+    std::atomic<qint64> totalEncodeNs{0};
+    std::atomic<qint64> encodedFrames{0};
+    std::atomic<qint64> frameTakenNs{0}; // on clock; 0 once the encoder loop has seen it
+    JustInTimeStart encodeStart;         // encoder thread only
+    std::atomic<bool> forgetTiming{false};
+    std::atomic<bool> consumerPaced{false};
+    Wakeup* frameWakeup = nullptr; // set before the thread starts
+    std::shared_ptr<Clock> clock = systemClock();
+    Wakeup stopWakeup;
+    bool openFailureLogged = false; // encoder thread only
+    mutable std::mutex takenTimesLock;
+    StageTimes takenTimes; // only its taken* and wait fields
 };

@@ -24,8 +24,8 @@ public:
     virtual bool hasImageGenerated() = 0;
     virtual ImageInfo getImageGenerated() = 0;
     // What getStatus() says.
-    static constexpr int ScreensUnchanged = 0;
-    static constexpr int ScreensChanged = 1; // once, after the number changed or the captured one went
+    static constexpr int kScreensUnchanged = 0;
+    static constexpr int kScreensChanged = 1; // once, after the number changed or the captured one went
     virtual int getStatus() = 0;
     virtual void stop() = 0;
 

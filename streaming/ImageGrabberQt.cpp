@@ -9,171 +9,171 @@
 #include <QScreen>
 
 namespace {
-constexpr int BusyPollMs = 20;
+constexpr int kBusyPollMs = 20;
 }
 
-ImageGrabberQt::ImageGrabberQt(CaptureMode captureMode) : m_captureMode(captureMode)
+ImageGrabberQt::ImageGrabberQt(CaptureMode mode) : captureMode(mode)
 {
     // On X11 the root window is the desktop; window 0 grabs in desktop coordinates.
-    m_desktopWindow = 0;
+    desktopWindow = 0;
     setGrabbedScreen(0);
 }
 
 ImageGrabberQt::~ImageGrabberQt()
 {
     stop();
-    QObject::disconnect(m_screenDestroyed);
+    QObject::disconnect(screenDestroyed);
 }
 
 bool ImageGrabberQt::usesFastCapture() const
 {
-    return m_usesFastCapture;
+    return fastCaptureInUse;
 }
 
-void ImageGrabberQt::setGrabbedScreen(int screenIndex)
+void ImageGrabberQt::setGrabbedScreen(int newScreenIndex)
 {
     const QList<QScreen*> screens = QGuiApplication::screens();
-    std::lock_guard<std::mutex> locker(m_screenLock);
-    QObject::disconnect(m_screenDestroyed);
-    m_screenIndex = screenIndex;
-    if (screenIndex < 0 || screenIndex >= screens.size()) {
+    std::lock_guard<std::mutex> locker(screenLock);
+    QObject::disconnect(screenDestroyed);
+    screenIndex = newScreenIndex;
+    if (newScreenIndex < 0 || newScreenIndex >= screens.size()) {
         // Not a screen position: handled like a screen that disappeared.
-        m_screen = nullptr;
-        m_screenCount = 0;
+        screen = nullptr;
+        screenCount = 0;
         return;
     }
-    m_screen = screens.at(screenIndex);
-    m_screenCount = screens.size();
-    m_screenDestroyed = connect(m_screen, &QObject::destroyed, this, &ImageGrabberQt::setGrabbedScreenToNull,
-                                Qt::DirectConnection);
+    screen = screens.at(newScreenIndex);
+    screenCount = screens.size();
+    screenDestroyed = connect(screen, &QObject::destroyed, this, &ImageGrabberQt::setGrabbedScreenToNull,
+                              Qt::DirectConnection);
 }
 
 QString ImageGrabberQt::getGrabbedScreenName()
 {
     const QList<QScreen*> screens = QGuiApplication::screens();
-    const int index = m_screenIndex;
+    const int index = screenIndex;
     return index >= 0 && index < screens.size() ? screens.at(index)->name() : QString();
 }
 
 int ImageGrabberQt::getScreenWidth()
 {
     const QList<QScreen*> screens = QGuiApplication::screens();
-    const int index = m_screenIndex;
+    const int index = screenIndex;
     return index >= 0 && index < screens.size() ? screens.at(index)->geometry().width() : 0;
 }
 
 int ImageGrabberQt::getScreenHeight()
 {
     const QList<QScreen*> screens = QGuiApplication::screens();
-    const int index = m_screenIndex;
+    const int index = screenIndex;
     return index >= 0 && index < screens.size() ? screens.at(index)->geometry().height() : 0;
 }
 
 bool ImageGrabberQt::hasImageGenerated()
 {
-    return m_mailbox.isFull();
+    return mailbox.isFull();
 }
 
 bool ImageGrabberQt::waitForImageGenerated(int timeoutMs)
 {
-    return m_mailbox.waitUntilFull(timeoutMs);
+    return mailbox.waitUntilFull(timeoutMs);
 }
 
 ImageInfo ImageGrabberQt::getImageGenerated()
 {
-    std::optional<ImageInfo> picture = m_mailbox.take();
+    std::optional<ImageInfo> picture = mailbox.take();
     if (!picture)
         return ImageInfo();
-    m_pictureTakenNs = m_clock->nowNs();
+    pictureTakenNs = clock->nowNs();
     return std::move(*picture);
 }
 
 void ImageGrabberQt::forgetConsumerTiming()
 {
-    m_forgetTiming = true;
+    forgetTiming = true;
 }
 
 void ImageGrabberQt::setConsumerPaced(bool paced)
 {
-    m_consumerPaced = paced;
+    consumerPaced = paced;
 }
 
 int ImageGrabberQt::getStatus()
 {
-    if (m_screenCount == -1)
-        return ScreensUnchanged;
+    if (screenCount == -1)
+        return kScreensUnchanged;
     const int current = QGuiApplication::screens().size();
-    const int previous = m_screenCount.exchange(current);
-    return previous != current ? ScreensChanged : ScreensUnchanged;
+    const int previous = screenCount.exchange(current);
+    return previous != current ? kScreensChanged : kScreensUnchanged;
 }
 
 void ImageGrabberQt::stop()
 {
-    m_stopRequested = true;
-    m_stopWakeup.notify();
+    stopRequested = true;
+    stopWakeup.notify();
     wait(); // one capture pass at most
-    m_stopRequested = false;
-    m_mailbox.clear();
-    m_screenCount = -1;
+    stopRequested = false;
+    mailbox.clear();
+    screenCount = -1;
 }
 
-void ImageGrabberQt::setClock(std::shared_ptr<Clock> clock)
+void ImageGrabberQt::setClock(std::shared_ptr<Clock> newClock)
 {
-    m_clock = std::move(clock);
+    clock = std::move(newClock);
 }
 
 void ImageGrabberQt::setGrabbedScreenToNull()
 {
-    std::lock_guard<std::mutex> locker(m_screenLock);
-    m_screen = nullptr;
-    m_screenCount = 0;
+    std::lock_guard<std::mutex> locker(screenLock);
+    screen = nullptr;
+    screenCount = 0;
 }
 
 void ImageGrabberQt::run()
 {
     // Opened on the capture thread, which alone uses it; kept across stops.
-    if (m_captureMode == CaptureMode::Fast && !m_fastCaptureTried) {
-        m_fastCaptureTried = true;
-        m_fastCapture = ScreenCapture::create();
-        m_usesFastCapture = m_fastCapture != nullptr;
+    if (captureMode == CaptureMode::Fast && !fastCaptureTried) {
+        fastCaptureTried = true;
+        fastCapture = ScreenCapture::create();
+        fastCaptureInUse = fastCapture != nullptr;
     }
-    while (!m_stopRequested) {
+    while (!stopRequested) {
         // Compared unsigned: a count of -1 (not watching) never blocks.
-        if (unsigned(m_screenIndex.load()) >= unsigned(m_screenCount.load())) {
+        if (unsigned(screenIndex.load()) >= unsigned(screenCount.load())) {
             // The captured screen is gone: nothing to do until the facade stops us.
-            m_clock->waitForMs(BusyPollMs, m_stopWakeup);
+            clock->waitForMs(kBusyPollMs, stopWakeup);
             continue;
         }
-        if (m_mailbox.isFull()) {
+        if (mailbox.isFull()) {
             // Waits for the encoder to take the picture, 20 ms at most as a fixed poll would.
-            m_mailbox.waitUntilEmpty(BusyPollMs);
+            mailbox.waitUntilEmpty(kBusyPollMs);
             continue;
         }
         // Captured just in time for the encoder's next take rather than at once: a picture
         // that waits in the mailbox only grows older.
-        if (m_forgetTiming.exchange(false))
-            m_captureStart.forget();
-        m_captureStart.setConsumerPaced(m_consumerPaced);
-        if (const qint64 takenNs = m_pictureTakenNs.exchange(0))
-            m_captureStart.recordTaken(takenNs);
-        if (const qint64 delayNs = m_captureStart.delayNs(m_clock->nowNs())) {
-            m_clock->waitForNs(delayNs, m_stopWakeup);
+        if (forgetTiming.exchange(false))
+            captureStart.forget();
+        captureStart.setConsumerPaced(consumerPaced);
+        if (const qint64 takenNs = pictureTakenNs.exchange(0))
+            captureStart.recordTaken(takenNs);
+        if (const qint64 delayNs = captureStart.delayNs(clock->nowNs())) {
+            clock->waitForNs(delayNs, stopWakeup);
             continue;
         }
-        if (const qint64 delayNs = m_rateCap.delayNs(m_clock->nowNs())) {
-            m_clock->waitForNs(delayNs, m_stopWakeup);
+        if (const qint64 delayNs = rateCap.delayNs(clock->nowNs())) {
+            clock->waitForNs(delayNs, stopWakeup);
             continue;
         }
         QElapsedTimer timer;
         timer.start();
-        const qint64 grabStartNs = m_clock->nowNs();
-        m_rateCap.captureStarted(grabStartNs);
+        const qint64 grabStartNs = clock->nowNs();
+        rateCap.captureStarted(grabStartNs);
         const Capture capture = captureScreen();
         if (capture.size.isEmpty()) {
-            m_clock->waitForMs(BusyPollMs, m_stopWakeup);
+            clock->waitForMs(kBusyPollMs, stopWakeup);
             continue;
         }
-        m_lastGrabNs = timer.nsecsElapsed();
+        latestGrabNs = timer.nsecsElapsed();
         timer.restart();
 
         // 32-bit pixels go to the encoder as they are: its conversion reads them faster than
@@ -190,45 +190,44 @@ void ImageGrabberQt::run()
                        size.height(), buffer.data());
         else
             packBgr24(capture.image, buffer.data());
-        m_lastPackNs = timer.nsecsElapsed();
-        m_captureStart.recordWork(m_clock->nowNs() - grabStartNs);
+        latestPackNs = timer.nsecsElapsed();
+        captureStart.recordWork(clock->nowNs() - grabStartNs);
 
         ImageInfo picture;
-        picture.id = m_pictureCounter;
+        picture.id = pictureCounter;
         picture.width = size.width();
         picture.height = size.height();
         picture.bytesPerLine = bytesPerLine;
         picture.data = buffer;
         picture.captureTime = QDateTime::currentDateTime();
         picture.grabStartNs = grabStartNs;
-        picture.pictureReadyNs = m_clock->nowNs();
-        if (m_mailbox.tryPut(std::move(picture)))
-            ++m_pictureCounter;
+        picture.pictureReadyNs = clock->nowNs();
+        if (mailbox.tryPut(std::move(picture)))
+            ++pictureCounter;
     }
 }
 
 ImageGrabberQt::Capture ImageGrabberQt::captureScreen()
 {
-    std::lock_guard<std::mutex> locker(m_screenLock);
-    if (!m_screen)
+    std::lock_guard<std::mutex> locker(screenLock);
+    if (!screen)
         return Capture();
-    const QRect geometry = m_screen->geometry();
+    const QRect geometry = screen->geometry();
     const QSize size = pictureSizeFor(geometry.size());
     if (size.isEmpty())
         return Capture();
     Capture capture;
     capture.size = size;
     // The shared-memory capture reads device pixels: only where they are the desktop units.
-    if (m_fastCapture && m_screen->devicePixelRatio() == 1.0) {
-        capture.pixels = m_fastCapture->capture(QRect(geometry.topLeft(), size));
+    if (fastCapture && screen->devicePixelRatio() == 1.0) {
+        capture.pixels = fastCapture->capture(QRect(geometry.topLeft(), size));
         if (!capture.pixels.isNull() && capture.pixels.width == size.width() &&
             capture.pixels.height == size.height())
             return capture;
         capture.pixels = ScreenPixels();
     }
     capture.image =
-        m_screen->grabWindow(m_desktopWindow, geometry.x(), geometry.y(), size.width(), size.height())
-            .toImage();
+        screen->grabWindow(desktopWindow, geometry.x(), geometry.y(), size.width(), size.height()).toImage();
     if (capture.image.size() != size)
         return Capture();
     return capture;
@@ -236,19 +235,19 @@ ImageGrabberQt::Capture ImageGrabberQt::captureScreen()
 
 QByteArray& ImageGrabberQt::reusableBuffer(int frameBytes)
 {
-    for (QByteArray& buffer : m_buffers) {
+    for (QByteArray& buffer : buffers) {
         if (buffer.size() == frameBytes && buffer.isDetached()) {
             sharedBufferTakenBack(buffer.constData());
             return buffer;
         }
     }
-    for (QByteArray& buffer : m_buffers) {
+    for (QByteArray& buffer : buffers) {
         if (buffer.isDetached() || buffer.isEmpty()) {
             buffer = QByteArray(frameBytes, Qt::Uninitialized);
             return buffer;
         }
     }
     // Both still in use (the encoder holds one, a consumer kept the other): a fresh one.
-    m_buffers[0] = QByteArray(frameBytes, Qt::Uninitialized);
-    return m_buffers[0];
+    buffers[0] = QByteArray(frameBytes, Qt::Uninitialized);
+    return buffers[0];
 }

@@ -32,10 +32,10 @@ public:
         Fast,
         ToolkitOnly
     };
-    explicit ImageGrabberQt(CaptureMode captureMode = CaptureMode::Fast);
+    explicit ImageGrabberQt(CaptureMode mode = CaptureMode::Fast);
     ~ImageGrabberQt() override;
 
-    void setGrabbedScreen(int screenIndex) override;
+    void setGrabbedScreen(int newScreenIndex) override;
     QString getGrabbedScreenName() override;
     int getScreenWidth() override;
     int getScreenHeight() override;
@@ -48,10 +48,10 @@ public:
     void setConsumerPaced(bool paced) override;
 
     // Time the last capture took, for the stream statistics.
-    qint64 lastGrabNs() const { return m_lastGrabNs; }
-    qint64 lastPackNs() const { return m_lastPackNs; }
+    qint64 lastGrabNs() const { return latestGrabNs; }
+    qint64 lastPackNs() const { return latestPackNs; }
     // The clock of the stage times and of the waits between captures; set before start().
-    void setClock(std::shared_ptr<Clock> clock);
+    void setClock(std::shared_ptr<Clock> newClock);
     // Whether the fast capture is in use; known once the first picture is ready.
     bool usesFastCapture() const;
 
@@ -71,29 +71,29 @@ private:
     Capture captureScreen();
     QByteArray& reusableBuffer(int frameBytes);
 
-    OneSlotMailbox<ImageInfo> m_mailbox;
-    qint32 m_pictureCounter = 0;
-    std::atomic<bool> m_stopRequested{false};
-    QScreen* m_screen = nullptr; // guarded by m_screenLock; null once the screen is gone
-    WId m_desktopWindow = 0;
-    std::atomic<int> m_screenIndex{0};
-    std::atomic<int> m_screenCount{-1}; // -1 not watching, 0 captured screen gone
-    std::mutex m_screenLock;
-    QMetaObject::Connection m_screenDestroyed;
+    OneSlotMailbox<ImageInfo> mailbox;
+    qint32 pictureCounter = 0;
+    std::atomic<bool> stopRequested{false};
+    QScreen* screen = nullptr; // guarded by screenLock; null once the screen is gone
+    WId desktopWindow = 0;
+    std::atomic<int> screenIndex{0};
+    std::atomic<int> screenCount{-1}; // -1 not watching, 0 captured screen gone
+    std::mutex screenLock;
+    QMetaObject::Connection screenDestroyed;
     // Two picture buffers used in turn: the encoder still reads one while the next capture
     // fills the other, and neither is reallocated while the size stays the same.
-    std::array<QByteArray, 2> m_buffers;
-    std::atomic<qint64> m_lastGrabNs{0};
-    std::atomic<qint64> m_lastPackNs{0};
-    const CaptureMode m_captureMode;
-    bool m_fastCaptureTried = false; // capture thread only
-    std::unique_ptr<ScreenCapture> m_fastCapture;
-    std::atomic<bool> m_usesFastCapture{false};
-    std::atomic<qint64> m_pictureTakenNs{0}; // on m_clock; 0 once the capture loop has seen it
-    JustInTimeStart m_captureStart;          // capture thread only
-    CaptureRateCap m_rateCap;                // capture thread only
-    std::atomic<bool> m_forgetTiming{false};
-    std::atomic<bool> m_consumerPaced{false};
-    std::shared_ptr<Clock> m_clock = systemClock();
-    Wakeup m_stopWakeup;
+    std::array<QByteArray, 2> buffers;
+    std::atomic<qint64> latestGrabNs{0};
+    std::atomic<qint64> latestPackNs{0};
+    const CaptureMode captureMode;
+    bool fastCaptureTried = false; // capture thread only
+    std::unique_ptr<ScreenCapture> fastCapture;
+    std::atomic<bool> fastCaptureInUse{false};
+    std::atomic<qint64> pictureTakenNs{0}; // on clock; 0 once the capture loop has seen it
+    JustInTimeStart captureStart;          // capture thread only
+    CaptureRateCap rateCap;                // capture thread only
+    std::atomic<bool> forgetTiming{false};
+    std::atomic<bool> consumerPaced{false};
+    std::shared_ptr<Clock> clock = systemClock();
+    Wakeup stopWakeup;
 };

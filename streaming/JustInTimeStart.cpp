@@ -4,46 +4,46 @@
 
 void JustInTimeStart::recordTaken(qint64 takenNs)
 {
-    if (!m_consumerPaced)
+    if (!consumerPaced)
         return;
-    if (m_hasTaken && takenNs > m_lastTakenNs)
-        m_intervalsNs[size_t(m_intervalCount++ % Remembered)] = takenNs - m_lastTakenNs;
-    m_lastTakenNs = takenNs;
-    m_hasTaken = true;
-    m_firstWaitNs = -1;
+    if (hasTaken && takenNs > lastTakenNs)
+        intervalsNs[size_t(intervalCount++ % kRemembered)] = takenNs - lastTakenNs;
+    lastTakenNs = takenNs;
+    hasTaken = true;
+    firstWaitNs = -1;
 }
 
 void JustInTimeStart::forget()
 {
-    const bool paced = m_consumerPaced;
+    const bool paced = consumerPaced;
     *this = JustInTimeStart();
-    m_consumerPaced = paced;
+    consumerPaced = paced;
 }
 
 void JustInTimeStart::setConsumerPaced(bool paced)
 {
-    if (paced == m_consumerPaced)
+    if (paced == consumerPaced)
         return;
     forget(); // the takes seen so far were under the other rule
-    m_consumerPaced = paced;
+    consumerPaced = paced;
 }
 
 void JustInTimeStart::recordWork(qint64 workNs)
 {
-    m_worksNs[size_t(m_workCount++ % Remembered)] = std::max<qint64>(0, workNs);
-    m_firstWaitNs = -1;
+    worksNs[size_t(workCount++ % kRemembered)] = std::max<qint64>(0, workNs);
+    firstWaitNs = -1;
 }
 
 qint64 JustInTimeStart::delayNs(qint64 nowNs)
 {
-    if (!m_consumerPaced || m_intervalCount < Remembered || m_workCount == 0)
+    if (!consumerPaced || intervalCount < kRemembered || workCount == 0)
         return 0;
-    if (m_firstWaitNs < 0)
-        m_firstWaitNs = nowNs;
-    const qint64 budgetNs = std::max<qint64>(0, MaxDelayNs - (nowNs - m_firstWaitNs));
-    const qint64 intervalNs = *std::min_element(m_intervalsNs.begin(), m_intervalsNs.end());
-    const auto worksEnd = m_worksNs.begin() + std::min(m_workCount, Remembered);
-    const qint64 workNs = *std::max_element(m_worksNs.begin(), worksEnd);
-    const qint64 startNs = m_lastTakenNs + intervalNs - workNs - MarginNs;
+    if (firstWaitNs < 0)
+        firstWaitNs = nowNs;
+    const qint64 budgetNs = std::max<qint64>(0, kMaxDelayNs - (nowNs - firstWaitNs));
+    const qint64 intervalNs = *std::min_element(intervalsNs.begin(), intervalsNs.end());
+    const auto worksEnd = worksNs.begin() + std::min(workCount, kRemembered);
+    const qint64 workNs = *std::max_element(worksNs.begin(), worksEnd);
+    const qint64 startNs = lastTakenNs + intervalNs - workNs - kMarginNs;
     return std::clamp<qint64>(startNs - nowNs, 0, budgetNs);
 }

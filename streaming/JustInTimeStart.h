@@ -8,15 +8,15 @@
 // is ready shortly before its consumer comes back for it rather than waiting in the mailbox
 // for most of the consumer's interval, which would only make it older. Learns from the
 // times the consumer took the stage's results and from how long the stage's work took.
-// The waits before one piece of work add up to MaxDelayNs at most, however often the stage
+// The waits before one piece of work add up to kMaxDelayNs at most, however often the stage
 // asks: a consumer that is itself held back (a pacing server) never makes the stage later
 // than a fixed poll would. Plain numbers, no clock of its own; used from one thread.
 class JustInTimeStart
 {
 public:
-    static constexpr qint64 MarginNs = 3'000'000;    // ready this long before the consumer comes
-    static constexpr qint64 MaxDelayNs = 20'000'000; // in total per piece of work: a fixed poll's
-    static constexpr int Remembered = 8;
+    static constexpr qint64 kMarginNs = 3'000'000;    // ready this long before the consumer comes
+    static constexpr qint64 kMaxDelayNs = 20'000'000; // in total per piece of work: a fixed poll's
+    static constexpr int kRemembered = 8;
 
     // The consumer took the previous result at takenNs.
     void recordTaken(qint64 takenNs);
@@ -36,12 +36,12 @@ public:
 private:
     // The consumer's interval is the shortest recent one: longer ones are those where it
     // waited for us or paused. The work is the longest recent one, to be on the early side.
-    std::array<qint64, Remembered> m_intervalsNs{};
-    std::array<qint64, Remembered> m_worksNs{};
-    int m_intervalCount = 0;
-    int m_workCount = 0;
-    qint64 m_lastTakenNs = 0;
-    bool m_hasTaken = false;
-    qint64 m_firstWaitNs = -1; // when the waits for the current piece of work began; -1: none yet
-    bool m_consumerPaced = false;
+    std::array<qint64, kRemembered> intervalsNs{};
+    std::array<qint64, kRemembered> worksNs{};
+    int intervalCount = 0;
+    int workCount = 0;
+    qint64 lastTakenNs = 0;
+    bool hasTaken = false;
+    qint64 firstWaitNs = -1; // when the waits for the current piece of work began; -1: none yet
+    bool consumerPaced = false;
 };

@@ -18,39 +18,39 @@
 template <typename T> class OneSlotMailbox
 {
 public:
-    bool isFull() const { return m_full.load(std::memory_order_acquire); }
+    bool isFull() const { return full.load(std::memory_order_acquire); }
 
     // Returns false (and keeps the slot as it is) when the slot still holds a value.
-    bool tryPut(T value)
+    bool tryPut(T newValue)
     {
-        std::lock_guard<std::mutex> locker(m_lock);
-        if (m_full.load(std::memory_order_relaxed))
+        std::lock_guard<std::mutex> locker(lock);
+        if (full.load(std::memory_order_relaxed))
             return false;
-        m_value = std::move(value);
-        m_full.store(true, std::memory_order_release);
-        m_changed.notify_all();
+        value = std::move(newValue);
+        full.store(true, std::memory_order_release);
+        changed.notify_all();
         return true;
     }
 
     // Moves the value out so that the slot keeps no reference to shared data.
     std::optional<T> take()
     {
-        std::lock_guard<std::mutex> locker(m_lock);
-        if (!m_full.load(std::memory_order_relaxed))
+        std::lock_guard<std::mutex> locker(lock);
+        if (!full.load(std::memory_order_relaxed))
             return std::nullopt;
-        std::optional<T> value(std::move(m_value));
-        m_value = T();
-        m_full.store(false, std::memory_order_release);
-        m_changed.notify_all();
-        return value;
+        std::optional<T> taken(std::move(value));
+        value = T();
+        full.store(false, std::memory_order_release);
+        changed.notify_all();
+        return taken;
     }
 
     void clear()
     {
-        std::lock_guard<std::mutex> locker(m_lock);
-        m_value = T();
-        m_full.store(false, std::memory_order_release);
-        m_changed.notify_all();
+        std::lock_guard<std::mutex> locker(lock);
+        value = T();
+        full.store(false, std::memory_order_release);
+        changed.notify_all();
     }
 
     // Return whether the slot is in the state asked for, after at most timeoutMs.
@@ -58,15 +58,15 @@ public:
     bool waitUntilFull(int timeoutMs) { return waitFor(true, timeoutMs); }
 
 private:
-    bool waitFor(bool full, int timeoutMs)
+    bool waitFor(bool wantFull, int timeoutMs)
     {
-        std::unique_lock<std::mutex> locker(m_lock);
-        return m_changed.wait_for(locker, std::chrono::milliseconds(std::max(0, timeoutMs)),
-                                  [&] { return m_full.load(std::memory_order_relaxed) == full; });
+        std::unique_lock<std::mutex> locker(lock);
+        return changed.wait_for(locker, std::chrono::milliseconds(std::max(0, timeoutMs)),
+                                [&] { return full.load(std::memory_order_relaxed) == wantFull; });
     }
 
-    mutable std::mutex m_lock;
-    std::condition_variable m_changed;
-    T m_value{};
-    std::atomic<bool> m_full{false};
+    mutable std::mutex lock;
+    std::condition_variable changed;
+    T value{};
+    std::atomic<bool> full{false};
 };

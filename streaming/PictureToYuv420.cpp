@@ -5,15 +5,15 @@
 namespace {
 
 // BT.601 in studio range, 15 fractional bits: Y = 16 + 219/255 (0.299 R + 0.587 G + 0.114 B).
-constexpr int Shift = 15;
-constexpr int YR = 8414, YG = 16519, YB = 3208;
-constexpr int UR = -4857, UG = -9535, UB = 14392;
-constexpr int VR = 14392, VG = -12051, VB = -2341;
-constexpr int YOffset = (16 << Shift) + (1 << (Shift - 1));
+constexpr int kShift = 15;
+constexpr int kYR = 8414, kYG = 16519, kYB = 3208;
+constexpr int kUR = -4857, kUG = -9535, kUB = 14392;
+constexpr int kVR = 14392, kVG = -12051, kVB = -2341;
+constexpr int kYOffset = (16 << kShift) + (1 << (kShift - 1));
 
 inline uint8_t luma(const uint8_t* pixel)
 {
-    return uint8_t((YR * pixel[2] + YG * pixel[1] + YB * pixel[0] + YOffset) >> Shift);
+    return uint8_t((kYR * pixel[2] + kYG * pixel[1] + kYB * pixel[0] + kYOffset) >> kShift);
 }
 
 void convertLumaRow(const uint8_t* row, int width, uint8_t* y)
@@ -27,15 +27,15 @@ void convertChromaRow(const uint8_t* row0, const uint8_t* row1, int width, uint8
 {
     const int pairs = width / 2;
     // Sums of four pixels: two more fractional bits, rounded at the end.
-    constexpr int ChromaOffset = (128 << (Shift + 2)) + (1 << (Shift + 1));
+    constexpr int kChromaOffset = (128 << (kShift + 2)) + (1 << (kShift + 1));
     for (int x = 0; x < pairs; ++x) {
         const uint8_t* a = row0 + 8 * x;
         const uint8_t* b = row1 + 8 * x;
         const int blue = a[0] + a[4] + b[0] + b[4];
         const int green = a[1] + a[5] + b[1] + b[5];
         const int red = a[2] + a[6] + b[2] + b[6];
-        u[x] = uint8_t((UR * red + UG * green + UB * blue + ChromaOffset) >> (Shift + 2));
-        v[x] = uint8_t((VR * red + VG * green + VB * blue + ChromaOffset) >> (Shift + 2));
+        u[x] = uint8_t((kUR * red + kUG * green + kUB * blue + kChromaOffset) >> (kShift + 2));
+        v[x] = uint8_t((kVR * red + kVG * green + kVB * blue + kChromaOffset) >> (kShift + 2));
     }
     if (width % 2 != 0) {
         const uint8_t* a = row0 + 8 * pairs;
@@ -43,8 +43,8 @@ void convertChromaRow(const uint8_t* row0, const uint8_t* row1, int width, uint8
         const int blue = 2 * (a[0] + b[0]);
         const int green = 2 * (a[1] + b[1]);
         const int red = 2 * (a[2] + b[2]);
-        u[pairs] = uint8_t((UR * red + UG * green + UB * blue + ChromaOffset) >> (Shift + 2));
-        v[pairs] = uint8_t((VR * red + VG * green + VB * blue + ChromaOffset) >> (Shift + 2));
+        u[pairs] = uint8_t((kUR * red + kUG * green + kUB * blue + kChromaOffset) >> (kShift + 2));
+        v[pairs] = uint8_t((kVR * red + kVG * green + kVB * blue + kChromaOffset) >> (kShift + 2));
     }
 }
 

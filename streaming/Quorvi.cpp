@@ -8,111 +8,112 @@
 #include <QHostAddress>
 
 Quorvi::Quorvi(std::unique_ptr<RemoteInputHandler> input)
-    : m_encoder(std::make_unique<ImageCompressorFFmpeg>()), m_manager(std::make_unique<ClientsManager>()),
-      m_grabber(std::make_unique<ImageGrabberQt>()), m_input(std::move(input))
+    : compressor(std::make_unique<ImageCompressorFFmpeg>()),
+      clientsManager(std::make_unique<ClientsManager>()), screenGrabber(std::make_unique<ImageGrabberQt>()),
+      remoteInput(std::move(input))
 {
-    m_manager->setImageCompressor(m_encoder.get());
-    m_manager->setMouseKeyboard(m_input.get());
-    m_manager->init();
-    m_encoder->setImageGrabber(m_grabber.get());
+    clientsManager->setImageCompressor(compressor.get());
+    clientsManager->setMouseKeyboard(remoteInput.get());
+    clientsManager->init();
+    compressor->setImageGrabber(screenGrabber.get());
 }
 
 Quorvi::~Quorvi()
 {
-    m_encoder->stop();
-    m_manager->stop();
-    m_manager->wait();
-    m_grabber->stop();
+    compressor->stop();
+    clientsManager->stop();
+    clientsManager->wait();
+    screenGrabber->stop();
     // Members go in reverse order: input, grabber, manager (which still knows the input
     // until it is gone), encoder. The manager must forget the input first.
-    m_manager->setMouseKeyboard(nullptr);
+    clientsManager->setMouseKeyboard(nullptr);
 }
 
 void Quorvi::setRemoteInputHandler(std::unique_ptr<RemoteInputHandler> input)
 {
-    m_manager->setMouseKeyboard(input.get());
-    m_input = std::move(input);
-    const QString screenName = m_grabber->getGrabbedScreenName();
-    if (m_input && !screenName.isEmpty())
-        m_input->setCapturedScreenName(screenName);
+    clientsManager->setMouseKeyboard(input.get());
+    remoteInput = std::move(input);
+    const QString screenName = screenGrabber->getGrabbedScreenName();
+    if (remoteInput && !screenName.isEmpty())
+        remoteInput->setCapturedScreenName(screenName);
 }
 
 void Quorvi::start()
 {
-    m_manager->init();
-    if (!m_grabber->isRunning())
-        m_grabber->start(QThread::InheritPriority);
-    m_manager->startLoop();
-    m_encoder->init();
+    clientsManager->init();
+    if (!screenGrabber->isRunning())
+        screenGrabber->start(QThread::InheritPriority);
+    clientsManager->startLoop();
+    compressor->init();
 }
 
 void Quorvi::stop()
 {
-    m_paused = false;
-    m_manager->stop();
+    paused = false;
+    clientsManager->stop();
     // Waiting for the manager as well lets a later start() run the loop again at once.
-    m_manager->wait();
-    m_grabber->stop();
-    m_encoder->stop();
+    clientsManager->wait();
+    screenGrabber->stop();
+    compressor->stop();
 }
 
 void Quorvi::pause()
 {
-    m_paused = true;
-    m_manager->pause();
+    paused = true;
+    clientsManager->pause();
 }
 
 void Quorvi::restart()
 {
-    m_paused = false;
-    m_manager->restart();
+    paused = false;
+    clientsManager->restart();
 }
 
 void Quorvi::streamTo(const QString& address, unsigned short port, unsigned int distantId, bool advancedMode)
 {
     // A text that is not an address gives a null address: the connection then fails at once.
-    m_manager->addClient(QHostAddress(address), port, distantId, advancedMode);
+    clientsManager->addClient(QHostAddress(address), port, distantId, advancedMode);
 }
 
 bool Quorvi::isStreaming()
 {
-    if (m_grabber->getStatus() == ImageGrabber::ScreensChanged)
+    if (screenGrabber->getStatus() == ImageGrabber::kScreensChanged)
         stop();
-    return m_manager->isStreaming();
+    return clientsManager->isStreaming();
 }
 
 void Quorvi::setStreamedScreen(int screenIndex)
 {
-    m_grabber->setGrabbedScreen(screenIndex);
-    const QString screenName = m_grabber->getGrabbedScreenName();
-    m_manager->setCapturedScreenName(screenName);
-    if (m_input)
-        m_input->setCapturedScreenName(screenName);
+    screenGrabber->setGrabbedScreen(screenIndex);
+    const QString screenName = screenGrabber->getGrabbedScreenName();
+    clientsManager->setCapturedScreenName(screenName);
+    if (remoteInput)
+        remoteInput->setCapturedScreenName(screenName);
 }
 
 int Quorvi::getStreamedScreenWidth()
 {
-    return m_grabber->getScreenWidth();
+    return screenGrabber->getScreenWidth();
 }
 
 int Quorvi::getStreamedScreenHeight()
 {
-    return m_grabber->getScreenHeight();
+    return screenGrabber->getScreenHeight();
 }
 
 QString Quorvi::getGrabbedScreenName()
 {
-    return m_grabber->getGrabbedScreenName();
+    return screenGrabber->getGrabbedScreenName();
 }
 
 void Quorvi::remoteInteractionActived(bool allowed)
 {
-    m_manager->remoteInteractionActived(allowed);
+    clientsManager->remoteInteractionActived(allowed);
 }
 
 void Quorvi::setInputReceivedCallback(std::function<void()> callback)
 {
-    m_manager->setInputReceivedCallback(std::move(callback));
+    clientsManager->setInputReceivedCallback(std::move(callback));
 }
 
 void Quorvi::setImageQuality(int)

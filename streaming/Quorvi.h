@@ -30,7 +30,7 @@ public:
     void stop();
     void pause();
     void restart();
-    bool isPaused() const { return m_paused; }
+    bool isPaused() const { return paused; }
     void streamTo(const QString& address, unsigned short port, unsigned int distantId, bool advancedMode);
     bool isStreaming();
     void setStreamedScreen(int screenIndex);
@@ -43,14 +43,14 @@ public:
     int getCurrentFPS() const;
 
     // For the stream probe and the tests.
-    ClientsManager& manager() { return *m_manager; }
-    ImageGrabberQt& grabber() { return *m_grabber; }
-    ImageCompressorFFmpeg& encoder() { return *m_encoder; }
+    ClientsManager& manager() { return *clientsManager; }
+    ImageGrabberQt& grabber() { return *screenGrabber; }
+    ImageCompressorFFmpeg& encoder() { return *compressor; }
 
 private:
-    std::unique_ptr<ImageCompressorFFmpeg> m_encoder;
-    std::unique_ptr<ClientsManager> m_manager;
-    std::unique_ptr<ImageGrabberQt> m_grabber;
-    std::unique_ptr<RemoteInputHandler> m_input;
-    bool m_paused = false;
+    std::unique_ptr<ImageCompressorFFmpeg> compressor;
+    std::unique_ptr<ClientsManager> clientsManager;
+    std::unique_ptr<ImageGrabberQt> screenGrabber;
+    std::unique_ptr<RemoteInputHandler> remoteInput;
+    bool paused = false;
 };

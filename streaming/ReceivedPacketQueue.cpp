@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr quint8 MoveEvent = 0;
-constexpr quint8 WheelEvent = 3;
+constexpr quint8 kMoveEvent = 0;
+constexpr quint8 kWheelEvent = 3;
 
 bool isMouseTag(const QString& tag)
 {
@@ -18,10 +18,10 @@ bool isMouseTag(const QString& tag)
 // A move or wheel packet complete enough to be joined, and its event type.
 bool joinableMouseEvent(const QByteArray& packet, const QString& tag, quint8* eventType)
 {
-    if (!isMouseTag(tag) || packet.size() < MouseEventPacketBytes)
+    if (!isMouseTag(tag) || packet.size() < kMouseEventPacketBytes)
         return false;
     *eventType = decodeMouseEventPacket(packet).eventType;
-    return *eventType == MoveEvent || *eventType == WheelEvent;
+    return *eventType == kMoveEvent || *eventType == kWheelEvent;
 }
 
 } // namespace
@@ -29,31 +29,31 @@ bool joinableMouseEvent(const QByteArray& packet, const QString& tag, quint8* ev
 void ReceivedPacketQueue::push(const QByteArray& packet)
 {
     if (joinNewest(packet)) {
-        ++m_joined;
+        ++joined;
         return;
     }
-    if (size() >= m_maxPackets &&
+    if (size() >= maxPackets &&
         !(StreamWire::packetTag(packet) == QLatin1String("DISCONNECT") && !holdsDisconnect())) {
-        ++m_dropped;
+        ++dropped;
         return;
     }
-    m_packets.push_back(packet);
+    packets.push_back(packet);
 }
 
 QByteArray ReceivedPacketQueue::takeFirst()
 {
-    if (m_packets.empty())
+    if (packets.empty())
         return QByteArray();
-    QByteArray packet = std::move(m_packets.front());
-    m_packets.pop_front();
+    QByteArray packet = std::move(packets.front());
+    packets.pop_front();
     return packet;
 }
 
 bool ReceivedPacketQueue::joinNewest(const QByteArray& packet)
 {
-    if (m_packets.empty())
+    if (packets.empty())
         return false;
-    QByteArray& newest = m_packets.back();
+    QByteArray& newest = packets.back();
     const QString tag = StreamWire::packetTag(packet);
     if (tag != StreamWire::packetTag(newest))
         return false;
@@ -69,23 +69,23 @@ bool ReceivedPacketQueue::joinNewest(const QByteArray& packet)
     if (!joinableMouseEvent(packet, tag, &type) || !joinableMouseEvent(newest, tag, &newestType) ||
         type != newestType)
         return false;
-    QByteArray joined = packet;
+    QByteArray merged = packet;
     // An absolute move simply replaces; a displacement or a wheel amount adds to the waiting one
     // (the wheel's y means nothing and follows the newest packet).
-    const bool adds = type == WheelEvent || tag == QLatin1String("RPOS_EVENT");
+    const bool adds = type == kWheelEvent || tag == QLatin1String("RPOS_EVENT");
     if (adds) {
         const MouseEventPacket older = decodeMouseEventPacket(newest);
         const MouseEventPacket latest = decodeMouseEventPacket(packet);
-        writeMouseEventPosition(&joined, older.x + latest.x,
-                                type == WheelEvent ? latest.y : older.y + latest.y);
+        writeMouseEventPosition(&merged, older.x + latest.x,
+                                type == kWheelEvent ? latest.y : older.y + latest.y);
     }
-    newest = joined;
+    newest = merged;
     return true;
 }
 
 bool ReceivedPacketQueue::holdsDisconnect() const
 {
-    return std::any_of(m_packets.begin(), m_packets.end(), [](const QByteArray& packet) {
+    return std::any_of(packets.begin(), packets.end(), [](const QByteArray& packet) {
         return StreamWire::packetTag(packet) == QLatin1String("DISCONNECT");
     });
 }

@@ -19,23 +19,23 @@
 class ReceivedPacketQueue
 {
 public:
-    explicit ReceivedPacketQueue(int maxPackets) : m_maxPackets(maxPackets) {}
+    explicit ReceivedPacketQueue(int limit) : maxPackets(limit) {}
 
     void push(const QByteArray& packet);
-    bool isEmpty() const { return m_packets.empty(); }
-    int size() const { return int(m_packets.size()); }
+    bool isEmpty() const { return packets.empty(); }
+    int size() const { return int(packets.size()); }
     QByteArray takeFirst(); // an empty array when the queue is empty
 
     // Packets joined into the one before them, and packets dropped because the queue was full.
-    qint64 joinedCount() const { return m_joined; }
-    qint64 droppedCount() const { return m_dropped; }
+    qint64 joinedCount() const { return joined; }
+    qint64 droppedCount() const { return dropped; }
 
 private:
     bool joinNewest(const QByteArray& packet);
     bool holdsDisconnect() const;
 
-    const int m_maxPackets;
-    std::deque<QByteArray> m_packets;
-    qint64 m_joined = 0;
-    qint64 m_dropped = 0;
+    const int maxPackets;
+    std::deque<QByteArray> packets;
+    qint64 joined = 0;
+    qint64 dropped = 0;
 };

@@ -53,15 +53,15 @@ QByteArray openingMessage(quint32 distantId)
 
 QByteArray taggedPacket(const QString& tag, const QByteArray& payload)
 {
-    QByteArray packet = tag.toUtf8().left(TagBytes);
-    packet.append(QByteArray(TagBytes - packet.size(), ' '));
+    QByteArray packet = tag.toUtf8().left(kTagBytes);
+    packet.append(QByteArray(kTagBytes - packet.size(), ' '));
     packet.append(payload);
     return packet;
 }
 
 QString packetTag(const QByteArray& packet)
 {
-    return QString::fromUtf8(packet.left(TagBytes)).trimmed();
+    return QString::fromUtf8(packet.left(kTagBytes)).trimmed();
 }
 
 PacketKind packetKind(const QByteArray& packet)
@@ -92,7 +92,7 @@ bool isRemoteInput(PacketKind kind)
 
 QByteArray packetPayload(const QByteArray& packet)
 {
-    return packet.mid(TagBytes);
+    return packet.mid(kTagBytes);
 }
 
 QByteArray idPacket(quint32 distantId)
@@ -153,16 +153,16 @@ QByteArray returnDataPacket()
 
 std::optional<qint32> pendingFrameCount(const QByteArray& packet)
 {
-    if (packet.size() < TagBytes + 4)
+    if (packet.size() < kTagBytes + 4)
         return std::nullopt;
-    return qFromLittleEndian<qint32>(packet.constData() + TagBytes);
+    return qFromLittleEndian<qint32>(packet.constData() + kTagBytes);
 }
 
 std::optional<MousePosition> parseMousePosition(const QByteArray& packet)
 {
-    if (packet.size() < TagBytes + 16)
+    if (packet.size() < kTagBytes + 16)
         return std::nullopt;
-    const char* payload = packet.constData() + TagBytes;
+    const char* payload = packet.constData() + kTagBytes;
     MousePosition position;
     position.x = floatAt(payload);
     position.y = floatAt(payload + 4);

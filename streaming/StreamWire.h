@@ -12,12 +12,12 @@
 // sockets; the room emulator reads the wire with code of its own, so that a fault here is caught.
 namespace StreamWire {
 
-constexpr int TagBytes = 10;
-constexpr int LengthBytes = 4;
+constexpr int kTagBytes = 10;
+constexpr int kLengthBytes = 4;
 // Largest frame accepted from a peer: the cap of the stream socket's FrameDecoder. An H.264 key
 // frame of a 4K screen at the stream's rate stays far below this; anything larger is a broken or
 // hostile peer.
-constexpr qint32 MaxFrameBytes = 16 * 1024 * 1024;
+constexpr qint32 kMaxFrameBytes = 16 * 1024 * 1024;
 
 // The 4-byte signed little-endian length followed by the packet.
 QByteArray framed(const QByteArray& packet);

@@ -15,15 +15,15 @@
 #include <chrono>
 
 namespace {
-constexpr int ConnectTimeoutMs = 3000;
-constexpr int WriteTimeoutMs = 1000;
-constexpr int KeepAliveAfterMs = 200;
-constexpr int LostConnectionSleepMs = 50;
+constexpr int kConnectTimeoutMs = 3000;
+constexpr int kWriteTimeoutMs = 1000;
+constexpr int kKeepAliveAfterMs = 200;
+constexpr int kLostConnectionSleepMs = 50;
 } // namespace
 
 TcpSocket::TcpSocket(unsigned int priorityQueueCount)
-    : m_sendQueues(priorityQueueCount + 1), m_queueCount(priorityQueueCount + 1), m_clock(systemClock()),
-      m_threadStarter([](QThread& worker) { worker.start(QThread::InheritPriority); })
+    : sendQueues(priorityQueueCount + 1), queueCount(priorityQueueCount + 1), clock(systemClock()),
+      threadStarter([](QThread& worker) { worker.start(QThread::InheritPriority); })
 {
 }
 
@@ -32,191 +32,190 @@ TcpSocket::~TcpSocket()
     stop();
 }
 
-void TcpSocket::setHost(const QHostAddress& host, unsigned short port)
+void TcpSocket::setHost(const QHostAddress& newHost, unsigned short newPort)
 {
-    m_host = host;
-    m_port = port;
+    host = newHost;
+    port = newPort;
 }
 
-void TcpSocket::setDistantId(unsigned int distantId)
+void TcpSocket::setDistantId(unsigned int newDistantId)
 {
-    m_distantId = distantId;
+    distantId = newDistantId;
 }
 
 void TcpSocket::setBufferSize(int bufferSize)
 {
-    m_bufferSize = quint16(bufferSize & 0xFFFF);
+    socketBufferSize = quint16(bufferSize & 0xFFFF);
 }
 
-void TcpSocket::setAdvancedMode(int advancedMode)
+void TcpSocket::setAdvancedMode(int newAdvancedMode)
 {
-    m_advancedMode = advancedMode != 0;
+    advancedMode = newAdvancedMode != 0;
 }
 
 void TcpSocket::setSocketName(const QString& name)
 {
-    m_socketName = name;
+    logName = name;
 }
 
-void TcpSocket::setWakeup(Wakeup* wakeup)
+void TcpSocket::setWakeup(Wakeup* newWakeup)
 {
-    m_wakeup = wakeup;
+    wakeup = newWakeup;
 }
 
-void TcpSocket::setClock(std::shared_ptr<Clock> clock)
+void TcpSocket::setClock(std::shared_ptr<Clock> newClock)
 {
-    m_clock = std::move(clock);
+    clock = std::move(newClock);
 }
 
 qint64 TcpSocket::nowMs() const
 {
-    return m_clock->nowMs();
+    return clock->nowMs();
 }
 
-void TcpSocket::setSilenceLimitMs(int silenceLimitMs)
+void TcpSocket::setSilenceLimitMs(int newSilenceLimitMs)
 {
-    m_silenceLimitMs = silenceLimitMs;
+    silenceLimitMs = newSilenceLimitMs;
 }
 
 void TcpSocket::addHeaderPacket(const QByteArray& packet)
 {
-    m_headerPackets.append(packet);
+    headerPackets.append(packet);
 }
 
 void TcpSocket::setThreadStarter(ThreadStarter starter)
 {
-    m_threadStarter = std::move(starter);
+    threadStarter = std::move(starter);
 }
 
 void TcpSocket::start()
 {
-    if (m_thread)
+    if (workerThread)
         return;
-    m_running = true;
+    running = true;
     // The worker runs without an event loop: every wait on the socket is a blocking one.
-    m_thread.reset(QThread::create([this] { sendThreadFunc(); }));
-    m_threadStarter(*m_thread);
-    if (m_thread->isRunning() || m_thread->isFinished())
+    workerThread.reset(QThread::create([this] { sendThreadFunc(); }));
+    threadStarter(*workerThread);
+    if (workerThread->isRunning() || workerThread->isFinished())
         return;
-    // No thread was made: nothing will ever clear m_running, so the connection ends here, as
+    // No thread was made: nothing will ever clear the running flag, so the connection ends here, as
     // one that was never made, for the manager to drop.
-    qCWarning(lcStreaming) << m_socketName << "stream to" << m_host.toString() << m_port
+    qCWarning(lcStreaming) << logName << "stream to" << host.toString() << port
                            << "not made: no thread could be started for it";
-    m_thread.reset();
-    m_stopRequested = true;
-    m_running = false;
+    workerThread.reset();
+    stopRequested = true;
+    running = false;
 }
 
 unsigned int TcpSocket::queueIndexFor(unsigned int priority) const
 {
-    const unsigned int n = m_queueCount - 1;
+    const unsigned int n = queueCount - 1;
     return priority < n ? priority + 1 : n;
 }
 
 void TcpSocket::send(const QByteArray& packet, unsigned int priority)
 {
     {
-        std::lock_guard<std::mutex> locker(m_queueLock);
-        m_sendQueues[queueIndexFor(priority)].append(packet);
+        std::lock_guard<std::mutex> locker(queueLock);
+        sendQueues[queueIndexFor(priority)].append(packet);
     }
-    m_waiter.wake();
+    waiter.wake();
 }
 
 int TcpSocket::getPacketToSendCount(unsigned int priority) const
 {
-    std::lock_guard<std::mutex> locker(m_queueLock);
-    return m_sendQueues[queueIndexFor(priority)].size();
+    std::lock_guard<std::mutex> locker(queueLock);
+    return sendQueues[queueIndexFor(priority)].size();
 }
 
 bool TcpSocket::hasPendingMessage() const
 {
-    std::lock_guard<std::mutex> locker(m_receiveLock);
-    return !m_receivedPackets.isEmpty();
+    std::lock_guard<std::mutex> locker(receiveLock);
+    return !receivedPackets.isEmpty();
 }
 
 QByteArray TcpSocket::getMessage()
 {
-    std::lock_guard<std::mutex> locker(m_receiveLock);
-    return m_receivedPackets.takeFirst();
+    std::lock_guard<std::mutex> locker(receiveLock);
+    return receivedPackets.takeFirst();
 }
 
 qint64 TcpSocket::droppedReceivedPackets() const
 {
-    std::lock_guard<std::mutex> locker(m_receiveLock);
-    return m_receivedPackets.droppedCount();
+    std::lock_guard<std::mutex> locker(receiveLock);
+    return receivedPackets.droppedCount();
 }
 
 bool TcpSocket::isConnected() const
 {
-    return m_running;
+    return running;
 }
 
 bool TcpSocket::isStillConnected() const
 {
-    const qint64 lastReceiveMs = m_lastReceiveMs;
-    return m_socketConnected && lastReceiveMs != LinkTimes::kNever && nowMs() - lastReceiveMs < 20000;
+    const qint64 receivedMs = lastReceiveMs;
+    return socketConnected && receivedMs != LinkTimes::kNever && nowMs() - receivedMs < 20000;
 }
 
 void TcpSocket::stop()
 {
-    if (!m_thread)
+    if (!workerThread)
         return;
-    m_stopRequested = true;
-    m_waiter.wake();
-    if (!m_thread->wait(QDeadlineTimer(StopWaitMs)))
-        qFatal("stream socket %s: the worker did not end within %d ms", qPrintable(m_socketName), StopWaitMs);
+    stopRequested = true;
+    waiter.wake();
+    if (!workerThread->wait(QDeadlineTimer(kStopWaitMs)))
+        qFatal("stream socket %s: the worker did not end within %d ms", qPrintable(logName), kStopWaitMs);
     threadEndSeen(this);
-    m_thread.reset();
+    workerThread.reset();
 }
 
 void TcpSocket::sendThreadFunc()
 {
     const ThreadEndMark endMark(this);
     // A stop asked for during the connect sends nothing on the new connection.
-    if (!m_stopRequested && waitConnection() && !m_stopRequested) {
-        bool answered = !m_advancedMode;
-        if (m_advancedMode) {
-            writeFrame(StreamWire::openingMessage(m_distantId));
+    if (!stopRequested && waitConnection() && !stopRequested) {
+        bool answered = !advancedMode;
+        if (advancedMode) {
+            writeFrame(StreamWire::openingMessage(distantId));
             waitForWrittenBytes();
             // The server's first packet opens the stream; keep-alives do not count. A peer
             // that closes meanwhile ends the wait instead of leaving it spinning.
-            while (!m_stopRequested) {
+            while (!stopRequested) {
                 if (receiveMessages() == ReceiveResult::BrokenStream ||
-                    m_socket->state() != QAbstractSocket::ConnectedState) {
-                    m_stopRequested = true;
+                    connection->state() != QAbstractSocket::ConnectedState) {
+                    stopRequested = true;
                     break;
                 }
                 // Counted rather than looked for in the list: the manager may take the packet
                 // from the list as soon as it arrives.
-                if (m_packetsReceived > 0) {
+                if (packetsReceived > 0) {
                     answered = true;
                     break;
                 }
                 waitForWork(false);
             }
         }
-        if (answered && !m_stopRequested) {
+        if (answered && !stopRequested) {
             initPacketsList();
-            m_streamOpen = true;
+            streamOpen = true;
             for (;;) {
                 sendPackets();
                 const bool broken = receiveMessages() == ReceiveResult::BrokenStream;
-                if (broken || isSilentTooLong() || m_socket->state() != QAbstractSocket::ConnectedState) {
+                if (broken || isSilentTooLong() || connection->state() != QAbstractSocket::ConnectedState) {
                     if (broken)
-                        qCInfo(lcStreaming) << m_socketName << "stream to" << m_host.toString() << m_port
+                        qCInfo(lcStreaming) << logName << "stream to" << host.toString() << port
                                             << "ended: the server sent a malformed frame";
                     else if (isSilentTooLong())
-                        qCInfo(lcStreaming)
-                            << m_socketName << "stream to" << m_host.toString() << m_port
-                            << "ended: no word from the server for" << m_silenceLimitMs << "ms";
+                        qCInfo(lcStreaming) << logName << "stream to" << host.toString() << port
+                                            << "ended: no word from the server for" << silenceLimitMs << "ms";
                     else
-                        qCInfo(lcStreaming) << m_socketName << "stream to" << m_host.toString() << m_port
-                                            << "ended: connection lost";
-                    m_stopRequested = true;
-                    QThread::msleep(LostConnectionSleepMs);
+                        qCInfo(lcStreaming)
+                            << logName << "stream to" << host.toString() << port << "ended: connection lost";
+                    stopRequested = true;
+                    QThread::msleep(kLostConnectionSleepMs);
                     break;
                 }
-                if (m_stopRequested) {
+                if (stopRequested) {
                     sendDisconnectionMessage();
                     break;
                 }
@@ -224,36 +223,36 @@ void TcpSocket::sendThreadFunc()
             }
         }
     }
-    if (m_socket) {
-        m_socket->abort();
-        m_socket.reset();
+    if (connection) {
+        connection->abort();
+        connection.reset();
     }
-    m_socketConnected = false;
-    m_streamOpen = false;
-    m_unsentBytes = 0;
-    m_stopRequested = true;
-    m_running = false;
+    socketConnected = false;
+    streamOpen = false;
+    unsentByteCount = 0;
+    stopRequested = true;
+    running = false;
 }
 
 bool TcpSocket::waitConnection()
 {
-    m_socket = std::make_unique<QTcpSocket>();
-    m_socket->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    m_socket->connectToHost(m_host, m_port, QIODevice::ReadWrite);
-    m_socket->waitForConnected(ConnectTimeoutMs);
-    m_lastReceiveMs = nowMs();
-    const bool connected = m_socket->state() == QAbstractSocket::ConnectedState;
+    connection = std::make_unique<QTcpSocket>();
+    connection->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    connection->connectToHost(host, port, QIODevice::ReadWrite);
+    connection->waitForConnected(kConnectTimeoutMs);
+    lastReceiveMs = nowMs();
+    const bool connected = connection->state() == QAbstractSocket::ConnectedState;
     if (connected) {
         // The options reach the kernel only once the socket exists, that is after connecting.
-        m_socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, int(m_bufferSize));
-        m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, int(m_bufferSize));
+        connection->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, int(socketBufferSize));
+        connection->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, int(socketBufferSize));
     }
-    m_socketConnected = connected;
+    socketConnected = connected;
     if (!connected)
-        qCInfo(lcStreaming) << m_socketName << "stream to" << m_host.toString() << m_port
-                            << "not made:" << m_socket->errorString();
+        qCInfo(lcStreaming) << logName << "stream to" << host.toString() << port
+                            << "not made:" << connection->errorString();
     if (connected)
-        m_everConnected = true;
+        everConnected = true;
     return connected;
 }
 
@@ -261,15 +260,15 @@ TcpSocket::ReceiveResult TcpSocket::receiveMessages()
 {
     // A server that sends without pause would otherwise keep this loop, and the sending, waiting.
     qint64 readBytes = 0;
-    while (m_socket->bytesAvailable() > 0 && readBytes < MaxReadBytesPerPass) {
-        const QByteArray bytes = m_socket->read(MaxReadBytesPerPass - readBytes);
+    while (connection->bytesAvailable() > 0 && readBytes < kMaxReadBytesPerPass) {
+        const QByteArray bytes = connection->read(kMaxReadBytesPerPass - readBytes);
         readBytes += bytes.size();
-        m_reader.append(bytes);
+        reader.append(bytes);
         QList<QByteArray> packets;
         int frameCount = 0;
         QByteArray frame;
         FrameDecoder::Status status;
-        while ((status = m_reader.next(&frame)) == FrameDecoder::Status::Frame) {
+        while ((status = reader.next(&frame)) == FrameDecoder::Status::Frame) {
             ++frameCount; // keep-alives included: they prove the server is there
             if (!frame.isEmpty())
                 packets.append(frame);
@@ -277,38 +276,38 @@ TcpSocket::ReceiveResult TcpSocket::receiveMessages()
         if (status == FrameDecoder::Status::Error)
             return ReceiveResult::BrokenStream;
         if (!packets.isEmpty()) {
-            std::lock_guard<std::mutex> locker(m_receiveLock);
+            std::lock_guard<std::mutex> locker(receiveLock);
             for (const QByteArray& packet : qAsConst(packets))
-                m_receivedPackets.push(packet);
-            m_packetsReceived += packets.size();
+                receivedPackets.push(packet);
+            packetsReceived += packets.size();
         }
-        if (!packets.isEmpty() && m_wakeup)
-            m_wakeup->notify();
+        if (!packets.isEmpty() && wakeup)
+            wakeup->notify();
         if (frameCount > 0)
-            m_lastReceiveMs = nowMs();
+            lastReceiveMs = nowMs();
     }
     return ReceiveResult::Idle;
 }
 
 void TcpSocket::initPacketsList()
 {
-    std::lock_guard<std::mutex> locker(m_queueLock);
-    for (QList<QByteArray>& queue : m_sendQueues)
+    std::lock_guard<std::mutex> locker(queueLock);
+    for (QList<QByteArray>& queue : sendQueues)
         queue.clear();
-    m_sendQueues[0] = m_headerPackets;
+    sendQueues[0] = headerPackets;
 }
 
 void TcpSocket::sendPackets()
 {
-    if (m_socket->bytesToWrite() >= MaxUnsentBytes) {
+    if (connection->bytesToWrite() >= kMaxUnsentBytes) {
         // The server does not read: nothing joins what waits, which leaves as it can.
         noteUnsentBytes();
         return;
     }
     QList<QByteArray> batch;
     {
-        std::lock_guard<std::mutex> locker(m_queueLock);
-        for (QList<QByteArray>& queue : m_sendQueues) {
+        std::lock_guard<std::mutex> locker(queueLock);
+        for (QList<QByteArray>& queue : sendQueues) {
             batch.append(queue);
             queue.clear();
         }
@@ -319,39 +318,39 @@ void TcpSocket::sendPackets()
         for (const QByteArray& packet : qAsConst(batch))
             writeFrame(packet);
         waitForWrittenBytes();
-        m_batchWriteNs += writing.nsecsElapsed();
-        m_lastSendMs = nowMs();
+        batchWriteTotalNs += writing.nsecsElapsed();
+        lastSendMs = nowMs();
         return;
     }
-    if (m_socket->bytesToWrite() > 0) {
+    if (connection->bytesToWrite() > 0) {
         // Bytes still on their way keep the link alive; a keep-alive would only join them.
         noteUnsentBytes();
         return;
     }
     if (timing().keepAliveDue(linkTimes(), nowMs())) {
-        m_socket->write(StreamWire::keepAliveFrame());
+        connection->write(StreamWire::keepAliveFrame());
         waitForWrittenBytes();
-        m_lastSendMs = nowMs();
+        lastSendMs = nowMs();
     }
 }
 
 bool TcpSocket::hasQueuedPacket() const
 {
-    std::lock_guard<std::mutex> locker(m_queueLock);
-    return std::any_of(m_sendQueues.begin(), m_sendQueues.end(),
+    std::lock_guard<std::mutex> locker(queueLock);
+    return std::any_of(sendQueues.begin(), sendQueues.end(),
                        [](const QList<QByteArray>& queue) { return !queue.isEmpty(); });
 }
 
 LinkTiming TcpSocket::timing() const
 {
-    return LinkTiming(KeepAliveAfterMs, m_silenceLimitMs);
+    return LinkTiming(kKeepAliveAfterMs, silenceLimitMs);
 }
 
 LinkTimes TcpSocket::linkTimes() const
 {
     LinkTimes times;
-    times.lastSentMs = m_lastSendMs;
-    times.lastReceivedMs = m_lastReceiveMs;
+    times.lastSentMs = lastSendMs;
+    times.lastReceivedMs = lastReceiveMs;
     return times;
 }
 
@@ -361,17 +360,17 @@ void TcpSocket::waitForWork(bool keepAlives)
         int waitMs = -1; // the opening wait: until the server's first bytes, or a stop
         if (keepAlives) {
             LinkTimes times = linkTimes();
-            if (m_socket->bytesToWrite() > 0)
+            if (connection->bytesToWrite() > 0)
                 times.lastSentMs = nowMs(); // no keep-alive joins bytes on their way: they end the wait
             // At most one keep-alive interval: a driven clock that went back is not waited out.
-            waitMs = int(qMin<qint64>(timing().msUntilDue(times, nowMs()), KeepAliveAfterMs + 1));
+            waitMs = int(qMin<qint64>(timing().msUntilDue(times, nowMs()), kKeepAliveAfterMs + 1));
         }
         if (waitMs != 0)
-            m_waiter.wait(m_socket->socketDescriptor(), m_socket->bytesToWrite() > 0, waitMs);
+            waiter.wait(connection->socketDescriptor(), connection->bytesToWrite() > 0, waitMs);
     }
     // The socket takes in what came, sends what it can and notices a close, without waiting: also
     // when packets keep coming, so that the server is still heard.
-    m_socket->waitForReadyRead(0);
+    connection->waitForReadyRead(0);
     noteUnsentBytes();
 }
 
@@ -380,9 +379,9 @@ bool TcpSocket::mayWait(bool keepAlives) const
     // A packet queued or a stop asked for before the wait finds the wake-up already there; these
     // checks only spare the wait its system calls. Packets queued before the opening are dropped
     // there, and packets wait while the server does not take what it was sent.
-    if (m_stopRequested)
+    if (stopRequested)
         return false;
-    return !keepAlives || m_socket->bytesToWrite() >= MaxUnsentBytes || !hasQueuedPacket();
+    return !keepAlives || connection->bytesToWrite() >= kMaxUnsentBytes || !hasQueuedPacket();
 }
 
 void TcpSocket::sendDisconnectionMessage()
@@ -393,16 +392,16 @@ void TcpSocket::sendDisconnectionMessage()
 
 void TcpSocket::writeFrame(const QByteArray& packet)
 {
-    FrameWriter::write(*m_socket, packet);
+    FrameWriter::write(*connection, packet);
 }
 
 void TcpSocket::waitForWrittenBytes()
 {
     QElapsedTimer waited;
     waited.start();
-    while (m_socket->bytesToWrite() > 0 && waited.elapsed() < WriteTimeoutMs &&
-           m_socket->state() == QAbstractSocket::ConnectedState) {
-        if (!m_socket->waitForBytesWritten(int(WriteTimeoutMs - waited.elapsed())))
+    while (connection->bytesToWrite() > 0 && waited.elapsed() < kWriteTimeoutMs &&
+           connection->state() == QAbstractSocket::ConnectedState) {
+        if (!connection->waitForBytesWritten(int(kWriteTimeoutMs - waited.elapsed())))
             break;
     }
     noteUnsentBytes();
@@ -410,7 +409,7 @@ void TcpSocket::waitForWrittenBytes()
 
 void TcpSocket::noteUnsentBytes()
 {
-    m_unsentBytes = m_socket->bytesToWrite();
+    unsentByteCount = connection->bytesToWrite();
 }
 
 bool TcpSocket::isSilentTooLong() const

@@ -30,10 +30,10 @@ class Wakeup;
 // bytes come (or can leave), a keep-alive or the silence limit is due, or send() or stop() wake
 // it; it never polls.
 //
-// Bounds, whatever the server does: at most MaxReceivedPackets received packets wait (moves,
+// Bounds, whatever the server does: at most kMaxReceivedPackets received packets wait (moves,
 // wheel turns and frame counts are joined, see ReceivedPacketQueue), at most
-// MaxReadBytesPerPass bytes are read per pass so that sending goes on under a flood, and no
-// batch is written while MaxUnsentBytes or more of the earlier ones are still unsent: the
+// kMaxReadBytesPerPass bytes are read per pass so that sending goes on under a flood, and no
+// batch is written while kMaxUnsentBytes or more of the earlier ones are still unsent: the
 // packets then stay in the queues, where their producers see them (a server that stops
 // reading costs a bounded amount of memory).
 //
@@ -45,17 +45,17 @@ class Wakeup;
 //
 // A worker thread that cannot be made (the system has none left) is logged, and the socket then
 // reads at once as a connection that ended without being made; stop() has nothing to wait for.
-// stop() waits for a running worker at most StopWaitMs: what the worker does once asked to stop is
+// stop() waits for a running worker at most kStopWaitMs: what the worker does once asked to stop is
 // bounded (the connect under way, 3 s, or a batch's write and the disconnection's, 1 s each), so
 // a worker still running then is a fault, and the process ends with a message rather than hang.
 class TcpSocket : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int MaxReceivedPackets = 256;
-    static constexpr qint64 MaxReadBytesPerPass = 256 * 1024;
-    static constexpr qint64 MaxUnsentBytes = 512 * 1024;
-    static constexpr int StopWaitMs = 5000;
+    static constexpr int kMaxReceivedPackets = 256;
+    static constexpr qint64 kMaxReadBytesPerPass = 256 * 1024;
+    static constexpr qint64 kMaxUnsentBytes = 512 * 1024;
+    static constexpr int kStopWaitMs = 5000;
 
     // Starts the worker's thread. The thread's own state tells whether it was made: a start that
     // failed leaves it neither running nor finished.
@@ -65,18 +65,18 @@ public:
     explicit TcpSocket(unsigned int priorityQueueCount);
     ~TcpSocket() override;
 
-    void setHost(const QHostAddress& host, unsigned short port);
-    void setDistantId(unsigned int distantId);
+    void setHost(const QHostAddress& newHost, unsigned short newPort);
+    void setDistantId(unsigned int newDistantId);
     void setBufferSize(int bufferSize); // keeps the low 16 bits
-    void setAdvancedMode(int advancedMode);
+    void setAdvancedMode(int newAdvancedMode);
     void setSocketName(const QString& name);
     // How long the server may stay silent before the connection is given up. Tests shorten it.
-    void setSilenceLimitMs(int silenceLimitMs);
+    void setSilenceLimitMs(int newSilenceLimitMs);
     // The clock of the silence limit and the keep-alives. Set before start(); tests run those
     // rules on virtual time.
-    void setClock(std::shared_ptr<Clock> clock);
+    void setClock(std::shared_ptr<Clock> newClock);
     // Notified when packets were received (the stream manager's wakeup); none: not notified.
-    void setWakeup(Wakeup* wakeup);
+    void setWakeup(Wakeup* newWakeup);
     void addHeaderPacket(const QByteArray& packet);
     // Tests put a starter that fails as the system's may; by default QThread::start().
     void setThreadStarter(ThreadStarter starter);
@@ -89,21 +89,21 @@ public:
     bool isConnected() const;
     bool isStillConnected() const;
     // Whether the connection was ever made: a refused or unreachable server never gives one.
-    bool hasConnected() const { return m_everConnected; }
+    bool hasConnected() const { return everConnected; }
     // Whether packets sent now reach the server: the connection is made, the server opened the
     // stream, and the queues were cleared for it. What is sent before is dropped at the opening.
-    bool isStreamOpen() const { return m_streamOpen; }
+    bool isStreamOpen() const { return streamOpen; }
     void stop();
 
-    QString socketName() const { return m_socketName; }
+    QString socketName() const { return logName; }
     // Time spent writing batches (keep-alives excluded), for the stream statistics.
-    qint64 batchWriteNs() const { return m_batchWriteNs; }
-    unsigned short bufferSize() const { return m_bufferSize; }
+    qint64 batchWriteNs() const { return batchWriteTotalNs; }
+    unsigned short bufferSize() const { return socketBufferSize; }
     // Bytes written to the connection that the server has not taken yet (the kernel's own
     // buffer excluded), as the worker last saw them.
-    qint64 unsentBytes() const { return m_unsentBytes; }
+    qint64 unsentBytes() const { return unsentByteCount; }
     // True while no further batch is written: the server does not take what it was sent.
-    bool isBackedUp() const { return m_unsentBytes >= MaxUnsentBytes; }
+    bool isBackedUp() const { return unsentByteCount >= kMaxUnsentBytes; }
     // Received packets dropped because the received list was full.
     qint64 droppedReceivedPackets() const;
 
@@ -133,35 +133,35 @@ private:
     void noteUnsentBytes();
     bool isSilentTooLong() const;
 
-    QHostAddress m_host;
-    quint16 m_port = 0;
-    quint32 m_distantId = 0xFFFFFFFFu;
-    quint16 m_bufferSize = 34464;
-    bool m_advancedMode = false;
-    std::unique_ptr<QTcpSocket> m_socket;
-    QList<QByteArray> m_headerPackets;
-    std::vector<QList<QByteArray>> m_sendQueues;
-    const unsigned int m_queueCount;
-    mutable std::mutex m_queueLock;
-    SocketWaiter m_waiter; // woken by send() and stop()
-    ReceivedPacketQueue m_receivedPackets{MaxReceivedPackets};
-    mutable std::mutex m_receiveLock;
-    std::atomic<bool> m_running{false};
-    std::atomic<bool> m_stopRequested{false};
-    std::atomic<bool> m_socketConnected{false};
-    std::atomic<bool> m_everConnected{false};
-    std::atomic<bool> m_streamOpen{false};
-    std::shared_ptr<Clock> m_clock;
+    QHostAddress host;
+    quint16 port = 0;
+    quint32 distantId = 0xFFFFFFFFu;
+    quint16 socketBufferSize = 34464;
+    bool advancedMode = false;
+    std::unique_ptr<QTcpSocket> connection;
+    QList<QByteArray> headerPackets;
+    std::vector<QList<QByteArray>> sendQueues;
+    const unsigned int queueCount;
+    mutable std::mutex queueLock;
+    SocketWaiter waiter; // woken by send() and stop()
+    ReceivedPacketQueue receivedPackets{kMaxReceivedPackets};
+    mutable std::mutex receiveLock;
+    std::atomic<bool> running{false};
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> socketConnected{false};
+    std::atomic<bool> everConnected{false};
+    std::atomic<bool> streamOpen{false};
+    std::shared_ptr<Clock> clock;
     qint64 nowMs() const;
-    std::atomic<qint64> m_lastReceiveMs{LinkTimes::kNever}; // on m_clock
-    qint64 m_lastSendMs = LinkTimes::kNever;                // on m_clock; worker only
-    std::unique_ptr<QThread> m_thread;
-    ThreadStarter m_threadStarter;
-    QString m_socketName;
-    std::atomic<int> m_silenceLimitMs{19999};
-    FrameDecoder m_reader{StreamWire::MaxFrameBytes};
-    std::atomic<qint64> m_batchWriteNs{0};
-    std::atomic<qint64> m_unsentBytes{0};
-    Wakeup* m_wakeup = nullptr; // set before start()
-    std::atomic<qint64> m_packetsReceived{0};
+    std::atomic<qint64> lastReceiveMs{LinkTimes::kNever}; // on clock
+    qint64 lastSendMs = LinkTimes::kNever;                // on clock; worker only
+    std::unique_ptr<QThread> workerThread;
+    ThreadStarter threadStarter;
+    QString logName;
+    std::atomic<int> silenceLimitMs{19999};
+    FrameDecoder reader{StreamWire::kMaxFrameBytes};
+    std::atomic<qint64> batchWriteTotalNs{0};
+    std::atomic<qint64> unsentByteCount{0};
+    Wakeup* wakeup = nullptr; // set before start()
+    std::atomic<qint64> packetsReceived{0};
 };

@@ -19,5 +19,5 @@ signals:
     void terminationRequested();
 
 private:
-    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::unique_ptr<QSocketNotifier> notifier;
 };

@@ -68,7 +68,7 @@ constexpr int kSlackMs = 1500;
 constexpr int kLetGoMs = 3000;
 
 const int kCodeTestCap = Kov::Network::CodeValidationLimits().maxReplyBytes;
-const int kControlCap = Kov::Network::TcpSocket::MaxBodyBytes;
+const int kControlCap = Kov::Network::TcpSocket::kMaxBodyBytes;
 const int kUpdateCap = UpdateLimits().maxFrameBytes;
 const int kFileCap = FileTransfer::Limits().socket.maxReplyBytes;
 
@@ -659,7 +659,7 @@ void TestHostileRoom::hostileRoomLong_data()
     // A body that never ends arrives at a byte a second: the client cuts it off at its body limit,
     // counted from the first byte, which comes a second after the fault begins.
     row("control: 1 byte a second", Exchange::Control, {}, framed(message(99, QByteArray(200, 'x'))),
-        Pace::Trickle, false, Outcome::GivesUp, Kov::Network::TcpSocket::BodyTimeoutMs + 1000 + kSlackMs);
+        Pace::Trickle, false, Outcome::GivesUp, Kov::Network::TcpSocket::kBodyTimeoutMs + 1000 + kSlackMs);
     // Empty frames only: the check gives up at its overall limit.
     row("update check: a flood of empty frames", Exchange::UpdateCheck, {}, le32(0), Pace::Flood, false,
         Outcome::GivesUp, int(UpdateLimits().checkTimeLimitMs) + kSlackMs);
@@ -992,7 +992,7 @@ void TestHostileRoom::controlAttackLong_data()
     // goes silent: the client's writes stall, and the silence limit must still end the meeting.
     attackRow("control: remote-control queries, unread answers, then silence", framed(message(21)),
               Pace::NotReading, 3000, StreamPlace::None, Outcome::GivesUp,
-              Kov::Network::TcpSocket::SilenceLimitMs + kSlackMs);
+              Kov::Network::TcpSocket::kSilenceLimitMs + kSlackMs);
 }
 
 void TestHostileRoom::runAttack()

@@ -357,7 +357,7 @@ void TestControlChannelSocket::bodyAtTheCapIsDelivered()
 {
     Channel channel;
     QVERIFY(channel.open());
-    QByteArray body(TcpSocket::MaxBodyBytes, 'p');
+    QByteArray body(TcpSocket::kMaxBodyBytes, 'p');
     body[0] = 'P';
     body[body.size() - 1] = 'Q';
     QByteArray length(4, '\0');
@@ -446,7 +446,7 @@ void TestControlChannelSocket::silenceEndsTheWritingOfALongQueue()
     QVERIFY(channel.open());
     queueMoreThanThePeerTakes(channel);
     QThread::msleep(200); // the writing is under way
-    channel.setVirtualMs(TcpSocket::SilenceLimitMs + 1);
+    channel.setVirtualMs(TcpSocket::kSilenceLimitMs + 1);
     QVERIFY(channel.waitStopped(3000));
     QVERIFY(channel.socket.writtenBodyCount() < 40);
 }
@@ -474,7 +474,7 @@ void TestControlChannelSocket::peerThatSendsButDoesNotReadIsHeard()
 void TestControlChannelSocket::bodyAboveItsKindsCapIsDroppedAndTheChannelGoesOn()
 {
     Channel channel;
-    channel.socket.setBodyLimit([](qint32 kind) { return kind == 16 ? 64 : TcpSocket::MaxBodyBytes; });
+    channel.socket.setBodyLimit([](qint32 kind) { return kind == 16 ? 64 : TcpSocket::kMaxBodyBytes; });
     QVERIFY(channel.open());
     QByteArray oversize = QByteArray::fromHex("10000000") + QByteArray(1 << 20, '[');
     QByteArray length(4, '\0');

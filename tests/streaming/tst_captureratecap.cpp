@@ -14,7 +14,7 @@ private slots:
 
 namespace {
 constexpr qint64 Ms = 1'000'000;
-constexpr qint64 Interval = CaptureRateCap::IntervalNs;
+constexpr qint64 Interval = CaptureRateCap::kIntervalNs;
 } // namespace
 
 void TestCaptureRateCap::delay_data()

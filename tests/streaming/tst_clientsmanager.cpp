@@ -147,7 +147,7 @@ struct Streaming
             if (done())
                 return true;
             const qint64 before = manager.passCount();
-            clock->advanceMs(ClientsManager::PassSleepMs);
+            clock->advanceMs(ClientsManager::kPassSleepMs);
             if (!QTest::qWaitFor([&] { return manager.passCount() > before; }, 5000))
                 return false;
         }
@@ -263,7 +263,7 @@ void TestClientsManager::pauseHoldsFramesUntilRestart()
     // No frame and no mouse position is made while the pause lasts (400 ms of passes).
     const qint64 framesSent = streaming.manager.framesSent();
     const int cursorReadsAtPause = cursorReads;
-    QVERIFY(streaming.runPasses(400 / ClientsManager::PassSleepMs));
+    QVERIFY(streaming.runPasses(400 / ClientsManager::kPassSleepMs));
     QCOMPARE(streaming.manager.framesSent(), framesSent);
     QCOMPARE(cursorReads.load(), cursorReadsAtPause);
     const int framesBeforeRestart = streaming.frameCount();
@@ -311,7 +311,7 @@ void TestClientsManager::feedbackHoldsFrames()
     streaming.peer.send(1, framed(key(65)));
     QVERIFY(streaming.runPassesUntil([&] { return !streaming.input.calls().isEmpty(); }));
     const int takenBefore = streaming.encoder.taken();
-    QVERIFY(streaming.runPasses(400 / ClientsManager::PassSleepMs));
+    QVERIFY(streaming.runPasses(400 / ClientsManager::kPassSleepMs));
     QCOMPARE(streaming.encoder.taken() == takenBefore, held);
     // The stages time their work to the takes only while the room paces them.
     QCOMPARE(streaming.encoder.consumerPaced(), held);
@@ -491,7 +491,7 @@ void TestClientsManager::boundedInputPerPass()
     for (qint64 pass : input.passes())
         ++perPass[pass];
     for (int count : qAsConst(perPass))
-        QVERIFY2(count <= ClientsManager::MaxPacketsPerPass, qPrintable(QString::number(count)));
+        QVERIFY2(count <= ClientsManager::kMaxPacketsPerPass, qPrintable(QString::number(count)));
 }
 
 void TestClientsManager::lockFreeWhileInjecting()
@@ -595,7 +595,7 @@ void TestClientsManager::firstFrameAfterSlowOpeningIsAKeyFrame()
     streaming.manager.addClient(QHostAddress(QHostAddress::LocalHost), streaming.peer.port(), 7, true);
     QTRY_COMPARE(streaming.peer.connectionCount(), 2);
     // Passes run meanwhile; nothing they queue would survive the opening.
-    QVERIFY(streaming.runPasses(300 / ClientsManager::PassSleepMs));
+    QVERIFY(streaming.runPasses(300 / ClientsManager::kPassSleepMs));
     for (int i = 0; i < 2; ++i)
         streaming.peer.send(i, framed("HELLO"));
     QVERIFY(streaming.runPassesUntil([&] {

@@ -59,10 +59,10 @@ void TestH264Encoder::bitRateHeldAtFrameRateReached()
         }
     }
     const double bitsPerSecond = double(measuredBytes) * 8 / MeasuredSeconds;
-    QVERIFY2(qAbs(bitsPerSecond - H264Encoder::BitRate) <= 0.1 * H264Encoder::BitRate,
+    QVERIFY2(qAbs(bitsPerSecond - H264Encoder::kBitRate) <= 0.1 * H264Encoder::kBitRate,
              qPrintable(QString("%1 bit/s").arg(bitsPerSecond)));
     QVERIFY(keyFrames >= 1);
-    QVERIFY2(largestKeyFrame <= H264Encoder::KeyFrameBufferBits / 8,
+    QVERIFY2(largestKeyFrame <= H264Encoder::kKeyFrameBufferBits / 8,
              qPrintable(QString::number(largestKeyFrame)));
 }
 

@@ -306,7 +306,7 @@ void TestStreamTcpSocket::stopEndsWithinItsLimit_data()
 {
     QTest::addColumn<bool>("advanced");
     QTest::addColumn<QString>("peer");
-    QTest::addColumn<int>("limitMs"); // what the worker's bounded steps allow, below StopWaitMs
+    QTest::addColumn<int>("limitMs"); // what the worker's bounded steps allow, below kStopWaitMs
 
     QTest::newRow("silent peer: the opening never answered") << true << "silent" << 1000;
     QTest::newRow("live peer: frames both ways") << false << "live" << 1000;
@@ -319,7 +319,7 @@ void TestStreamTcpSocket::stopEndsWithinItsLimit()
     QFETCH(bool, advanced);
     QFETCH(QString, peer);
     QFETCH(int, limitMs);
-    QVERIFY(limitMs < TcpSocket::StopWaitMs);
+    QVERIFY(limitMs < TcpSocket::kStopWaitMs);
     RawStreamPeer room;
     TcpSocket socket(2);
     configure(socket, room, advanced);
@@ -383,7 +383,7 @@ void TestStreamTcpSocket::holdsBatchesWhileServerDoesNotRead()
     // Longer than a batch's write wait (1 s): a socket without the bound takes them meanwhile.
     QTest::qWait(2500);
     QCOMPARE(socket.getPacketToSendCount(0), alreadyWaiting + 8);
-    QVERIFY2(socket.unsentBytes() < TcpSocket::MaxUnsentBytes + PacketBytes + 100,
+    QVERIFY2(socket.unsentBytes() < TcpSocket::kMaxUnsentBytes + PacketBytes + 100,
              qPrintable(QString::number(socket.unsentBytes())));
     // Read again: everything arrives, in order, and the socket takes batches again.
     peer.setReading(0, true);
