@@ -82,6 +82,7 @@ void ImageCompressorFFmpeg::stop()
     stopRequested = true;
     stopWakeup.notify();
     wait(); // one encode at most
+    threadEndSeen(this);
 }
 
 Codec ImageCompressorFFmpeg::GetCodec()
@@ -135,6 +136,7 @@ ImageCompressorFFmpeg::StageTimes ImageCompressorFFmpeg::stageTimes() const
 
 void ImageCompressorFFmpeg::run()
 {
+    const ThreadEndMark endMark(this);
     while (!stopRequested) {
         // Each wait ends at the latest after the 20 ms of a fixed poll, earlier when the
         // neighbouring stage acts: a taken frame or a new picture starts the next encode at once.

@@ -112,6 +112,7 @@ void ImageGrabberQt::stop()
     stopRequested = true;
     stopWakeup.notify();
     wait(); // one capture pass at most
+    threadEndSeen(this);
     stopRequested = false;
     mailbox.clear();
     screenCount = -1;
@@ -131,6 +132,7 @@ void ImageGrabberQt::setGrabbedScreenToNull()
 
 void ImageGrabberQt::run()
 {
+    const ThreadEndMark endMark(this);
     // Opened on the capture thread, which alone uses it; kept across stops.
     if (captureMode == CaptureMode::Fast && !fastCaptureTried) {
         fastCaptureTried = true;
