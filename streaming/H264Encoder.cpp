@@ -3,6 +3,7 @@
 #include "streaming/PictureToYuv420.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -11,6 +12,13 @@ extern "C" {
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
+
+namespace {
+
+// Every slice costs bits: the number of slices stays bounded on machines with many processors.
+constexpr int kMostEncoderThreads = 4;
+
+} // namespace
 
 struct H264Encoder::State
 {
@@ -85,7 +93,9 @@ bool H264Encoder::open(int width, int height)
     s.context->gop_size = 25;
     s.context->pix_fmt = AV_PIX_FMT_YUV420P;
     s.context->qcompress = 1.0f;
-    s.context->thread_count = 4;
+    // "zerolatency" encodes the slices of one picture on threads of their own: one per processor
+    // gives all the parallel work there is; more only add slices (bits) and thread switches.
+    s.context->thread_count = qBound(1, QThread::idealThreadCount(), kMostEncoderThreads);
     s.context->max_b_frames = 0;
     av_opt_set(s.context->priv_data, "preset", "ultrafast", 0);
     av_opt_set(s.context->priv_data, "tune", "zerolatency", 0);

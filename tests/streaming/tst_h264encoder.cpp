@@ -13,7 +13,20 @@ class TestH264Encoder : public QObject
 private slots:
     void bitRateHeldAtFrameRateReached_data();
     void bitRateHeldAtFrameRateReached();
+    void largeScreenFramesFitTheBuffer();
 };
+
+namespace {
+
+void fillWithNoise(QByteArray& picture, std::mt19937& noise)
+{
+    for (int offset = 0; offset + 4 <= picture.size(); offset += 4) {
+        const quint32 value = noise();
+        std::memcpy(picture.data() + offset, &value, 4);
+    }
+}
+
+} // namespace
 
 void TestH264Encoder::bitRateHeldAtFrameRateReached_data()
 {
@@ -39,20 +52,19 @@ void TestH264Encoder::bitRateHeldAtFrameRateReached()
     std::mt19937 noise(7);
     qint64 measuredBytes = 0;
     int largestKeyFrame = 0;
+    int largestFrame = 0;
     int keyFrames = 0;
     // One second to settle, then ten measured.
     const int pictures = framesPerSecond * (1 + MeasuredSeconds);
     for (int i = 0; i < pictures; ++i) {
-        for (int offset = 0; offset + 4 <= picture.size(); offset += 4) {
-            const quint32 value = noise();
-            std::memcpy(picture.data() + offset, &value, 4);
-        }
+        fillWithNoise(picture, noise);
         const QByteArray frame = encoder.encode(picture.constData(), Width * bytesPerPixel,
                                                 5000 + qint64(i) * 1000 / framesPerSecond);
         QVERIFY(!frame.isEmpty()); // one packet per picture, at once
         if (i < framesPerSecond)
             continue;
         measuredBytes += frame.size();
+        largestFrame = qMax(largestFrame, int(frame.size()));
         if (encoder.lastPacketIsKeyFrame()) {
             ++keyFrames;
             largestKeyFrame = qMax(largestKeyFrame, int(frame.size()));
@@ -64,6 +76,42 @@ void TestH264Encoder::bitRateHeldAtFrameRateReached()
     QVERIFY(keyFrames >= 1);
     QVERIFY2(largestKeyFrame <= H264Encoder::kKeyFrameBufferBits / 8,
              qPrintable(QString::number(largestKeyFrame)));
+    QVERIFY2(largestFrame <= H264Encoder::kKeyFrameBufferBits / 8, qPrintable(QString::number(largestFrame)));
+}
+
+void TestH264Encoder::largeScreenFramesFitTheBuffer()
+{
+    // A 4K screen of noise: pictures whose every frame presses against the buffer. Few of
+    // them, at a slow rate, since each takes about a tenth of a second to encode; too few for
+    // the rate control to reach the rate, but enough to show a frame that would not fit or a
+    // second that would go over the rate.
+    constexpr int Width = 3840;
+    constexpr int Height = 2160;
+    constexpr int FramesPerSecond = 10;
+    constexpr int Seconds = 4;
+    H264Encoder encoder;
+    QVERIFY(encoder.open(Width, Height));
+    QByteArray picture(Width * Height * 4, Qt::Uninitialized);
+    std::mt19937 noise(11);
+    qint64 secondBytes = 0;
+    int keyFrames = 0;
+    for (int i = 0; i < FramesPerSecond * Seconds; ++i) {
+        fillWithNoise(picture, noise);
+        const QByteArray frame =
+            encoder.encode(picture.constData(), Width * 4, 5000 + qint64(i) * 1000 / FramesPerSecond);
+        QVERIFY(!frame.isEmpty());
+        QVERIFY2(frame.size() <= H264Encoder::kKeyFrameBufferBits / 8,
+                 qPrintable(QString("picture %1: %2 bytes").arg(i).arg(frame.size())));
+        keyFrames += encoder.lastPacketIsKeyFrame() ? 1 : 0;
+        secondBytes += frame.size();
+        if ((i + 1) % FramesPerSecond == 0) {
+            QVERIFY2(
+                secondBytes * 8 <= 1.1 * H264Encoder::kBitRate,
+                qPrintable(QString("%1 bit in second %2").arg(secondBytes * 8).arg(i / FramesPerSecond)));
+            secondBytes = 0;
+        }
+    }
+    QVERIFY(keyFrames >= 2); // the largest frames were among them
 }
 
 QTEST_APPLESS_MAIN(TestH264Encoder)
