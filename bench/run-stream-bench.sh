@@ -44,10 +44,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# CPU time (user + system) of a process in milliseconds.
+# CPU time (user + system) of a process in milliseconds; 0 once it has ended.
 cpu_ms() {
   local ticks
-  ticks=$(awk '{print $14 + $15}' "/proc/$1/stat")
+  ticks=$(awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0)
   echo $((ticks * 1000 / $(getconf CLK_TCK)))
 }
 
@@ -143,21 +143,25 @@ run_geometry() {
   local ffmpeg_pid=$!
   sleep "$warmup"
   local ffmpeg_frames0 ffmpeg_cpu0
-  ffmpeg_frames0=$(grep '^frame=' "$work/ffmpeg.progress" | tail -n 1 | cut -d= -f2)
+  ffmpeg_frames0=$(grep -s '^frame=' "$work/ffmpeg.progress" | tail -n 1 | cut -d= -f2 || true)
   ffmpeg_cpu0=$(cpu_ms "$ffmpeg_pid")
   ffmpeg_start_x=$(cpu_ms "$XVFB_PID")
   sleep $((measure - 1))
   local ffmpeg_frames1 ffmpeg_cpu1
-  ffmpeg_frames1=$(grep '^frame=' "$work/ffmpeg.progress" | tail -n 1 | cut -d= -f2)
+  ffmpeg_frames1=$(grep -s '^frame=' "$work/ffmpeg.progress" | tail -n 1 | cut -d= -f2 || true)
   ffmpeg_cpu1=$(cpu_ms "$ffmpeg_pid")
   ffmpeg_end_x=$(cpu_ms "$XVFB_PID")
   wait "$ffmpeg_pid" || true
+  rm -f "$work/ffmpeg.progress"
   # The progress file is written every 0.5 s: the window is measure - 1 s, give or take that.
-  local ffmpeg_fps ffmpeg_cpu ratio
-  ffmpeg_fps=$(awk -v a="$ffmpeg_frames0" -v b="$ffmpeg_frames1" -v t=$((measure - 1)) 'BEGIN{printf "%.1f", (b-a)/t}')
-  ffmpeg_cpu=$(awk -v p=$((ffmpeg_cpu1 - ffmpeg_cpu0)) -v x=$((ffmpeg_end_x - ffmpeg_start_x)) \
-    -v a="$ffmpeg_frames0" -v b="$ffmpeg_frames1" 'BEGIN{printf "%.1f", (p+x)/(b-a)}')
-  ratio=$(awk -v oc="$ours_cpu" -v fc="$ffmpeg_cpu" 'BEGIN{if (oc == "-" || fc == 0) print "-"; else printf "%.2f", oc/fc}')
+  # FFmpeg may fail (an X request refused under load): its figures are then left out.
+  local ffmpeg_fps="-" ffmpeg_cpu="-" ratio
+  if [ -n "$ffmpeg_frames0" ] && [ -n "$ffmpeg_frames1" ] && [ "$ffmpeg_frames1" -gt "$ffmpeg_frames0" ]; then
+    ffmpeg_fps=$(awk -v a="$ffmpeg_frames0" -v b="$ffmpeg_frames1" -v t=$((measure - 1)) 'BEGIN{printf "%.1f", (b-a)/t}')
+    ffmpeg_cpu=$(awk -v p=$((ffmpeg_cpu1 - ffmpeg_cpu0)) -v x=$((ffmpeg_end_x - ffmpeg_start_x)) \
+      -v a="$ffmpeg_frames0" -v b="$ffmpeg_frames1" 'BEGIN{printf "%.1f", (p+x)/(b-a)}')
+  fi
+  ratio=$(awk -v oc="$ours_cpu" -v fc="$ffmpeg_cpu" 'BEGIN{if (oc == "-" || fc == "-" || fc == 0) print "-"; else printf "%.2f", oc/fc}')
   stop_x
 
   ours_fps_last=$ours_fps

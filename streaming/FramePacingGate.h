@@ -15,8 +15,8 @@
 //
 // A server that has been keeping up and then reports an excess once has most likely read
 // several frames in one go (it or its network stalled), not fallen behind: its backlog is gone
-// a few milliseconds later, while the wait asked for would take 40 ms per frame of it, again
-// and again on a busy server, and keep the stream well below its rate after a paced phase.
+// a few milliseconds later, while the wait asked for takes 40 ms per frame of it, each time
+// a busy server stalls.
 // So after kCalmReports reports without excess, the first frame after an excess goes out at
 // once; the server's answer to it tells whether it is really behind, and from then on its
 // waits apply in full. A server that is really behind gets one frame more than asked for,
