@@ -192,8 +192,11 @@ run_quiet() { # geometry, pattern mode (still or typing)
     echo "        change on screen to decoded picture (median/p95 ms): $(delay_of "$ours_line")"
   fi
   echo "        stages (client, last second): $ours_stages"
+  # The still screen's one stamp only dates its first picture: no delay figure.
+  local delay="-"
+  [ "$mode" = typing ] && delay=$(delay_of "$ours_line" | cut -d' ' -f1)
   summary+=("$(printf '%-22s %7s %13s %6s %7s %6s %8s | %7s %8s %6s' "$geometry $mode" "$ours_fps" \
-    "$(delay_of "$ours_line" | cut -d' ' -f1)" "$(field "$ours_line" ' ([0-9.]+) Mbit/s')" "$ours_probe_cpu" \
+    "$delay" "$(field "$ours_line" ' ([0-9.]+) Mbit/s')" "$ours_probe_cpu" \
     "$ours_x_cpu" "$ours_cpu" "-" "-" "-")")
 }
 
