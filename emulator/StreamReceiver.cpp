@@ -146,6 +146,14 @@ void StreamReceiver::resetStatistics()
     lastTimestamp.reset();
 }
 
+int StreamReceiver::waitingFrameCount() const
+{
+    int count = 0;
+    for (const auto& session : sessions)
+        count += int(session->backlog.size());
+    return count;
+}
+
 QImage StreamReceiver::lastPicture() const
 {
     if (!lastDecoded)
@@ -301,13 +309,16 @@ void StreamReceiver::decodeNext(Session& session)
     if (session.backlog.isEmpty())
         return;
     const QByteArray encodedFrame = session.backlog.takeFirst();
-    if (!session.backlog.isEmpty())
+    const bool drained = session.backlog.isEmpty();
+    if (!drained)
         session.decodeTimer.start(decodeDelayMs);
     if (!session.decoder)
         session.decoder = std::make_unique<StreamDecoder>();
     const StreamDecoder::Result result = session.decoder->decode(encodedFrame);
     if (!result.decoded) {
         ++currentStatistics.decodeErrors;
+        if (drained)
+            emit backlogEmptied();
         return;
     }
     const qint64 nowMs = clock.elapsed();
@@ -337,6 +348,8 @@ void StreamReceiver::decodeNext(Session& session)
     if (feedback == Feedback::ReturnData)
         sendPacket(session, tagged("RETURNDATA"));
     emit pictureDecoded();
+    if (drained)
+        emit backlogEmptied();
 }
 
 void StreamReceiver::sendPacket(Session& session, const QByteArray& packet)

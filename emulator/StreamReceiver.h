@@ -62,6 +62,8 @@ public:
     void sendToRole(const QString& role, const QByteArray& packet);
 
     int openConnectionCount() const;
+    // Frames received and not yet decoded, over all connections.
+    int waitingFrameCount() const;
     // Connections the receiver still holds with their decoders: the open ones, and closed ones
     // until the event loop has run once after their closing.
     int heldConnectionCount() const { return static_cast<int>(sessions.size()); }
@@ -75,6 +77,8 @@ signals:
     void connectionOpened(const QString& role);
     void connectionClosed(const QString& role);
     void pictureDecoded();
+    // A connection's last waiting frame is decoded: the room has caught up.
+    void backlogEmptied();
     void mousePositionReceived(float x, float y);
     void eventLogged(const QString& line);
 

@@ -22,8 +22,10 @@ StreamService::StreamService(const StreamOptions& chosen, QTextStream& output) :
             streamReceiver.setDecodeDelayMs(0);
             decodeDelayEnded.start();
             out << "stream: decode delay ended" << Qt::endl;
+            if (streamReceiver.waitingFrameCount() == 0)
+                reportBacklogDrained();
             // The times of the frames that follow show how soon the client is back at its rate.
-            QTimer::singleShot(3000, this, [this] {
+            QTimer::singleShot(kFramesAfterDelayMs, this, [this] {
                 QStringList times;
                 for (const qint64 ms : qAsConst(framesAfterDelayMs))
                     times.append(QString::number(ms));
@@ -32,8 +34,13 @@ StreamService::StreamService(const StreamOptions& chosen, QTextStream& output) :
             });
         });
         connect(&streamReceiver, &StreamReceiver::pictureDecoded, this, [this] {
-            if (decodeDelayEnded.isValid() && decodeDelayEnded.elapsed() <= 3000)
+            if (decodeDelayEnded.isValid() && decodeDelayEnded.elapsed() <= kFramesAfterDelayMs)
                 framesAfterDelayMs.append(decodeDelayEnded.elapsed());
+        });
+        // What the room had waiting when it sped up is its own delay, not the client's.
+        connect(&streamReceiver, &StreamReceiver::backlogEmptied, this, [this] {
+            if (decodeDelayEnded.isValid())
+                reportBacklogDrained();
         });
     }
     connect(&streamReceiver, &StreamReceiver::eventLogged, this,
@@ -48,6 +55,15 @@ StreamService::StreamService(const StreamOptions& chosen, QTextStream& output) :
 }
 
 StreamService::~StreamService() = default;
+
+void StreamService::reportBacklogDrained()
+{
+    if (backlogDrainReported)
+        return;
+    backlogDrainReported = true;
+    out << "stream: backlog drained " << decodeDelayEnded.elapsed() << " ms after the decode delay ended"
+        << Qt::endl;
+}
 
 bool StreamService::start(const QHostAddress& address)
 {

@@ -28,6 +28,11 @@ public:
     static QString statusLine(const StreamStatistics& statistics);
 
 private:
+    // The frames decoded in this long after the decode delay ended are listed.
+    static constexpr int kFramesAfterDelayMs = 4000;
+
+    void reportBacklogDrained();
+
     StreamOptions options;
     QTextStream& out;
     StreamReceiver streamReceiver;
@@ -39,4 +44,5 @@ private:
     QTimer decodeDelayEnds;
     QElapsedTimer decodeDelayEnded;
     QList<qint64> framesAfterDelayMs;
+    bool backlogDrainReported = false;
 };

@@ -176,16 +176,21 @@ void TestStreamReceiver::pendingFramesReportBacklog()
     QVERIFY(receiver.listen(QHostAddress(QHostAddress::LocalHost), 0));
     RawClient video;
     QVERIFY(video.open(receiver.port(), "VIDEO"));
+    QSignalSpy emptied(&receiver, &StreamReceiver::backlogEmptied);
     const QList<QByteArray> frames = encodedFrames(3);
     for (const QByteArray& frame : frames)
         video.send(tagged("FRAME", frame));
     QTRY_COMPARE(video.packets().size(), 4);
+    QTRY_COMPARE(receiver.waitingFrameCount(), 3);
     QCOMPARE(video.packets().mid(1),
              (QList<QByteArray>{QByteArray::fromHex("50454e44494e4746524101000000"),
                                 QByteArray::fromHex("50454e44494e4746524102000000"),
                                 QByteArray::fromHex("50454e44494e4746524103000000")}));
     QCOMPARE(receiver.statistics().framesDecoded, qint64(0));
     QTRY_COMPARE(receiver.statistics().framesDecoded, qint64(3));
+    // Caught up once, when the last of the three is decoded.
+    QCOMPARE(emptied.count(), 1);
+    QCOMPARE(receiver.waitingFrameCount(), 0);
     QCOMPARE(receiver.statistics().decodeErrors, qint64(0));
     QCOMPARE(receiver.statistics().framesBeforeKeyFrame, qint64(0));
     // Decoded, the backlog is gone: the next frame reports itself alone.
