@@ -251,14 +251,12 @@ void ClientConnexion::start()
 void ClientConnexion::setPendingFrameCount(int newPendingFrameCount)
 {
     pendingFrameCount = newPendingFrameCount;
-    pacingGate.reported(PacingState{returnDataMode, framesInFlight, pendingFrameCount});
 }
 
 void ClientConnexion::setReturnData()
 {
     returnDataMode = true;
     --framesInFlight;
-    pacingGate.reported(PacingState{returnDataMode, framesInFlight, pendingFrameCount});
 }
 
 bool ClientConnexion::hasPendingControlMessage() const

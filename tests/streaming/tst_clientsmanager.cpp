@@ -4,7 +4,6 @@
 #include "input/RemoteInputPacket.h"
 #include "input/RemoteInputPackets.h"
 #include "streaming/ClientsManager.h"
-#include "streaming/FramePacingGate.h"
 #include "support/VirtualClock.h"
 
 #include <QGuiApplication>
@@ -201,7 +200,6 @@ private slots:
     void feedbackHoldsFrames_data();
     void feedbackHoldsFrames();
     void pendingFramesSpaceFrames();
-    void stallAfterKeepingUpIsNotWaitedOn();
     void mousePositions();
     void noMousePositionWithoutScreen();
     void remoteInput_data();
@@ -335,43 +333,6 @@ void TestClientsManager::pendingFramesSpaceFrames()
     for (int i = 1; i < times.size(); ++i)
         QVERIFY2(times.at(i) - times.at(i - 1) >= 120,
                  qPrintable(QString::number(times.at(i) - times.at(i - 1))));
-}
-
-void TestClientsManager::stallAfterKeepingUpIsNotWaitedOn()
-{
-    // A room that has caught up answers frames with 1 pending, then once with 5: it read several
-    // frames in one go. The next frame goes out at once rather than 2 x 60 ms later; a room
-    // that is still behind after it gets the whole wait.
-    Streaming streaming;
-    streaming.useVirtualTime();
-    streaming.manager.remoteInteractionActived(true);
-    streaming.encoder.setEndless(true);
-    QVERIFY(streaming.connect());
-    QVERIFY(streaming.runPassesUntil([&] { return streaming.frameCount() >= 1; }));
-    // One count, read once the key written with it is injected: in that pass, before its frame.
-    const auto report = [&](qint32 pending) {
-        QByteArray count(4, '\0');
-        qToLittleEndian<qint32>(pending, count.data());
-        const int injected = streaming.input.calls().size();
-        streaming.peer.send(1, framed("PENDINGFRA" + count) + framed(key(65)));
-        return streaming.runPassesUntil([&] { return streaming.input.calls().size() > injected; });
-    };
-    for (int i = 0; i < FramePacingGate::kCalmReports; ++i)
-        QVERIFY(report(1));
-    // The count is read while no frame is ready, so that the frame's first look is after it.
-    streaming.encoder.setEndless(false);
-    QVERIFY(streaming.runPasses(2));
-    QVERIFY(report(5));
-    const int takenBefore = streaming.encoder.taken();
-    streaming.encoder.setEndless(true);
-    QVERIFY(streaming.runPasses(1));
-    QCOMPARE(streaming.encoder.taken(), takenBefore + 1);
-    QVERIFY(report(6)); // the answer to that frame: still behind
-    QVERIFY(streaming.runPassesUntil([&] { return streaming.encoder.taken() >= takenBefore + 2; }));
-    const QList<qint64> times = streaming.encoder.takenAtMs();
-    // At least 2 x 60 ms, counted from a look after the frame that went out.
-    QVERIFY2(times.at(takenBefore + 1) - times.at(takenBefore) >= 120,
-             qPrintable(QString::number(times.at(takenBefore + 1) - times.at(takenBefore))));
 }
 
 void TestClientsManager::mousePositions()

@@ -14,13 +14,12 @@ private slots:
 };
 
 namespace {
-// One look of the gate: the server's pending count at that moment and the virtual time; a
-// frame sent at a look restarts the wait. `report`: the count has just come from the server.
+// One look of the gate: the server's pending count at that moment, the virtual time, and
+// whether the frame went out then (sent looks restart the wait).
 struct Look
 {
     int pendingFrames;
     qint64 atMs;
-    bool report = false;
 };
 using Looks = QList<Look>;
 constexpr qint64 Ms = 1'000'000;
@@ -47,24 +46,6 @@ void TestFramePacing::gate_data()
     QTest::newRow("held, then released: the wait counts from the release")
         << Looks{{28, 0}, {28, 500}, {5, 600}, {5, 719}, {5, 720}} << QList<int>{2, 2, 1, 1, 0}
         << QList<qint64>{0, 0, 720, 720, 0};
-    // A server that kept up and then read several frames in one go.
-    const Looks calm{{1, 0, true}, {1, 16, true}, {1, 33, true}, {1, 50, true}};
-    QTest::newRow("excess after a calm server: one frame at once, then the wait")
-        << (calm + Looks{{5, 66, true}, {5, 83}, {5, 202}, {5, 203}}) << QList<int>{0, 0, 0, 0, 0, 1, 1, 0}
-        << QList<qint64>{0, 0, 0, 0, 0, 203, 203, 0};
-    QTest::newRow("still behind after the frame at once: the full wait")
-        << (calm + Looks{{5, 66, true}, {6, 70, true}, {6, 229}, {6, 230}})
-        << QList<int>{0, 0, 0, 0, 0, 1, 1, 0} << QList<qint64>{0, 0, 0, 0, 0, 230, 230, 0};
-    QTest::newRow("three calm reports are not enough")
-        << Looks{{1, 0, true}, {1, 16, true}, {1, 33, true}, {5, 50, true}, {5, 169}, {5, 170}}
-        << QList<int>{0, 0, 0, 1, 1, 0} << QList<qint64>{0, 0, 0, 170, 170, 0};
-    QTest::newRow("a paced server (2, 3, 2, 3): every excess waits")
-        << Looks{{2, 0, true},  {3, 10, true}, {3, 49}, {3, 50},
-                 {2, 55, true}, {3, 60, true}, {3, 99}, {3, 100}}
-        << QList<int>{0, 1, 1, 0, 0, 1, 1, 0} << QList<qint64>{0, 50, 50, 0, 0, 100, 100, 0};
-    QTest::newRow("held after a calm server: still held")
-        << (calm + Looks{{28, 66, true}, {28, 500}, {5, 600, true}, {5, 719}, {5, 720}})
-        << QList<int>{0, 0, 0, 0, 2, 2, 1, 1, 0} << QList<qint64>{0, 0, 0, 0, 0, 0, 720, 720, 0};
 }
 
 void TestFramePacing::gate()
@@ -72,18 +53,13 @@ void TestFramePacing::gate()
     QFETCH(Looks, looks);
     QFETCH(QList<int>, decisions);
     QFETCH(QList<qint64>, untilMs);
-    QCOMPARE(decisions.size(), looks.size());
     FramePacingGate gate;
     for (int i = 0; i < looks.size(); ++i) {
-        const PacingState state{false, 0, looks.at(i).pendingFrames};
-        if (looks.at(i).report)
-            gate.reported(state);
-        const FramePacingGate::Result result = gate.look(state, looks.at(i).atMs * Ms);
-        QVERIFY2(int(result.decision) == decisions.at(i), qPrintable(QStringLiteral("look %1").arg(i)));
+        const FramePacingGate::Result result =
+            gate.look(PacingState{false, 0, looks.at(i).pendingFrames}, looks.at(i).atMs * Ms);
+        QCOMPARE(int(result.decision), decisions.at(i));
         if (result.decision == FramePacingGate::Decision::WaitUntil)
             QCOMPARE(result.untilNs, untilMs.at(i) * Ms);
-        if (result.decision == FramePacingGate::Decision::SendNow)
-            gate.frameSent();
     }
 }
 
