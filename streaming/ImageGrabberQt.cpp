@@ -220,8 +220,8 @@ void ImageGrabberQt::handOver(const Capture& capture, std::optional<QRegion> cha
         // Only what this buffer lacks: the changes since it last held a picture.
         for (const QRect& part : staleParts[size_t(index)] & whole) {
             const qint64 offset = qint64(part.y()) * capture.pixels.bytesPerLine + 4 * part.x();
-            copyBgrx32(capture.pixels.data + offset, capture.pixels.bytesPerLine, part.width(), part.height(),
-                       out + qint64(part.y()) * bytesPerLine + 4 * part.x());
+            copyBgrx32Into(capture.pixels.data + offset, capture.pixels.bytesPerLine, part.width(),
+                           part.height(), out + qint64(part.y()) * bytesPerLine + 4 * part.x(), bytesPerLine);
         }
     } else if (bgrx) {
         copyBgrx32(capture.image.constBits(), int(capture.image.bytesPerLine()), size.width(), size.height(),
