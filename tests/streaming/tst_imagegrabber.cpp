@@ -240,7 +240,10 @@ void TestImageGrabber::changedPartsReachThePicture()
     QVERIFY(whole);
     ImageGrabberQt grabber;
     grabber.start();
-    QVERIFY(!takePicture(grabber).data.isEmpty());
+    // Each picture is held while the next is captured, as the encoder holds its own: they
+    // alternate between the two buffers.
+    ImageInfo previous = takePicture(grabber);
+    QVERIFY(!previous.data.isEmpty());
     const QList<QRect> drawn{{101, 37, 33, 7}, {1361, 700, 3, 68}, {0, 0, 1, 1}, {640, 1, 99, 500}};
     int shade = 0;
     for (const QRect& part : drawn) {
@@ -248,7 +251,8 @@ void TestImageGrabber::changedPartsReachThePicture()
         watch.start();
         QVERIFY(fillOnRootWindow(part, QColor(200, 10 + 40 * shade, 250 - 50 * shade)));
         ++shade;
-        ImageInfo picture = takePicture(grabber);
+        const ImageInfo picture = takePicture(grabber);
+        QVERIFY(picture.data.constData() != previous.data.constData());
         // At once, not at the next refresh.
         QVERIFY2(watch.elapsed() < 500, qPrintable(QString::number(watch.elapsed())));
         QVERIFY(picture.changes);
@@ -277,6 +281,7 @@ void TestImageGrabber::changedPartsReachThePicture()
                 QByteArray::number((250 - 50 * (shade - 1)) << 16 | (10 + 40 * (shade - 1)) << 8 | 200, 16)
                     .rightJustified(6, '0'))
                 .toHex());
+        previous = picture;
     }
     grabber.stop();
 }
