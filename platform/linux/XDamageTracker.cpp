@@ -29,8 +29,13 @@ std::unique_ptr<XDamageTracker> XDamageTracker::open(_XDisplay* display, unsigne
     state->notifyEvent = damageEventBase + XDamageNotify;
     state->damage = XDamageCreate(display, root, XDamageReportNonEmpty);
     state->parts = XFixesCreateRegion(display, nullptr, 0);
-    XFlush(display);
-    return std::unique_ptr<XDamageTracker>(new XDamageTracker(std::move(state)));
+    // The server reports the whole window as damaged when the damage is created: taken in now,
+    // since the first capture counts as wholly new anyway.
+    XSync(display, False);
+    auto tracker = std::unique_ptr<XDamageTracker>(new XDamageTracker(std::move(state)));
+    tracker->collect();
+    tracker->changed = QRegion();
+    return tracker;
 }
 
 XDamageTracker::XDamageTracker(std::unique_ptr<State> state) : x11(std::move(state)) {}

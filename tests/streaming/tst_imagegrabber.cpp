@@ -257,7 +257,7 @@ void TestImageGrabber::changedPartsReachThePicture()
         QVERIFY2(watch.elapsed() < 500, qPrintable(QString::number(watch.elapsed())));
         QVERIFY(picture.changes);
         QVERIFY2((QRegion(part) - *picture.changes).isEmpty(), "the drawing is among the changes");
-        QVERIFY(picture.changes->boundingRect().width() < 1364);
+        QVERIFY2(picture.changes->boundingRect().width() < 1364, "only a part changed");
         const ScreenPixels pixels = whole->capture(QRect(0, 0, 1364, 768));
         QVERIFY(!pixels.isNull());
         QCOMPARE(pixels.bytesPerLine, picture.bytesPerLine);
