@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QRect>
+#include <QRegion>
 
 #include <memory>
+#include <optional>
 
 // 32-bit pixels of a captured rectangle, bytes blue, green, red, unused in memory order.
 struct ScreenPixels
@@ -25,6 +27,18 @@ class ScreenCapture
 public:
     virtual ~ScreenCapture() = default;
     virtual ScreenPixels capture(const QRect& desktopRect) = 0;
+
+    // The parts of desktopRect that changed since the previous capture() of that same
+    // rectangle, in the rectangle's own coordinates (the whole of it before a first capture or
+    // after a capture of another rectangle); nullopt when this capture cannot tell, and every
+    // picture is then wholly new. A change made after this call and before the next capture()
+    // is reported again by the call after that capture, so nothing is missed. Cheap enough for
+    // every capture period: no exchange with the display when nothing happened.
+    virtual std::optional<QRegion> changesSinceLastCapture(const QRect& desktopRect)
+    {
+        Q_UNUSED(desktopRect);
+        return std::nullopt;
+    }
 
     // The fast capture of this platform's display, or null when there is none (no display,
     // no shared-memory extension).

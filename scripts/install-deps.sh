@@ -9,7 +9,7 @@ packages=(
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools
   libavcodec-dev libavutil-dev libswscale-dev libx264-dev
   libjsoncpp-dev libcrypto++-dev
-  libx11-dev libxtst-dev libxext-dev libxrandr-dev
+  libx11-dev libxtst-dev libxext-dev libxrandr-dev libxdamage-dev libxfixes-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool
   imagemagick librsvg2-bin fontforge-nox ffmpeg
   iproute2 procps python3 python3-tk

@@ -1,5 +1,6 @@
 #include "streaming/H264Encoder.h"
 
+#include "streaming/ChangedYuv420.h"
 #include "streaming/PictureToYuv420.h"
 
 #include <QElapsedTimer>
@@ -34,6 +35,7 @@ struct H264Encoder::State
     int height = 0;
     bool keyFrameRequested = false;
     bool lastPacketIsKeyFrame = false;
+    bool planesHoldPrevious = false; // the planes hold the whole previous picture
 };
 
 H264Encoder::H264Encoder() : state(std::make_unique<State>())
@@ -114,6 +116,7 @@ bool H264Encoder::open(int width, int height)
     }
     s.hasPts = false;
     s.framesPerSecond = kNominalFramesPerSecond;
+    s.planesHoldPrevious = false;
     return true;
 }
 
@@ -130,17 +133,23 @@ void H264Encoder::close()
     s.converter = nullptr;
 }
 
-QByteArray H264Encoder::encode(const char* pixels, int bytesPerLine, qint64 captureMs, Timing* timing)
+QByteArray H264Encoder::encode(const char* pixels, int bytesPerLine, qint64 captureMs, Timing* timing,
+                               const QRegion* changes)
 {
     State& s = *state;
     if (!s.context)
         return QByteArray();
     QElapsedTimer timer;
     timer.start();
-    if (bytesPerLine == 4 * s.width) {
-        convertBgr0ToYuv420(reinterpret_cast<const uint8_t*>(pixels), bytesPerLine, s.width, s.height,
-                            Yuv420Planes{s.picture->data[0], s.picture->linesize[0], s.picture->data[1],
-                                         s.picture->data[2], s.picture->linesize[1]});
+    const bool onlyChanges = changes && s.planesHoldPrevious;
+    s.planesHoldPrevious = false; // until this conversion is through
+    const Yuv420Planes planes{s.picture->data[0], s.picture->linesize[0], s.picture->data[1],
+                              s.picture->data[2], s.picture->linesize[1]};
+    const auto* bgr0 = reinterpret_cast<const uint8_t*>(pixels);
+    if (bytesPerLine == 4 * s.width && onlyChanges) {
+        convertChangedBgr0ToYuv420(bgr0, bytesPerLine, s.width, s.height, *changes, planes);
+    } else if (bytesPerLine == 4 * s.width) {
+        convertBgr0ToYuv420(bgr0, bytesPerLine, s.width, s.height, planes);
     } else if (bytesPerLine == 3 * s.width) {
         if (!s.converter) {
             s.converter = sws_getContext(s.width, s.height, AV_PIX_FMT_BGR24, s.width, s.height,
@@ -154,6 +163,7 @@ QByteArray H264Encoder::encode(const char* pixels, int bytesPerLine, qint64 capt
     } else {
         return QByteArray();
     }
+    s.planesHoldPrevious = true;
     if (timing)
         timing->convertNs = timer.nsecsElapsed();
     timer.restart();

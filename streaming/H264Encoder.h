@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRegion>
 
 #include <memory>
 
@@ -41,7 +42,11 @@ public:
     // (blue, green, red, unused). captureMs: when the picture was captured, on any steady
     // millisecond clock; a time not after the previous one counts as 1 ms after it. Returns the
     // encoded packet, or an empty array when the encoder gave none (or bytesPerLine is neither).
-    QByteArray encode(const char* pixels, int bytesPerLine, qint64 captureMs, Timing* timing = nullptr);
+    // changes: when given, only these parts differ from the picture of the previous encode(),
+    // and only they are converted (4-byte pixels) into the kept planes; the whole picture is
+    // converted without them, and after open().
+    QByteArray encode(const char* pixels, int bytesPerLine, qint64 captureMs, Timing* timing = nullptr,
+                      const QRegion* changes = nullptr);
     // The next picture given to encode() becomes a key frame, whatever the key-frame interval.
     void requestKeyFrame();
     // Whether the packet that the last encode() returned starts a key frame.

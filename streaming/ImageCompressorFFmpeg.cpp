@@ -184,8 +184,14 @@ void ImageCompressorFFmpeg::run()
         H264Encoder::Timing timing;
         // The rate control runs on capture times (a picture without one: now).
         const qint64 captureNs = picture.grabStartNs > 0 ? picture.grabStartNs : encodeStartNs;
+        // Only what changed is converted when the encoder's previous picture is the one the
+        // changes are counted from (none was dropped between grabber and encoder).
+        const bool follows =
+            picture.changes && lastEncodedPictureId && picture.id == *lastEncodedPictureId + 1;
         const QByteArray packet =
-            encoder.encode(picture.data.constData(), picture.bytesPerLine, captureNs / 1'000'000, &timing);
+            encoder.encode(picture.data.constData(), picture.bytesPerLine, captureNs / 1'000'000, &timing,
+                           follows ? &*picture.changes : nullptr);
+        lastEncodedPictureId = picture.id;
         sharedBufferReadsDone(picture.data.constData()); // the grabber reuses it once we let go
         totalConvertNs += timing.convertNs;
         totalEncodeNs += timing.encodeNs;

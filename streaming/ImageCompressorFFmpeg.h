@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 // The H.264 encoder thread: takes a picture from the grabber only when its own mailbox is
 // empty, so grabber, encoder and network form a pipeline one item deep at each stage.
@@ -84,7 +85,8 @@ private:
     Wakeup* frameWakeup = nullptr; // set before the thread starts
     std::shared_ptr<Clock> clock = systemClock();
     Wakeup stopWakeup;
-    bool openFailureLogged = false; // encoder thread only
+    bool openFailureLogged = false;             // encoder thread only
+    std::optional<qint32> lastEncodedPictureId; // encoder thread only
     mutable std::mutex takenTimesLock;
     StageTimes takenTimes; // only its taken* and wait fields
 };

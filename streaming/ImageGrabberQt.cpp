@@ -139,6 +139,8 @@ void ImageGrabberQt::run()
         fastCapture = ScreenCapture::create();
         fastCaptureInUse = fastCapture != nullptr;
     }
+    // A new run starts with a picture at once, whatever changed.
+    trigger = std::make_unique<CaptureTrigger>(clock);
     while (!stopRequested) {
         // Compared unsigned: a count of -1 (not watching) never blocks.
         if (unsigned(screenIndex.load()) >= unsigned(screenCount.load())) {
@@ -153,8 +155,10 @@ void ImageGrabberQt::run()
         }
         // Captured just in time for the encoder's next take rather than at once: a picture
         // that waits in the mailbox only grows older.
-        if (forgetTiming.exchange(false))
+        if (forgetTiming.exchange(false)) {
             captureStart.forget();
+            trigger->forget();
+        }
         captureStart.setConsumerPaced(consumerPaced);
         if (const qint64 takenNs = pictureTakenNs.exchange(0))
             captureStart.recordTaken(takenNs);
@@ -162,51 +166,101 @@ void ImageGrabberQt::run()
             clock->waitForNs(delayNs, stopWakeup);
             continue;
         }
-        if (const qint64 delayNs = rateCap.delayNs(clock->nowNs())) {
-            clock->waitForNs(delayNs, stopWakeup);
+        // A still screen costs one look per capture period; a change is captured at once.
+        const std::optional<QRect> fastRect = fastCaptureRect();
+        std::optional<QRegion> changes;
+        if (fastRect)
+            changes = fastCapture->changesSinceLastCapture(*fastRect);
+        const CaptureTrigger::Decision decision = trigger->decide(!changes || !changes->isEmpty());
+        if (decision.action == CaptureTrigger::Action::Wait) {
+            clock->waitForNs(decision.waitNs, stopWakeup);
             continue;
         }
         QElapsedTimer timer;
         timer.start();
         const qint64 grabStartNs = clock->nowNs();
-        rateCap.captureStarted(grabStartNs);
+        trigger->captureStarted();
         const Capture capture = captureScreen();
         if (capture.size.isEmpty()) {
             clock->waitForMs(kBusyPollMs, stopWakeup);
             continue;
         }
-        latestGrabNs = timer.nsecsElapsed();
-        timer.restart();
-
-        // 32-bit pixels go to the encoder as they are: its conversion reads them faster than
-        // packing them to 3 bytes here would take.
-        const QSize size = capture.size;
-        const bool bgrx = !capture.pixels.isNull() || isBgrx32(capture.image);
-        const int bytesPerLine = size.width() * (bgrx ? 4 : 3);
-        QByteArray& buffer = reusableBuffer(bytesPerLine * size.height());
-        if (!capture.pixels.isNull())
-            copyBgrx32(capture.pixels.data, capture.pixels.bytesPerLine, size.width(), size.height(),
-                       buffer.data());
-        else if (bgrx)
-            copyBgrx32(capture.image.constBits(), int(capture.image.bytesPerLine()), size.width(),
-                       size.height(), buffer.data());
-        else
-            packBgr24(capture.image, buffer.data());
-        latestPackNs = timer.nsecsElapsed();
-        captureStart.recordWork(clock->nowNs() - grabStartNs);
-
-        ImageInfo picture;
-        picture.id = pictureCounter;
-        picture.width = size.width();
-        picture.height = size.height();
-        picture.bytesPerLine = bytesPerLine;
-        picture.data = buffer;
-        picture.captureTime = QDateTime::currentDateTime();
-        picture.grabStartNs = grabStartNs;
-        picture.pictureReadyNs = clock->nowNs();
-        if (mailbox.tryPut(std::move(picture)))
-            ++pictureCounter;
+        // The changes are those of the rectangle captured, from the fast capture only.
+        if (capture.pixels.isNull() || !fastRect || capture.desktopRect != *fastRect)
+            changes.reset();
+        handOver(capture, std::move(changes), grabStartNs, timer);
     }
+}
+
+void ImageGrabberQt::handOver(const Capture& capture, std::optional<QRegion> changes, qint64 grabStartNs,
+                              QElapsedTimer& timer)
+{
+    latestGrabNs = timer.nsecsElapsed();
+    timer.restart();
+    // Changes of a picture that never reached the encoder belong to the next one.
+    if (changes && changesNotHandedOver)
+        *changes += *changesNotHandedOver;
+    else
+        changes.reset();
+
+    // 32-bit pixels go to the encoder as they are: its conversion reads them faster than
+    // packing them to 3 bytes here would take.
+    const QSize size = capture.size;
+    const QRect whole(QPoint(0, 0), size);
+    const bool bgrx = !capture.pixels.isNull() || isBgrx32(capture.image);
+    const int bytesPerLine = size.width() * (bgrx ? 4 : 3);
+    bool fresh = false;
+    const int index = reusableBuffer(bytesPerLine * size.height(), &fresh);
+    char* out = buffers[size_t(index)].data();
+    for (QRegion& stale : staleParts)
+        stale += changes ? *changes : QRegion(whole);
+    if (fresh || !changes)
+        staleParts[size_t(index)] = whole;
+    if (!capture.pixels.isNull()) {
+        // Only what this buffer lacks: the changes since it last held a picture.
+        for (const QRect& part : staleParts[size_t(index)] & whole) {
+            const qint64 offset = qint64(part.y()) * capture.pixels.bytesPerLine + 4 * part.x();
+            copyBgrx32Into(capture.pixels.data + offset, capture.pixels.bytesPerLine, part.width(),
+                           part.height(), out + qint64(part.y()) * bytesPerLine + 4 * part.x(), bytesPerLine);
+        }
+    } else if (bgrx) {
+        copyBgrx32(capture.image.constBits(), int(capture.image.bytesPerLine()), size.width(), size.height(),
+                   out);
+    } else {
+        packBgr24(capture.image, out);
+    }
+    staleParts[size_t(index)] = QRegion();
+    latestPackNs = timer.nsecsElapsed();
+    captureStart.recordWork(clock->nowNs() - grabStartNs);
+
+    ImageInfo picture;
+    picture.id = pictureCounter;
+    picture.width = size.width();
+    picture.height = size.height();
+    picture.bytesPerLine = bytesPerLine;
+    picture.data = buffers[size_t(index)];
+    picture.changes = changes;
+    picture.captureTime = QDateTime::currentDateTime();
+    picture.grabStartNs = grabStartNs;
+    picture.pictureReadyNs = clock->nowNs();
+    if (mailbox.tryPut(std::move(picture))) {
+        ++pictureCounter;
+        changesNotHandedOver = QRegion();
+    } else {
+        changesNotHandedOver = changes;
+    }
+}
+
+std::optional<QRect> ImageGrabberQt::fastCaptureRect()
+{
+    std::lock_guard<std::mutex> locker(screenLock);
+    if (!fastCapture || !screen || screen->devicePixelRatio() != 1.0)
+        return std::nullopt;
+    const QRect geometry = screen->geometry();
+    const QSize size = pictureSizeFor(geometry.size());
+    if (size.isEmpty())
+        return std::nullopt;
+    return QRect(geometry.topLeft(), size);
 }
 
 ImageGrabberQt::Capture ImageGrabberQt::captureScreen()
@@ -222,7 +276,8 @@ ImageGrabberQt::Capture ImageGrabberQt::captureScreen()
     capture.size = size;
     // The shared-memory capture reads device pixels: only where they are the desktop units.
     if (fastCapture && screen->devicePixelRatio() == 1.0) {
-        capture.pixels = fastCapture->capture(QRect(geometry.topLeft(), size));
+        capture.desktopRect = QRect(geometry.topLeft(), size);
+        capture.pixels = fastCapture->capture(capture.desktopRect);
         if (!capture.pixels.isNull() && capture.pixels.width == size.width() &&
             capture.pixels.height == size.height())
             return capture;
@@ -235,21 +290,23 @@ ImageGrabberQt::Capture ImageGrabberQt::captureScreen()
     return capture;
 }
 
-QByteArray& ImageGrabberQt::reusableBuffer(int frameBytes)
+int ImageGrabberQt::reusableBuffer(int frameBytes, bool* fresh)
 {
-    for (QByteArray& buffer : buffers) {
-        if (buffer.size() == frameBytes && buffer.isDetached()) {
-            sharedBufferTakenBack(buffer.constData());
-            return buffer;
+    *fresh = false;
+    for (size_t i = 0; i < buffers.size(); ++i) {
+        if (buffers[i].size() == frameBytes && buffers[i].isDetached()) {
+            sharedBufferTakenBack(buffers[i].constData());
+            return int(i);
         }
     }
-    for (QByteArray& buffer : buffers) {
-        if (buffer.isDetached() || buffer.isEmpty()) {
-            buffer = QByteArray(frameBytes, Qt::Uninitialized);
-            return buffer;
+    *fresh = true;
+    for (size_t i = 0; i < buffers.size(); ++i) {
+        if (buffers[i].isDetached() || buffers[i].isEmpty()) {
+            buffers[i] = QByteArray(frameBytes, Qt::Uninitialized);
+            return int(i);
         }
     }
     // Both still in use (the encoder holds one, a consumer kept the other): a fresh one.
     buffers[0] = QByteArray(frameBytes, Qt::Uninitialized);
-    return buffers[0];
+    return 0;
 }

@@ -2,12 +2,13 @@
 
 #include "platform/Clock.h"
 #include "platform/ScreenCapture.h"
-#include "streaming/CaptureRateCap.h"
+#include "streaming/CaptureTrigger.h"
 #include "streaming/ImageGrabber.h"
 #include "streaming/JustInTimeStart.h"
 #include "streaming/OneSlotMailbox.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QWindow>
 #include <mutex>
@@ -15,12 +16,15 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class QScreen;
 
 // The grabber on the GUI toolkit's screen capture (QScreen::grabWindow), or, where the
 // platform has one and the mode allows it, on a faster capture into reused shared memory
-// (the toolkit's capture then remains the fallback for each picture it cannot take).
+// (the toolkit's capture then remains the fallback for each picture it cannot take). Where that
+// capture tells what changed, a still screen is captured only for the refresh of CaptureTrigger,
+// and only the changed parts are copied into the picture and marked for the encoder.
 // Lock order: the mailbox's lock is never held while the screen lock is taken; the capture
 // holds only the screen lock, the disappearance handler only the screen lock.
 class ImageGrabberQt : public ImageGrabber
@@ -65,11 +69,17 @@ private:
     struct Capture
     {
         QSize size;          // empty: nothing captured
+        QRect desktopRect;   // what the fast capture was asked for
         ScreenPixels pixels; // the fast capture's, or null
         QImage image;        // the toolkit's, when pixels are null
     };
+    // The desktop rectangle of the next capture, when the fast capture will be asked for it.
+    std::optional<QRect> fastCaptureRect();
     Capture captureScreen();
-    QByteArray& reusableBuffer(int frameBytes);
+    // One of the buffers, of frameBytes; *fresh when its content is not a previous picture.
+    int reusableBuffer(int frameBytes, bool* fresh);
+    void handOver(const Capture& capture, std::optional<QRegion> changes, qint64 grabStartNs,
+                  QElapsedTimer& timer);
 
     OneSlotMailbox<ImageInfo> mailbox;
     qint32 pictureCounter = 0;
@@ -83,15 +93,18 @@ private:
     // Two picture buffers used in turn: the encoder still reads one while the next capture
     // fills the other, and neither is reallocated while the size stays the same.
     std::array<QByteArray, 2> buffers;
+    // For each buffer, the parts older than the latest picture (picture coordinates); capture thread only.
+    std::array<QRegion, 2> staleParts;
+    std::optional<QRegion> changesNotHandedOver{QRegion()}; // of a picture the mailbox refused
     std::atomic<qint64> latestGrabNs{0};
     std::atomic<qint64> latestPackNs{0};
     const CaptureMode captureMode;
     bool fastCaptureTried = false; // capture thread only
     std::unique_ptr<ScreenCapture> fastCapture;
     std::atomic<bool> fastCaptureInUse{false};
-    std::atomic<qint64> pictureTakenNs{0}; // on clock; 0 once the capture loop has seen it
-    JustInTimeStart captureStart;          // capture thread only
-    CaptureRateCap rateCap;                // capture thread only
+    std::atomic<qint64> pictureTakenNs{0};   // on clock; 0 once the capture loop has seen it
+    JustInTimeStart captureStart;            // capture thread only
+    std::unique_ptr<CaptureTrigger> trigger; // capture thread only, on the clock of the run
     std::atomic<bool> forgetTiming{false};
     std::atomic<bool> consumerPaced{false};
     std::shared_ptr<Clock> clock = systemClock();

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QRegion>
+
+#include <optional>
 
 // One picture from the grabber to the encoder, or one encoded frame from the encoder to the
 // stream connections. Copied by value; the byte array is shared, not copied.
@@ -15,7 +18,10 @@ struct ImageInfo
     // Pictures: width * 3 (blue, green, red) or width * 4 (blue, green, red, unused), rows
     // without padding. Not meaningful for frames.
     qint32 bytesPerLine = 0;
-    QByteArray data;       // the picture's rows, or one encoder packet
+    QByteArray data; // the picture's rows, or one encoder packet
+    // Pictures: the parts that differ from the grabber's previous picture (id - 1); nullopt when
+    // the picture counts as wholly new. An empty region: the same picture again (a refresh).
+    std::optional<QRegion> changes;
     bool keyFrame = false; // an encoded frame that a decoder can start from
     QDateTime captureTime;
     // Monotonic times (the stream's Clock) of the way through the stages, for the stream statistics:

@@ -94,3 +94,11 @@ void copyBgrx32(const unsigned char* in, int bytesPerLine, int width, int height
     for (int y = 0; y < height; ++y)
         std::memcpy(out + size_t(y) * rowBytes, in + size_t(y) * size_t(bytesPerLine), rowBytes);
 }
+
+void copyBgrx32Into(const unsigned char* in, int bytesPerLine, int width, int height, char* out,
+                    int outBytesPerLine)
+{
+    for (int y = 0; y < height; ++y)
+        std::memcpy(out + size_t(y) * size_t(outBytesPerLine), in + size_t(y) * size_t(bytesPerLine),
+                    size_t(width) * 4);
+}

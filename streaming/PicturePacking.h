@@ -21,3 +21,6 @@ bool isBgrx32(const QImage& image);
 // Copies rows of 32-bit pixels, bytesPerLine apart, into out as rows of 4 * width bytes
 // without padding.
 void copyBgrx32(const unsigned char* in, int bytesPerLine, int width, int height, char* out);
+// Copies a rectangle of 32-bit pixels into a larger picture: rows outBytesPerLine apart.
+void copyBgrx32Into(const unsigned char* in, int bytesPerLine, int width, int height, char* out,
+                    int outBytesPerLine);

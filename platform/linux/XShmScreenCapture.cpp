@@ -1,5 +1,7 @@
 #include "platform/linux/XShmScreenCapture.h"
 
+#include "platform/linux/XDamageTracker.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -16,7 +18,8 @@ struct XShmScreenCapture::State
     int depth = 0;
     XShmSegmentInfo segment{};
     XImage* image = nullptr;
-    bool attachRefused = false; // the server cannot reach our memory: not asked again
+    bool attachRefused = false;             // the server cannot reach our memory: not asked again
+    std::unique_ptr<XDamageTracker> damage; // null without the extension
 };
 
 namespace {
@@ -69,6 +72,7 @@ std::unique_ptr<XShmScreenCapture> XShmScreenCapture::open()
         XCloseDisplay(display);
         return nullptr;
     }
+    state->damage = XDamageTracker::open(display, state->root);
     return std::unique_ptr<XShmScreenCapture>(new XShmScreenCapture(std::move(state)));
 }
 
@@ -77,10 +81,29 @@ XShmScreenCapture::XShmScreenCapture(std::unique_ptr<State> state) : x11(std::mo
 XShmScreenCapture::~XShmScreenCapture()
 {
     releaseSegment();
+    x11->damage.reset(); // before its connection goes
     XCloseDisplay(x11->display);
 }
 
+std::optional<QRegion> XShmScreenCapture::changesSinceLastCapture(const QRect& desktopRect)
+{
+    if (!x11->damage)
+        return std::nullopt;
+    return x11->damage->changesSince(desktopRect);
+}
+
 ScreenPixels XShmScreenCapture::capture(const QRect& desktopRect)
+{
+    // What changes from here on shows in the next capture, and so in the next report too.
+    if (x11->damage)
+        x11->damage->captureStarts(desktopRect);
+    const ScreenPixels pixels = takeImage(desktopRect);
+    if (pixels.isNull() && x11->damage)
+        x11->damage->captureFailed();
+    return pixels;
+}
+
+ScreenPixels XShmScreenCapture::takeImage(const QRect& desktopRect)
 {
     State& s = *x11;
     if (desktopRect.isEmpty())

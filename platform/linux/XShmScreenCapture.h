@@ -7,7 +7,8 @@
 // Captures the X server's root window through the shared-memory extension (XShmGetImage):
 // the server writes the pixels straight into a segment that is kept while the size stays
 // the same, so a full-screen picture costs one copy in the server and no transfer over the
-// socket. Has its own connection to the display named by DISPLAY.
+// socket. Has its own connection to the display named by DISPLAY, on which it also follows
+// what changes on the screen (XDamageTracker).
 class XShmScreenCapture : public ScreenCapture
 {
 public:
@@ -17,8 +18,11 @@ public:
     ~XShmScreenCapture() override;
 
     ScreenPixels capture(const QRect& desktopRect) override;
+    // Known where the display has the damage extension; nullopt elsewhere.
+    std::optional<QRegion> changesSinceLastCapture(const QRect& desktopRect) override;
 
 private:
+    ScreenPixels takeImage(const QRect& desktopRect);
     struct State;
     explicit XShmScreenCapture(std::unique_ptr<State> state);
     bool prepareSegment(int width, int height);

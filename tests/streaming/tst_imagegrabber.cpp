@@ -1,4 +1,6 @@
 #include "PatternWindow.h"
+#include "XRootFill.h"
+#include "platform/ScreenCapture.h"
 #include "streaming/ImageGrabberQt.h"
 #include "support/VirtualClock.h"
 
@@ -22,6 +24,9 @@ private slots:
     void indexOutsideScreensProducesNothing();
     void statusAfterStop();
     void capturedScreenDisappears();
+    void stillScreenGivesOnlyTheRefresh();
+    // Draws on the screen, so last.
+    void changedPartsReachThePicture();
 
 private:
     ImageInfo takePicture(ImageGrabberQt& grabber);
@@ -198,6 +203,86 @@ void TestImageGrabber::capturedScreenDisappears()
     const double cpuMs = double(std::clock() - cpuBefore) * 1000.0 / CLOCKS_PER_SEC;
     QVERIFY(!grabber.hasImageGenerated());
     QVERIFY2(cpuMs < 150, qPrintable(QString("%1 ms of CPU in 500 ms").arg(cpuMs)));
+    grabber.stop();
+}
+
+void TestImageGrabber::stillScreenGivesOnlyTheRefresh()
+{
+    ImageGrabberQt grabber;
+    grabber.start();
+    // From the first refresh on: the earlier pictures may still show windows settling.
+    ImageInfo first;
+    QTRY_VERIFY_WITH_TIMEOUT((first = takePicture(grabber)).changes == std::optional<QRegion>(QRegion()),
+                             10000);
+    QElapsedTimer watch;
+    watch.start();
+    QList<ImageInfo> refreshes;
+    while (watch.elapsed() < 2300) {
+        if (grabber.waitForImageGenerated(20))
+            refreshes.append(grabber.getImageGenerated());
+    }
+    grabber.stop();
+    QCOMPARE(refreshes.size(), 2);
+    qint64 previousNs = first.grabStartNs;
+    for (const ImageInfo& refresh : refreshes) {
+        QCOMPARE(refresh.changes, std::optional<QRegion>(QRegion()));
+        QVERIFY2(refresh.grabStartNs - previousNs >= 999'000'000, "no picture between the refreshes");
+        QVERIFY(refresh.data == first.data);
+        previousNs = refresh.grabStartNs;
+    }
+}
+
+// Pictures alternate between two buffers, each brought up to date with the parts it lacks:
+// every picture equals a whole capture of the screen, and says which parts changed.
+void TestImageGrabber::changedPartsReachThePicture()
+{
+    std::unique_ptr<ScreenCapture> whole = ScreenCapture::create();
+    QVERIFY(whole);
+    ImageGrabberQt grabber;
+    grabber.start();
+    // Each picture is held while the next is captured, as the encoder holds its own: they
+    // alternate between the two buffers.
+    ImageInfo previous = takePicture(grabber);
+    QVERIFY(!previous.data.isEmpty());
+    const QList<QRect> drawn{{101, 37, 33, 7}, {1361, 700, 3, 68}, {0, 0, 1, 1}, {640, 1, 99, 500}};
+    int shade = 0;
+    for (const QRect& part : drawn) {
+        QElapsedTimer watch;
+        watch.start();
+        QVERIFY(fillOnRootWindow(part, QColor(200, 10 + 40 * shade, 250 - 50 * shade)));
+        ++shade;
+        const ImageInfo picture = takePicture(grabber);
+        QVERIFY(picture.data.constData() != previous.data.constData());
+        // At once, not at the next refresh.
+        QVERIFY2(watch.elapsed() < 500, qPrintable(QString::number(watch.elapsed())));
+        QVERIFY(picture.changes);
+        QVERIFY2((QRegion(part) - *picture.changes).isEmpty(), "the drawing is among the changes");
+        QVERIFY2(picture.changes->boundingRect().width() < 1364, "only a part changed");
+        const ScreenPixels pixels = whole->capture(QRect(0, 0, 1364, 768));
+        QVERIFY(!pixels.isNull());
+        QCOMPARE(pixels.bytesPerLine, picture.bytesPerLine);
+        const QByteArray expected = QByteArray::fromRawData(reinterpret_cast<const char*>(pixels.data),
+                                                            pixels.bytesPerLine * pixels.height);
+        int firstDifference = 0;
+        while (firstDifference < expected.size() &&
+               picture.data.at(firstDifference) == expected.at(firstDifference))
+            ++firstDifference;
+        QVERIFY2(firstDifference == expected.size(),
+                 qPrintable(QStringLiteral("picture %1 differs at (%2, %3), changed parts %4")
+                                .arg(shade)
+                                .arg(firstDifference % picture.bytesPerLine / 4)
+                                .arg(firstDifference / picture.bytesPerLine)
+                                .arg(picture.changes->rectCount()) +
+                            " " + picture.data.mid(firstDifference / 4 * 4, 8).toHex() + " " +
+                            expected.mid(firstDifference / 4 * 4, 8).toHex()));
+        QCOMPARE(
+            blueGreenRedAt(picture, part.x(), part.y()).toHex(),
+            QByteArray::fromHex(
+                QByteArray::number((250 - 50 * (shade - 1)) << 16 | (10 + 40 * (shade - 1)) << 8 | 200, 16)
+                    .rightJustified(6, '0'))
+                .toHex());
+        previous = picture;
+    }
     grabber.stop();
 }
 

@@ -1,5 +1,7 @@
 #include "PatternWindow.h"
+#include "XRootFill.h"
 #include "platform/ScreenCapture.h"
+#include "streaming/ChangedYuv420.h"
 #include "streaming/ImageGrabberQt.h"
 
 #include <QGuiApplication>
@@ -19,6 +21,10 @@ private slots:
     void rectangleOutsideTheDesktopGivesNothing_data();
     void rectangleOutsideTheDesktopGivesNothing();
     void grabberPicturesMatchTheToolkitGrabber();
+    // Draw on the screen, so last.
+    void reportsWhatChanged();
+    void changedPartsConvertAsTheWholePicture_data();
+    void changedPartsConvertAsTheWholePicture();
 
 private:
     std::unique_ptr<PatternWindow> m_window;
@@ -64,6 +70,45 @@ QString firstDifference(const ScreenPixels& pixels, const QImage& expected)
         }
     }
     return QString();
+}
+
+// The YUV 4:2:0 planes of a picture.
+struct Planes
+{
+    Planes(int width, int height)
+        : yStride(width), chromaStride((width + 1) / 2), y(size_t(width) * height),
+          u(size_t(chromaStride) * ((height + 1) / 2)), v(u.size())
+    {
+    }
+    Yuv420Planes view() { return Yuv420Planes{y.data(), yStride, u.data(), v.data(), chromaStride}; }
+    bool operator==(const Planes& other) const { return y == other.y && u == other.u && v == other.v; }
+
+    int yStride;
+    int chromaStride;
+    std::vector<uint8_t> y;
+    std::vector<uint8_t> u;
+    std::vector<uint8_t> v;
+};
+
+Planes converted(const ScreenPixels& pixels)
+{
+    Planes planes(pixels.width, pixels.height);
+    convertBgr0ToYuv420(pixels.data, pixels.bytesPerLine, pixels.width, pixels.height, planes.view());
+    return planes;
+}
+
+// Waits for the damage of what was drawn to come in; the region reported then.
+QRegion changesCovering(ScreenCapture& capture, const QRect& desktopRect, const QRegion& drawn)
+{
+    QRegion changes;
+    // A time-out shows in the caller's comparison of what came.
+    (void)QTest::qWaitFor(
+        [&] {
+            changes = capture.changesSinceLastCapture(desktopRect).value_or(QRegion());
+            return (drawn - changes).isEmpty();
+        },
+        5000);
+    return changes;
 }
 
 bool showsPattern()
@@ -146,6 +191,85 @@ void TestScreenCapture::grabberPicturesMatchTheToolkitGrabber()
     QVERIFY(fastPicture.data == toolkitPicture.data);
     // The pattern's top left pixels, blue-green-red-unused: 32-bit pixels as the X server has them.
     QCOMPARE(fastPicture.data.left(12).toHex(), QByteArray("563412ff563412ff563412ff"));
+}
+
+void TestScreenCapture::reportsWhatChanged()
+{
+    const QRect desktopRect(0, 0, 1364, 768);
+    QCOMPARE(m_capture->changesSinceLastCapture(QRect(0, 0, 64, 64)),
+             QRegion(0, 0, 64, 64)); // never captured
+    QVERIFY(!m_capture->capture(desktopRect).isNull());
+    // The window was drawn long ago: nothing comes in, however often asked.
+    QTest::qWait(100);
+    for (int look = 0; look < 5; ++look)
+        QCOMPARE(m_capture->changesSinceLastCapture(desktopRect), QRegion());
+
+    const QRect drawn(301, 203, 17, 9);
+    QVERIFY(fillOnRootWindow(drawn, QColor(1, 2, 3)));
+    const QRegion changes = changesCovering(*m_capture, desktopRect, drawn);
+    QCOMPARE(changes, QRegion(drawn));
+    // Asking again does not forget it; another rectangle is new as a whole.
+    QCOMPARE(m_capture->changesSinceLastCapture(desktopRect), QRegion(drawn));
+    QCOMPARE(m_capture->changesSinceLastCapture(QRect(100, 0, 1200, 768)), QRegion(0, 0, 1200, 768));
+    // In the rectangle's own coordinates, and only its part.
+    QVERIFY(!m_capture->capture(QRect(310, 200, 100, 100)).isNull());
+    QVERIFY(fillOnRootWindow(drawn, QColor(4, 5, 6)));
+    QCOMPARE(changesCovering(*m_capture, QRect(310, 200, 100, 100), QRect(0, 3, 8, 9)), QRegion(0, 3, 8, 9));
+    // A capture takes in what changed before it.
+    QVERIFY(!m_capture->capture(QRect(310, 200, 100, 100)).isNull());
+    QCOMPARE(m_capture->changesSinceLastCapture(QRect(310, 200, 100, 100)), QRegion());
+}
+
+void TestScreenCapture::changedPartsConvertAsTheWholePicture_data()
+{
+    QTest::addColumn<QRect>("desktopRect");
+    QTest::addColumn<QList<QRect>>("drawn"); // desktop coordinates
+
+    // An odd picture size leaves the last column and row alone in their chroma samples.
+    const QRect odd(0, 0, 1365, 767);
+    const QRect even(0, 0, 1364, 768);
+    QTest::newRow("one pixel at the origin") << odd << QList<QRect>{{0, 0, 1, 1}};
+    QTest::newRow("odd position and size") << odd << QList<QRect>{{101, 37, 33, 7}};
+    QTest::newRow("odd pixel at even size") << even << QList<QRect>{{555, 333, 1, 1}};
+    QTest::newRow("last column of an odd width") << odd << QList<QRect>{{1364, 100, 1, 51}};
+    QTest::newRow("last row of an odd height") << odd << QList<QRect>{{7, 766, 300, 1}};
+    QTest::newRow("bottom right corner, odd") << odd << QList<QRect>{{1361, 763, 4, 4}};
+    QTest::newRow("bottom right corner, even") << even << QList<QRect>{{1361, 765, 3, 3}};
+    QTest::newRow("crossing the right edge") << odd << QList<QRect>{{1350, 3, 16, 5}};
+    QTest::newRow("several parts") << odd << QList<QRect>{{3, 3, 3, 3}, {41, 40, 2, 1}, {700, 5, 11, 400}};
+    QTest::newRow("outside the rectangle") << QRect(1, 1, 1001, 601) << QList<QRect>{{1000, 600, 3, 3}};
+}
+
+// Planes brought up to date part by part equal the whole conversion of a new capture, byte for
+// byte, wherever the parts lie.
+void TestScreenCapture::changedPartsConvertAsTheWholePicture()
+{
+    QFETCH(QRect, desktopRect);
+    QFETCH(QList<QRect>, drawn);
+    Planes kept = converted(m_capture->capture(desktopRect));
+    QRegion drawnRegion;
+    int shade = 0;
+    for (const QRect& part : drawn) {
+        // Colours unlike the pattern's and unlike each other's, so that every chroma sample moves.
+        QVERIFY(fillOnRootWindow(part, QColor(250 - 40 * shade, 20 + 70 * shade, 128 + 30 * shade)));
+        drawnRegion += part;
+        ++shade;
+    }
+    const QRegion inRect =
+        drawnRegion.translated(-desktopRect.topLeft()) & QRect(QPoint(), desktopRect.size());
+    const QRegion changes = changesCovering(*m_capture, desktopRect, inRect);
+    QVERIFY2((inRect - changes).isEmpty(), "the drawing is reported");
+    int changedArea = 0;
+    for (const QRect& part : changes)
+        changedArea += part.width() * part.height();
+    QVERIFY2(changedArea < 1365 * 767 / 4, "only a part is reported");
+    const ScreenPixels now = m_capture->capture(desktopRect);
+    QVERIFY(!now.isNull());
+    convertChangedBgr0ToYuv420(now.data, now.bytesPerLine, now.width, now.height, changes, kept.view());
+    const Planes whole = converted(now);
+    QVERIFY(kept.y == whole.y);
+    QVERIFY(kept.u == whole.u);
+    QVERIFY(kept.v == whole.v);
 }
 
 QTEST_MAIN(TestScreenCapture)

@@ -19,7 +19,9 @@ class TestStreamEndToEnd : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
     void decodedPictureMatchesScreen();
+    void changedPartReachesTheRoom();
     void pauseAndRestart();
     void twoRoomsEachGetFrames();
     void twoRoomsDecodeEveryFrame();
@@ -33,9 +35,17 @@ private slots:
 private:
     std::unique_ptr<PatternWindow> m_window;
     QImage m_expected;
+    // Keeps the screen moving, so that the client streams at its full rate: a still screen is
+    // only refreshed once a second.
+    QTimer m_ticker;
+    int m_tick = 0;
 };
 
 namespace {
+
+// A corner of 2 x 2 pixels changes with every tick: little enough not to matter to the
+// comparisons of whole pictures.
+const QRect TickCorner(0, 0, 2, 2);
 
 void paintBars(QPainter& painter, const QSize& size)
 {
@@ -151,6 +161,20 @@ void TestStreamEndToEnd::initTestCase()
     m_expected = QImage(screen.size() / 4 * 4, QImage::Format_RGB32);
     QPainter painter(&m_expected);
     paintBars(painter, screen.size());
+    m_ticker.setInterval(5);
+    connect(&m_ticker, &QTimer::timeout, this, [this] {
+        const int shade = (++m_tick * 37) % 256;
+        m_window->setPainter([shade](QPainter& painter, const QSize& size) {
+            paintBars(painter, size);
+            painter.fillRect(TickCorner, QColor(shade, 255 - shade, shade / 2));
+        });
+    });
+}
+
+void TestStreamEndToEnd::init()
+{
+    m_window->setPainter(paintBars);
+    m_ticker.start();
 }
 
 void TestStreamEndToEnd::decodedPictureMatchesScreen()
@@ -178,6 +202,46 @@ void TestStreamEndToEnd::decodedPictureMatchesScreen()
     QVERIFY2(quality >= 30.0, qPrintable(QString("PSNR %1 dB").arg(quality)));
     quorvi.stop();
     QVERIFY(!quorvi.isStreaming());
+}
+
+// On a still screen, a rectangle drawn at odd coordinates reaches the room at once rather than
+// with the next refresh, and the room's picture shows it.
+void TestStreamEndToEnd::changedPartReachesTheRoom()
+{
+    m_ticker.stop();
+    m_window->setPainter(paintBars);
+    Room room;
+    DecodeTimes times(room.receiver);
+    Quorvi quorvi;
+    quorvi.start();
+    quorvi.streamTo("127.0.0.1", room.receiver.port(), 42, true);
+    QTRY_VERIFY_WITH_TIMEOUT(room.decoded() >= 1, 20000);
+    // Settled: the bars and nothing else.
+    QTRY_VERIFY_WITH_TIMEOUT(psnr(m_expected, room.receiver.lastPicture()) >= 30.0, 5000);
+    runEventsFor(300);
+
+    const QRect drawn(37, 61, 45, 29);
+    const QColor colour(250, 20, 200);
+    QImage expected = m_expected;
+    QPainter(&expected).fillRect(drawn, colour);
+    const double drawnAtMs = times.nowMs();
+    m_window->setPainter([&](QPainter& painter, const QSize& size) {
+        paintBars(painter, size);
+        painter.fillRect(drawn, colour);
+    });
+    const auto showsDrawing = [&] {
+        const QImage picture = room.receiver.lastPicture();
+        // Inside its edges, which share chroma samples with the bars around it.
+        const QRect inner = drawn.adjusted(1, 1, -1, -1);
+        return psnr(expected.copy(inner), picture.copy(inner)) >= 30.0 && psnr(expected, picture) >= 30.0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(showsDrawing(), 5000);
+    const double seenMs = times.atMs.isEmpty() ? -1 : times.atMs.last();
+    // Well before the refresh a second later would have brought it.
+    QVERIFY2(seenMs - drawnAtMs < 500,
+             qPrintable(QString("shown %1 ms after the drawing").arg(seenMs - drawnAtMs)));
+    quorvi.stop();
+    QCOMPARE(room.receiver.statistics().decodeErrors, qint64(0));
 }
 
 void TestStreamEndToEnd::pauseAndRestart()

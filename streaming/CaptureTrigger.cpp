@@ -1,0 +1,32 @@
+#include "streaming/CaptureTrigger.h"
+
+#include <algorithm>
+
+CaptureTrigger::CaptureTrigger(std::shared_ptr<Clock> clock) : clock(std::move(clock)) {}
+
+CaptureTrigger::Decision CaptureTrigger::decide(bool changed) const
+{
+    const qint64 nowNs = clock->nowNs();
+    if (const qint64 capDelayNs = rateCap.delayNs(nowNs))
+        return Decision{Action::Wait, capDelayNs};
+    if (!hasCaptured || changed)
+        return Decision{Action::Capture, 0};
+    const qint64 refreshInNs = lastCaptureNs + kRefreshIntervalNs - nowNs;
+    if (refreshInNs <= 0)
+        return Decision{Action::Refresh, 0};
+    // One look per capture period: a change waits no longer than the rate cap would make it.
+    return Decision{Action::Wait, std::min(refreshInNs, CaptureRateCap::kIntervalNs)};
+}
+
+void CaptureTrigger::captureStarted()
+{
+    const qint64 nowNs = clock->nowNs();
+    rateCap.captureStarted(nowNs);
+    hasCaptured = true;
+    lastCaptureNs = nowNs;
+}
+
+void CaptureTrigger::forget()
+{
+    hasCaptured = false;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "streaming/CaptureRateCap.h"
+
+#include <memory>
+
+// When the grabber captures, on a screen that can tell what changed: a still screen costs
+// nothing but a look per capture period, a change is captured at once (within the rate cap),
+// and a refresh picture goes out at least every kRefreshIntervalNs whatever happens, so that a
+// room that lost a frame gets a new start within that time. A screen that cannot tell counts as
+// changed at every look. No thread of its own; used from the grabber's.
+class CaptureTrigger
+{
+public:
+    static constexpr qint64 kRefreshIntervalNs = 1'000'000'000;
+
+    enum class Action
+    {
+        Wait,    // look again after waitNs
+        Capture, // something changed
+        Refresh, // nothing changed, but a picture is due
+    };
+    struct Decision
+    {
+        Action action = Action::Wait;
+        qint64 waitNs = 0;
+    };
+
+    explicit CaptureTrigger(std::shared_ptr<Clock> clock);
+
+    // What to do now, given whether the screen changed since the last capture.
+    Decision decide(bool changed) const;
+    // A capture (change or refresh) starts now.
+    void captureStarted();
+    // The next look captures at once, changed or not: a new consumer wants a picture.
+    void forget();
+
+private:
+    std::shared_ptr<Clock> clock;
+    CaptureRateCap rateCap;
+    bool hasCaptured = false;
+    qint64 lastCaptureNs = 0;
+};
