@@ -117,7 +117,7 @@ NO_AT_BRIDGE=1
 GTK_A11Y=none
 EOF
   local begin
-  begin=$(date +%s.%N)
+  begin=$(date +%s%N)
   launch "$folder" dbus dbus-daemon --session --address="unix:path=$runtime/bus" --nofork --nopidfile &&
     wait_for_path "$folder" "$runtime/bus" "dbus-daemon" &&
     wait_for_bus_name "$folder" org.freedesktop.DBus "dbus-daemon" &&
@@ -141,18 +141,18 @@ EOF
     gnome_session_stop "$folder" keep-logs
     return 1
   fi
-  echo "headless-gnome-session: up in $(printf '%.1f' "$(echo "$(date +%s.%N) - $begin" | bc)") s" >&2
+  echo "headless-gnome-session: up in $((($(date +%s%N) - begin) / 1000000)) ms" >&2
   echo "$folder"
 }
 
 # The processes whose environment names the private runtime folder: what the bus started.
 session_helpers() { # runtime folder
   local environ pid
-  for environ in /proc/[0-9]*/environ; do
+  # One pass over every environment (NUL-separated variables); unreadable ones are skipped.
+  grep -lszxF "XDG_RUNTIME_DIR=$1" /proc/[0-9]*/environ | while read -r environ; do
     pid=${environ#/proc/}
     pid=${pid%/environ}
-    [ "$pid" = "$$" ] && continue
-    if tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "XDG_RUNTIME_DIR=$1"; then echo "$pid"; fi
+    [ "$pid" != "$$" ] && [ "$pid" != "$BASHPID" ] && echo "$pid"
   done
 }
 
@@ -177,10 +177,10 @@ gnome_session_stop() { # folder [keep-logs]
   [ -d "$folder" ] || return 0
   local started=() pid name
   if [ -f "$folder/pids" ]; then
-    # The reverse order of the start: the portals before the compositor before the bus.
+    # Signalled in the reverse order of the start: the portals before the compositor before the bus.
     while read -r pid name; do started=("$pid" "${started[@]}"); done <"$folder/pids"
   fi
-  for pid in "${started[@]}"; do stop_pids "$pid"; done
+  stop_pids "${started[@]}"
   local helpers
   mapfile -t helpers < <(session_helpers "$folder/runtime")
   stop_pids "${helpers[@]}"
@@ -213,7 +213,10 @@ gnome_session_run() { # [folder] [--] command...
 start_gnome_session() {
   PLIVORA_WAYLAND_SESSION=$(gnome_session_start) || return 1
   export PLIVORA_WAYLAND_SESSION
-  trap 'gnome_session_stop "$PLIVORA_WAYLAND_SESSION"' EXIT
+  # Beside what the caller already does on exit (scripts/xvfb.sh stops its server there).
+  local previous
+  previous=$(trap -p EXIT | sed -e "s/^trap -- '//" -e "s/' EXIT\$//")
+  trap "gnome_session_stop \"\${PLIVORA_WAYLAND_SESSION:-}\"; ${previous}" EXIT
 }
 
 stop_gnome_session() {
