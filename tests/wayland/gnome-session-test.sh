@@ -31,8 +31,10 @@ mapfile -t started < <(cut -d' ' -f1 "$folder/pids")
 runtime=$folder/runtime
 bash "$harness" stop "$folder"
 mapfile -t left < <(grep -lszxF "XDG_RUNTIME_DIR=$runtime" /proc/[0-9]*/environ)
+# An ended process that its new parent has not reaped yet is a zombie: it runs no more.
 for pid in "${started[@]}"; do
-  if kill -0 "$pid" 2>/dev/null; then left+=("$pid"); fi
+  state=$(ps -o stat= -p "$pid" 2>/dev/null)
+  if [ -n "$state" ] && [ "${state:0:1}" != Z ]; then left+=("$pid $state"); fi
 done
 [ "${#left[@]}" -eq 0 ] || { folder=; fail "left running: ${left[*]}"; }
 [ ! -e "$folder" ] || { folder=; fail "the session folder was left"; }
