@@ -240,13 +240,11 @@ void UiConfigurationWindow::showDesktopChoosesScreen()
         return;
     const QString text = tr("SelectScreenDesktopNote");
     selectScreen->setToolTip(text);
-    const QString name = QStringLiteral("SelectScreenDesktopNote");
-    auto* note = selectScreen->parentWidget()->findChild<QLabel*>(name, Qt::FindDirectChildrenOnly);
-    if (!note) {
-        note = new QLabel(selectScreen->parentWidget());
-        note->setObjectName(name);
-    }
-    note->setText(text);
+    // A new description brings a new list: the note of the previous one goes.
+    delete screenNote;
+    auto* note = new QLabel(text, selectScreen->parentWidget());
+    note->setObjectName(QStringLiteral("SelectScreenDesktopNote"));
+    screenNote = note;
     if (const auto* look = getControl<QLabel>(QStringLiteral("RemoteControlText"))) {
         note->setFont(look->font());
         note->setStyleSheet(look->styleSheet());

@@ -156,6 +156,7 @@ private:
     QPointer<UiCustomButton> remoteControl;
     QPointer<QComboBox> selectLanguage;
     QPointer<QLabel> languageWarning;
+    QPointer<QLabel> screenNote; // where the desktop asks which screen to share
 
     PreferencesModel model;
     int initialLanguageIndex = -1; // the language this run shows its texts in
