@@ -51,7 +51,8 @@ struct SessionEnvironment
 SessionCapabilities decideSessionCapabilities(const SessionEnvironment& environment);
 
 // This process's environment with the real questions (platform/linux/SessionProbes.cpp).
-// None blocks for long; any thread.
+// None blocks for long (the portal question waits at most 2 s for each of its two bus calls);
+// any thread.
 SessionEnvironment currentSessionEnvironment();
 
 // The line the client prints at start when it runs without screen sharing.
