@@ -31,29 +31,30 @@ const ToolkitOption kToolkitOptions[] = {
 // Written here rather than by the parser, which needs an application object for it.
 QString helpText()
 {
-    return QStringLiteral("Usage: plivora-client [--help | --version]\n"
-                          "\n"
-                          "Joins the meeting room whose code you type in its window: shares the screen,\n"
-                          "lets the room drive the mouse and keyboard, sends files, links and notes.\n"
-                          "\n"
-                          "Options:\n"
-                          "  -h, --help     show this text and leave\n"
-                          "  -v, --version  show the version and leave\n"
-                          "\n"
-                          "Without options it opens its entry window, which needs a desktop session:\n"
-                          "X11, or Wayland (there the windows, the room search and file sending work;\n"
-                          "sharing the screen and remote control need an X11 session). The toolkit's\n"
-                          "own options, such as -platform or -style, are passed on to it.\n"
-                          "\n"
-                          "The rooms are found as the network configuration file says (network or\n"
-                          "network.json): beside the program, in /etc/plivora-client, in the folder\n"
-                          "\"Plivora Client\" of each data folder of XDG_DATA_DIRS (for example\n"
-                          "/usr/local/share/Plivora Client), or in the user's\n"
-                          "(~/.local/share/Plivora Client), where the preferences import it.\n"
-                          "Choices an administrator fixes for all: /etc/plivora-client/policy.json\n"
-                          "\n"
-                          "Diagnostics go to standard error once enabled, for example with\n"
-                          "QT_LOGGING_RULES=\"plivora.*.debug=true\".\n");
+    return QStringLiteral(
+        "Usage: plivora-client [--help | --version]\n"
+        "\n"
+        "Joins the meeting room whose code you type in its window: shares the screen,\n"
+        "lets the room drive the mouse and keyboard, sends files, links and notes.\n"
+        "\n"
+        "Options:\n"
+        "  -h, --help     show this text and leave\n"
+        "  -v, --version  show the version and leave\n"
+        "\n"
+        "Without options it opens its entry window, which needs a desktop session:\n"
+        "X11, or Wayland (there sharing the screen and remote control go through the\n"
+        "desktop's screen-sharing service, xdg-desktop-portal and PipeWire). The toolkit's\n"
+        "own options, such as -platform or -style, are passed on to it.\n"
+        "\n"
+        "The rooms are found as the network configuration file says (network or\n"
+        "network.json): beside the program, in /etc/plivora-client, in the folder\n"
+        "\"Plivora Client\" of each data folder of XDG_DATA_DIRS (for example\n"
+        "/usr/local/share/Plivora Client), or in the user's\n"
+        "(~/.local/share/Plivora Client), where the preferences import it.\n"
+        "Choices an administrator fixes for all: /etc/plivora-client/policy.json\n"
+        "\n"
+        "Diagnostics go to standard error once enabled, for example with\n"
+        "QT_LOGGING_RULES=\"plivora.*.debug=true\".\n");
 }
 
 CommandLineAnswer usageError(const QString& problem)

@@ -45,6 +45,14 @@ bool PreferencesModel::save()
     return true;
 }
 
+bool PreferencesModel::setRestoreToken(const QString& token)
+{
+    if (token == storedValues.screenCastRestoreToken)
+        return true;
+    settle(&UserSettings::screenCastRestoreToken, token);
+    return save();
+}
+
 void PreferencesModel::holdPolicy()
 {
     storedValues = applyMachinePolicy(storedValues, administratorPolicy);

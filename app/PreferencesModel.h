@@ -60,6 +60,12 @@ public:
     // Writes the stored values, whole or not at all; false when the file was not replaced.
     bool save();
 
+    // The screen-cast portal's restore token, kept in the settings file beside the preferences
+    // but never edited in the window: setting it saves the stored values at once, and pending
+    // edits stay pending. False when the file was not replaced (the token holds for this run).
+    QString restoreToken() const { return storedValues.screenCastRestoreToken; }
+    bool setRestoreToken(const QString& token);
+
 private:
     void holdPolicy();
 

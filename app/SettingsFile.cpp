@@ -24,6 +24,7 @@ const QString kCapturePath = QStringLiteral("CapturePath");
 const QString kConfigIsOnTop = QStringLiteral("ConfigIsOnTop");
 const QString kConfigRemoteControl = QStringLiteral("ConfigRemoteControl");
 const QString kLangage = QStringLiteral("Langage");
+const QString kScreenCastRestoreToken = QStringLiteral("ScreenCastRestoreToken");
 
 QString firstLocation(QStandardPaths::StandardLocation location)
 {
@@ -96,6 +97,7 @@ UserSettings fromJson(const QJsonObject& object)
     settings.configIsOnTop = strictBool(object.value(kConfigIsOnTop));
     settings.configRemoteControl = strictBool(object.value(kConfigRemoteControl));
     settings.langage = strictString(object.value(kLangage));
+    settings.screenCastRestoreToken = strictString(object.value(kScreenCastRestoreToken));
     return settings;
 }
 
@@ -108,6 +110,9 @@ QJsonObject toJson(const UserSettings& settings)
     object.insert(kConfigIsOnTop, settings.configIsOnTop);
     object.insert(kConfigRemoteControl, settings.configRemoteControl);
     object.insert(kLangage, settings.langage);
+    // Only once the desktop gave one: the files of users who never shared on Wayland stay as they were.
+    if (!settings.screenCastRestoreToken.isEmpty())
+        object.insert(kScreenCastRestoreToken, settings.screenCastRestoreToken);
     return object;
 }
 

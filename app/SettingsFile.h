@@ -25,7 +25,7 @@ UserSettings creationValues();
 UserSettings fromJson(const QJsonObject& object);
 QJsonObject toJson(const UserSettings& settings);
 
-// The largest settings file read: six short members; anything beyond is not ours.
+// The largest settings file read: seven short members; anything beyond is not ours.
 constexpr qint64 kMaxFileBytes = 64 * 1024;
 
 // The file's content when it is a regular file of at most kMaxFileBytes (the status says why

@@ -61,7 +61,8 @@ UiCodeWindow::UiCodeWindow(std::unique_ptr<ServerSearch> serverSearch,
     QFontDatabase::addApplicationFont(QStringLiteral(":/MainWidget/Muli-Regular.ttf"));
     setUiName(QStringLiteral("UiCodeWindow"));
     // Its first load reads the settings file, and writes it on a first start.
-    configuration = new Plivora::UiConfigurationWindow(this, session.screenSharing);
+    configuration = new Plivora::UiConfigurationWindow(this, session.screenSharing,
+                                                       session.captureBackend == CaptureBackend::Portal);
     loadUi();
     updates = std::make_unique<UpdatePrompts>(
         *this,

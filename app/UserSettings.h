@@ -11,12 +11,15 @@ struct UserSettings
     bool configIsOnTop = false;       // secondary windows stay above others
     bool configRemoteControl = false; // the room may drive mouse and keyboard
     QString langage;                  // "English", "Francais" or empty (no choice yet)
+    // The desktop's grant to share the screen again without asking (Wayland screen-cast portal);
+    // empty: none yet. Kept with the preferences, never shown or edited, never logged.
+    QString screenCastRestoreToken;
 
     bool operator==(const UserSettings& o) const
     {
         return screenId == o.screenId && userName == o.userName && capturePath == o.capturePath &&
                configIsOnTop == o.configIsOnTop && configRemoteControl == o.configRemoteControl &&
-               langage == o.langage;
+               langage == o.langage && screenCastRestoreToken == o.screenCastRestoreToken;
     }
     bool operator!=(const UserSettings& o) const { return !(*this == o); }
 };

@@ -39,7 +39,7 @@ int main(int argc, char* argv[])
     if (!session.platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", session.platform);
     if (!session.screenSharing)
-        std::fputs(qPrintable(screenSharingUnavailableNote(program)), stderr);
+        std::fputs(qPrintable(screenSharingUnavailableNote(program, session)), stderr);
 
     // The windows scale themselves from the screen's density.
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);

@@ -138,6 +138,10 @@
         <translation>Settings</translation>
     </message>
     <message>
+        <source>SelectScreenDesktopNote</source>
+        <translation>The desktop asks which screen to share.</translation>
+    </message>
+    <message>
         <source>SelectScreenText</source>
         <translation>Screen to share</translation>
     </message>
@@ -230,7 +234,7 @@
     </message>
     <message>
         <source>sharing.unavailable.text</source>
-        <translation>Screen sharing and remote control need an X11 session. This computer runs a Wayland session without X, so the room cannot show or control this screen. You can still join rooms and send files, links and notes. To share your screen, log out and choose an X11 session (often called &quot;Xorg&quot;) at the login screen.</translation>
+        <translation>Screen sharing and remote control need the desktop&apos;s screen-sharing service (xdg-desktop-portal and PipeWire), which this session does not offer, so the room cannot show or control this screen. You can still join rooms and send files, links and notes. To share your screen, install xdg-desktop-portal, your desktop&apos;s portal (for example xdg-desktop-portal-gnome or xdg-desktop-portal-kde) and PipeWire, then log in again.</translation>
     </message>
 </context>
 <context>

@@ -138,6 +138,10 @@
         <translation>Réglages</translation>
     </message>
     <message>
+        <source>SelectScreenDesktopNote</source>
+        <translation>Le bureau demande quel écran partager.</translation>
+    </message>
+    <message>
         <source>SelectScreenText</source>
         <translation>Écran à partager</translation>
     </message>
@@ -230,7 +234,7 @@
     </message>
     <message>
         <source>sharing.unavailable.text</source>
-        <translation>Le partage d&apos;écran et le contrôle à distance demandent une session X11. Cet ordinateur utilise une session Wayland sans X&#xa0;: la salle ne peut ni afficher ni contrôler cet écran. Vous pouvez toujours rejoindre une salle et envoyer des fichiers, des liens et des notes. Pour partager votre écran, fermez la session et choisissez une session X11 (souvent appelée «&#xa0;Xorg&#xa0;») à l&apos;écran de connexion.</translation>
+        <translation>Le partage d&apos;écran et le contrôle à distance demandent le service de partage d&apos;écran du bureau (xdg-desktop-portal et PipeWire), que cette session n&apos;offre pas&#xa0;: la salle ne peut ni afficher ni contrôler cet écran. Vous pouvez toujours rejoindre une salle et envoyer des fichiers, des liens et des notes. Pour partager votre écran, installez xdg-desktop-portal, le portail de votre bureau (par exemple xdg-desktop-portal-gnome ou xdg-desktop-portal-kde) et PipeWire, puis rouvrez la session.</translation>
     </message>
 </context>
 <context>

@@ -15,5 +15,6 @@ QString displayProblem();
 bool xDisplayOpens(const QByteArray& name);
 
 // The message a program prints before leaving with status 1 when displayProblem() is not empty;
-// in a Wayland session it says that sharing the screen needs an X11 session.
+// in a Wayland session it names the toolkit's Wayland platform and the desktop's screen-sharing
+// service.
 QString missingDisplayMessage(const QString& program, const QString& problem);

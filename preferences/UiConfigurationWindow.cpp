@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace Plivora {
 
 namespace {
@@ -28,8 +30,9 @@ constexpr qreal kLockedOpacity = 0.45;
 
 } // namespace
 
-UiConfigurationWindow::UiConfigurationWindow(QWidget* parent, bool canShareScreen)
-    : UiFreeWindow(parent), model(machinePolicy()), screenSharing(canShareScreen), accessibilityWait([this] {
+UiConfigurationWindow::UiConfigurationWindow(QWidget* parent, bool canShareScreen, bool desktopAsks)
+    : UiFreeWindow(parent), model(machinePolicy()), screenSharing(canShareScreen),
+      desktopChoosesScreen(desktopAsks), accessibilityWait([this] {
           // On the wait's thread: the window is only touched on its own thread.
           QMetaObject::invokeMethod(
               this, [this] { onAccessibilityGranted(); }, Qt::QueuedConnection);
@@ -108,6 +111,7 @@ void UiConfigurationWindow::onUiLoaded()
     setControlText("WidgetOnTopText", tr("WidgetOnTopText"));
     setControlText("RemoteControlText", tr("RemoteControlText"));
     setControlText("SelectLanguageText", tr("SelectLanguageText"));
+    showDesktopChoosesScreen();
     setControlText("LanguageChangeWarningText", tr("LanguageChangeWarningText"));
     for (const char* name : {"WidgetOnTopText", "RemoteControlText"}) {
         if (auto* label = getControl<QLabel>(QLatin1String(name)))
@@ -226,6 +230,36 @@ void UiConfigurationWindow::resetScreenList()
     for (int number = 1; number <= screens; ++number)
         selectScreen->addItem(tr("Screen") + QLatin1Char(' ') + QString::number(number));
     selectScreen->setEnabled(true);
+}
+
+// A note right of the screen list, in the look of the switches' labels; the list stays, as the
+// screen the desktop's dialog offers first where it can.
+void UiConfigurationWindow::showDesktopChoosesScreen()
+{
+    if (!desktopChoosesScreen || !selectScreen)
+        return;
+    const QString text = tr("SelectScreenDesktopNote");
+    selectScreen->setToolTip(text);
+    // A new description brings a new list: the note of the previous one goes.
+    delete screenNote;
+    auto* note = new QLabel(text, selectScreen->parentWidget());
+    note->setObjectName(QStringLiteral("SelectScreenDesktopNote"));
+    screenNote = note;
+    if (const auto* look = getControl<QLabel>(QStringLiteral("RemoteControlText"))) {
+        note->setFont(look->font());
+        note->setStyleSheet(look->styleSheet());
+        note->setPalette(look->palette());
+    }
+    note->setWordWrap(true);
+    const QRect list = selectScreen->geometry();
+    const int right = userNameEdit ? userNameEdit->geometry().right() : list.right() + list.width();
+    const int gap = list.height() / 2;
+    const int width = std::max(0, right - list.right() - gap);
+    // Centred on the list, taller than it where the text needs more lines.
+    const int height = std::max(list.height(), note->heightForWidth(width));
+    note->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    note->setGeometry(list.right() + gap, list.center().y() - height / 2, width, height);
+    note->show();
 }
 
 void UiConfigurationWindow::loadConfiguration()

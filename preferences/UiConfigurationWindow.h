@@ -62,9 +62,12 @@ public:
     static constexpr const char* kSwitchOnImage = ":/MainWidget/Advanced/reglages_switch_2.svg";
     static constexpr const char* kSwitchOffImage = ":/MainWidget/Advanced/reglages_switch_1.svg";
 
-    // Without screen sharing (no X11 session) the remote-control switch stays off and tells
-    // the user once why; the stored choice is kept for an X11 session.
-    explicit UiConfigurationWindow(QWidget* parent = nullptr, bool screenSharing = true);
+    // Without screen sharing (a desktop that cannot share) the remote-control switch stays off
+    // and tells the user once why; the stored choice is kept for a session that can. Where the
+    // desktop asks which screen to share (the portal of a Wayland session), the screen list says
+    // so beside it.
+    explicit UiConfigurationWindow(QWidget* parent = nullptr, bool screenSharing = true,
+                                   bool desktopChoosesScreen = false);
     ~UiConfigurationWindow() override;
 
     void setProfile(int profile);
@@ -144,6 +147,7 @@ private:
     void onAccessibilityGranted();
     void showLocks();
     void followControls();
+    void showDesktopChoosesScreen();
 
     QPointer<QComboBox> selectScreen;
     QPointer<QLineEdit> userNameEdit;
@@ -152,12 +156,14 @@ private:
     QPointer<UiCustomButton> remoteControl;
     QPointer<QComboBox> selectLanguage;
     QPointer<QLabel> languageWarning;
+    QPointer<QLabel> screenNote; // where the desktop asks which screen to share
 
     PreferencesModel model;
     int initialLanguageIndex = -1; // the language this run shows its texts in
     QString switchOnImage;
     QString switchOffImage;
     const bool screenSharing;
+    const bool desktopChoosesScreen;
     bool sharingExplained = false;
     AccessibilityWait accessibilityWait;
 

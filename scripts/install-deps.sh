@@ -16,6 +16,8 @@ packages=(
   dpkg-dev desktop-file-utils appstream lintian man-db
   clang libclang-rt-14-dev
   qtwayland5 weston
+  libpipewire-0.3-dev
+  dbus mutter xdg-desktop-portal xdg-desktop-portal-gnome pipewire wireplumber util-linux
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the tests. Tests that need an X server run on a private Xvfb
-# started here.
+# started here; those that need a Wayland desktop (label wayland) inside a private headless GNOME
+# session started here once (tests/support/headless-gnome-session.sh) and stopped at the end.
 #   bash scripts/test.sh          the whole run, as CI does: the test suite; the suite again under
 #                                 AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/);
 #                                 the threaded parts under ThreadSanitizer (build-tsan/); every fuzz
@@ -82,12 +83,21 @@ source scripts/xvfb.sh
 start_xvfb 1920x1080x24
 echo "test: X server for the display tests on $DISPLAY"
 
+# The session's start is a stage of its own: without it the wayland tests skip, and the run fails.
+if [ -x /usr/bin/mutter ]; then
+  source tests/support/headless-gnome-session.sh
+  stage "headless GNOME session" start_gnome_session
+  echo "test: headless GNOME session for the wayland tests in ${PLIVORA_WAYLAND_SESSION:-(none)}"
+fi
+
 stage "suite" suite
 if [ "$mode" = full ]; then
   stage "sanitizer suite (ASan + UBSan)" sanitizer_suite
   stage "thread checker (TSan)" thread_suite
   stage "fuzz targets, $fuzz_seconds s each" bash scripts/fuzz.sh all "$fuzz_seconds"
 fi
+
+if [ -n "${PLIVORA_WAYLAND_SESSION:-}" ]; then stop_gnome_session; fi
 
 echo "test: ---- summary ----"
 printf 'test: %s\n' "${summary[@]}"

@@ -6,6 +6,7 @@
 //   configuration-preview --profile 2 --dpi 72 --qm build/languages/plivoraclient_fr.qm
 //       --language Francais --screens 2 --open-screen-list --out advanced.png
 //   configuration-preview --policy '{"remoteControl": false, "userNameFromLogin": true}' --out locked.png
+//   configuration-preview --portal --screens 2 --out wayland.png
 #include "PreviewCommandLine.h"
 #include "PreviewRender.h"
 #include "app/MachinePolicy.h"
@@ -67,7 +68,11 @@ int main(int argc, char* argv[])
     const QCommandLineOption policyOption(
         QStringLiteral("policy"), QStringLiteral("The administrator's policy, as the JSON of its file."),
         QStringLiteral("json"));
-    parser.addOptions({profileOption, screensOption, openListOption, languageOption, policyOption});
+    const QCommandLineOption portalOption(
+        QStringLiteral("portal"),
+        QStringLiteral("A Wayland session: the desktop asks which screen to share."));
+    parser.addOptions(
+        {profileOption, screensOption, openListOption, languageOption, policyOption, portalOption});
     PreviewCommandLine common(QStringLiteral("configuration-preview"));
     common.addOptionsTo(parser);
     parser.process(app);
@@ -99,7 +104,7 @@ int main(int argc, char* argv[])
     registerBundledFonts();
     ScreenLayout::setCurrent(std::make_unique<PreviewScreens>(common.dpi(), screens));
 
-    Plivora::UiConfigurationWindow window;
+    Plivora::UiConfigurationWindow window(nullptr, true, parser.isSet(portalOption));
     window.setMachinePolicy(policy);
     window.setProfile(parser.value(profileOption).toInt());
     // The folder a user sees, not the temporary one (the field only, nothing is made).

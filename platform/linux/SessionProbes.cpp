@@ -2,7 +2,10 @@
 #include "platform/DisplayCheck.h"
 #include "platform/SessionCapabilities.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QStringList>
 #include <QtGlobal>
@@ -57,6 +60,49 @@ bool waylandPlatformInstalled()
     return false;
 }
 
+// The session bus from its address, or the usual socket in the runtime folder; never the
+// library's fallback, which may start a bus of its own.
+QString sessionBusAddress()
+{
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (!address.isEmpty())
+        return address;
+    const QString runtimeFolder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString socket = runtimeFolder + QStringLiteral("/bus");
+    if (runtimeFolder.isEmpty() || !QFileInfo(socket).exists())
+        return QString();
+    return QStringLiteral("unix:path=") + socket;
+}
+
+// Asks the bus, not the portal: calling the portal would start it by activation.
+bool portalAvailable()
+{
+    const QString address = sessionBusAddress();
+    if (address.isEmpty())
+        return false;
+    const QString portal = QStringLiteral("org.freedesktop.portal.Desktop");
+    const QString connectionName = QStringLiteral("plivora-portal-probe");
+    bool available = false;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, connectionName);
+        const auto ask = [&bus](const QString& method, const QVariantList& arguments) {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                QStringLiteral("org.freedesktop.DBus"), method);
+            call.setArguments(arguments);
+            const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
+            return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                       ? reply.arguments().constFirst()
+                       : QVariant();
+        };
+        if (bus.isConnected())
+            available = ask(QStringLiteral("NameHasOwner"), {portal}).toBool() ||
+                        ask(QStringLiteral("ListActivatableNames"), {}).toStringList().contains(portal);
+    }
+    QDBusConnection::disconnectFromBus(connectionName);
+    return available;
+}
+
 } // namespace
 
 SessionEnvironment currentSessionEnvironment()
@@ -65,8 +111,10 @@ SessionEnvironment currentSessionEnvironment()
     environment.qpaPlatform = qgetenv("QT_QPA_PLATFORM");
     environment.display = qgetenv("DISPLAY");
     environment.waylandDisplay = qgetenv("WAYLAND_DISPLAY");
+    environment.sessionType = qgetenv("XDG_SESSION_TYPE");
     environment.xDisplayOpens = xDisplayOpens;
     environment.waylandDisplayAnswers = waylandDisplayAnswers;
     environment.waylandPlatformInstalled = waylandPlatformInstalled;
+    environment.portalAvailable = portalAvailable;
     return environment;
 }

@@ -41,6 +41,8 @@ QString missingDisplayMessage(const QString& program, const QString& problem)
                .arg(program, problem) +
            (qgetenv("WAYLAND_DISPLAY").isEmpty()
                 ? QString()
-                : QStringLiteral("Screen sharing and remote control need an X11 session: log in to an X11 "
-                                 "session, or enable Xwayland in this one.\n"));
+                : QStringLiteral(
+                      "In a Wayland session the windows need the toolkit's Wayland platform "
+                      "(Debian package qtwayland5); screen sharing and remote control go through "
+                      "the desktop's screen-sharing service (xdg-desktop-portal and PipeWire).\n"));
 }

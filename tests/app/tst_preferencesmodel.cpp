@@ -196,6 +196,35 @@ private slots:
         QVERIFY(!QFileInfo::exists(SettingsFile::filePath()));
     }
 
+    // The desktop's restore token is saved at once, beside the stored preferences and without
+    // the pending edits, which stay pending; and it comes back from the file.
+    void restoreTokenSavedAtOnce()
+    {
+        TemporaryHome home;
+        PreferencesModel model;
+        model.load(annsSettings());
+        model.edit(&UserSettings::userName, "Bob");
+        QVERIFY(model.setRestoreToken("token-1"));
+        UserSettings expected = annsSettings();
+        expected.screenCastRestoreToken = "token-1";
+        QCOMPARE(fileValues(), expected);
+        QCOMPARE(model.restoreToken(), QString("token-1"));
+        QCOMPARE(int(model.changes()), int(PreferenceChange::UserName));
+
+        // The commit of the edit keeps the token; a revert does not drop it.
+        QVERIFY(model.commit().saved);
+        QCOMPARE(fileValues().screenCastRestoreToken, QString("token-1"));
+        model.revert();
+        QCOMPARE(model.restoreToken(), QString("token-1"));
+
+        PreferencesModel next;
+        next.load(SettingsFile::loadConfiguration());
+        QCOMPARE(next.restoreToken(), QString("token-1"));
+        // The desktop refused the old grant: an empty token removes it from the file.
+        QVERIFY(next.setRestoreToken(QString()));
+        QVERIFY(!SettingsFile::readFile().content.contains("ScreenCastRestoreToken"));
+    }
+
     // A full disk: the file keeps what it held and the commit says so; the new values are in
     // effect in memory, and the next save that succeeds writes them.
     void failedSaveKeepsTheFile()

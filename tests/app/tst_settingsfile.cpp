@@ -105,6 +105,31 @@ private slots:
                                         "}\n"));
     }
 
+    // The desktop's restore token: a file without it stays valid, a wrong type reads as none,
+    // and the key is written only when there is a token.
+    void restoreToken_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("token");
+        QTest::newRow("file from before the token") << QByteArray(R"({"UserName":"Ann","ScreenId":1})") << "";
+        QTest::newRow("token") << QByteArray(R"({"UserName":"Ann","ScreenCastRestoreToken":"d1f0-77"})")
+                               << "d1f0-77";
+        QTest::newRow("token as number") << QByteArray(R"({"ScreenCastRestoreToken":7})") << "";
+    }
+    void restoreToken()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, token);
+        TemporaryHome home;
+        writeFile(content);
+        UserSettings s = SettingsFile::loadConfiguration();
+        QCOMPARE(s.screenCastRestoreToken, token);
+        QCOMPARE(s.userName, QString(content.contains("Ann") ? "Ann" : ""));
+        QVERIFY(SettingsFile::saveConfiguration(s));
+        QCOMPARE(readFile().contains("ScreenCastRestoreToken"), !token.isEmpty());
+        QCOMPARE(SettingsFile::loadConfiguration(), s);
+    }
+
     void strictConversions_data()
     {
         QTest::addColumn<QByteArray>("content");

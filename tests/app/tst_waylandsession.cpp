@@ -1,6 +1,7 @@
 // The real client in a Wayland session without X: a headless compositor of the test's own and
 // DISPLAY unset. The client opens its windows on the toolkit's Wayland platform instead of
-// leaving, says that screen sharing and remote control need an X11 session, and keeps running.
+// leaving, says that screen sharing and remote control need the desktop's screen-sharing service
+// (this session has no bus, so no portal), and keeps running.
 #include "ProcessFixtures.h"
 #include "support/TemporaryHome.h"
 
@@ -42,11 +43,13 @@ struct PrivateCompositor
                                10000) &&
                process.state() == QProcess::Running;
     }
-    // A session of this compositor only: no X display, no platform chosen by the user.
+    // A session of this compositor only: no X display, no platform chosen by the user, no
+    // session bus (the test's runtime folder has none).
     QProcessEnvironment clientEnvironment() const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove("DISPLAY");
+        environment.remove("DBUS_SESSION_BUS_ADDRESS");
         environment.remove("QT_QPA_PLATFORM");
         environment.insert("WAYLAND_DISPLAY", socketName);
         return environment;
@@ -85,7 +88,8 @@ private slots:
         QVERIFY(client.launch(room, compositor.clientEnvironment()));
 
         const QString note = client.log->waitFor(
-            QRegularExpression("screen sharing and remote control need an X11 session"), 5000);
+            QRegularExpression("screen sharing and remote control need the desktop's screen-sharing service"),
+            5000);
         QVERIFY2(!note.isEmpty(), qPrintable(client.log->tail()));
         // Past the splash and its fade: the toolkit connected to the compositor and shows the window.
         QVERIFY2(!client.process.waitForFinished(3000), qPrintable(client.log->tail()));

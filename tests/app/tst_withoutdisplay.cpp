@@ -32,7 +32,7 @@ private slots:
         QTest::newRow("client, Wayland display does not answer")
             << client << QStringList() << "wayland" << 1 << "\"wayland-0\" does not answer";
         QTest::newRow("client, Wayland display does not answer: what sharing needs")
-            << client << QStringList() << "wayland" << 1 << "need an X11 session";
+            << client << QStringList() << "wayland" << 1 << "xdg-desktop-portal";
         QTest::newRow("client, no server at DISPLAY")
             << client << QStringList() << absent << 1 << "cannot open the X display";
         QTest::newRow("client --help")
@@ -47,7 +47,7 @@ private slots:
         QTest::newRow("plivora-stream-probe, DISPLAY unset")
             << probe << probeArguments << "" << 1 << "needs an X11 display";
         QTest::newRow("plivora-stream-probe in a Wayland session without X")
-            << probe << probeArguments << "wayland" << 1 << "need an X11 session";
+            << probe << probeArguments << "wayland" << 1 << "xdg-desktop-portal";
         QTest::newRow("plivora-stream-probe, no server at DISPLAY")
             << probe << probeArguments << absent << 1 << "cannot open the X display";
         QTest::newRow("plivora-stream-probe --help")

@@ -703,8 +703,9 @@ void TestMeetingToolbar::noteAndLinkFromTheFan()
     QVERIFY(!f.window->webWindow()->isVisible());
 }
 
-// A Wayland session without X: the stream and screenshot buttons say once, in the user's
-// language, that sharing needs an X11 session; nothing is streamed, grabbed or asked of X, and
+// A session without screen sharing (a Wayland desktop without the portal): the stream and
+// screenshot buttons say once, in the user's language, that sharing needs the desktop's
+// screen-sharing service; nothing is streamed, grabbed or asked of X, and
 // the room hears that remote control is off whatever the stored choice.
 void TestMeetingToolbar::withoutScreenSharing()
 {
@@ -729,7 +730,8 @@ void TestMeetingToolbar::withoutScreenSharing()
         });
         QVERIFY(f.join());
         const QString text = f.button("ButtonFlux")->getToolTipText();
-        QVERIFY2(text.contains("Screen sharing and remote control need an X11 session"), qPrintable(text));
+        QVERIFY2(text.contains("Screen sharing and remote control need the desktop's screen-sharing service"),
+                 qPrintable(text));
 
         f.window->stlButtonFluxClicked();
         f.window->stlButtonFluxClicked();

@@ -31,6 +31,8 @@ done
 [[ "$(dpkg-deb -f "$emulator_deb" Depends)" == *libqt5* ]] || fail "the emulator package has no Qt dependency"
 # Without it a Wayland session without X could not open the windows.
 [[ "$(dpkg-deb -f "$client_deb" Recommends)" == *qtwayland5* ]] || fail "the client package does not recommend qtwayland5"
+[[ "$(dpkg-deb -f "$client_deb" Recommends)" == *xdg-desktop-portal* ]] ||
+  fail "the client package does not recommend xdg-desktop-portal"
 
 root=$work/root
 dpkg -x "$client_deb" "$root"

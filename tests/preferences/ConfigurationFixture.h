@@ -74,9 +74,9 @@ struct ConfigurationFixture
 
     // The settings file as the test wants it before the window first reads it; empty: none.
     // Without screen sharing: the window of a session without X. policy: the machine's
-    // "policy.json"; empty: none.
+    // "policy.json"; empty: none. desktopChoosesScreen: a Wayland session's portal asks.
     explicit ConfigurationFixture(const QByteArray& settings = QByteArray(), bool screenSharing = true,
-                                  const QByteArray& policy = QByteArray())
+                                  const QByteArray& policy = QByteArray(), bool desktopChoosesScreen = false)
     {
         AccessibilityCheck::setProbe([permission = permission](bool prompt) {
             ++(prompt ? permission->prompts : permission->checks);
@@ -86,7 +86,8 @@ struct ConfigurationFixture
             writeSettings(settings);
         if (!policy.isEmpty())
             writePolicy(policy);
-        window = std::make_unique<Plivora::UiConfigurationWindow>(nullptr, screenSharing);
+        window =
+            std::make_unique<Plivora::UiConfigurationWindow>(nullptr, screenSharing, desktopChoosesScreen);
         window->setDialogs(std::make_unique<FakePreferenceDialogs>(dialogs));
         window->setAccessibilityPause(pauses.pause());
         auto* w = window.get();

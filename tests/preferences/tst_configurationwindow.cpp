@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTranslator>
 #include <QtTest>
@@ -48,6 +49,8 @@ class TestConfigurationWindow : public QObject
 private slots:
     void screenList_data();
     void screenList();
+    void desktopChoosesScreen_data();
+    void desktopChoosesScreen();
     void profiles_data();
     void profiles();
     void closingWithoutChangeWritesNothing_data();
@@ -93,6 +96,44 @@ void TestConfigurationWindow::screenList()
 
     list->setCurrentIndex(1 - expectedIndex);
     QCOMPARE(f.window->getScreen(), 1 - expectedIndex);
+}
+
+// Where the desktop asks which screen to share, a note beside the list says so (the list stays:
+// its screen is the one offered first where the desktop can); elsewhere there is none.
+void TestConfigurationWindow::desktopChoosesScreen_data()
+{
+    QTest::addColumn<bool>("desktopAsks");
+    QTest::newRow("Wayland portal") << true;
+    QTest::newRow("X11") << false;
+}
+
+void TestConfigurationWindow::desktopChoosesScreen()
+{
+    QFETCH(bool, desktopAsks);
+    ScopedScreenLayout screens(kTwoScreens);
+    ConfigurationFixture f(englishSettings(1), true, QByteArray(), desktopAsks);
+    f.open();
+    auto* list = f.window->getControl<QComboBox>("SelectScreen");
+    QVERIFY(list);
+    QCOMPARE(items(list), QStringList({"Screen 1", "Screen 2"}));
+    QCOMPARE(f.window->getScreen(), 1);
+    auto* note = f.window->findChild<QLabel*>("SelectScreenDesktopNote");
+    QCOMPARE(note != nullptr, desktopAsks);
+    if (!desktopAsks) {
+        QCOMPARE(list->toolTip(), QString());
+        return;
+    }
+    QCOMPARE(note->text(), QString("SelectScreenDesktopNote"));
+    QCOMPARE(list->toolTip(), note->text());
+    QVERIFY(!note->isHidden());
+    // Beside the list, not over it, and inside the window.
+    const QRect noteArea(note->mapTo(f.window.get(), QPoint()), note->size());
+    const QRect listArea(list->mapTo(f.window.get(), QPoint()), list->size());
+    QVERIFY(!noteArea.intersects(listArea));
+    QVERIFY(f.window->rect().contains(noteArea));
+    // A second profile's load keeps one note.
+    f.window->setProfile(Plivora::UiConfigurationWindow::AdvancedProfile);
+    QCOMPARE(f.window->findChildren<QLabel*>("SelectScreenDesktopNote").size(), 1);
 }
 
 void TestConfigurationWindow::profiles_data()
