@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QRect>
+#include <QRegion>
 
 #include <memory>
+#include <optional>
 
 // 32-bit pixels of a captured rectangle, bytes blue, green, red, unused in memory order.
 struct ScreenPixels
@@ -25,6 +27,12 @@ class ScreenCapture
 public:
     virtual ~ScreenCapture() = default;
     virtual ScreenPixels capture(const QRect& desktopRect) = 0;
+    // The parts changed since the previous capture(), in the rectangle's own coordinates;
+    // nullopt when the capture cannot tell.
+    virtual std::optional<QRegion> changesSinceLastCapture(const QRect& /*desktopRect*/)
+    {
+        return std::nullopt;
+    }
 
     // The fast capture of this platform's display, or null when there is none (no display,
     // no shared-memory extension).
