@@ -21,6 +21,7 @@ public:
     explicit PortalRequestWait(int timeoutMs)
     {
         timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer); // a limit is never cut short
         timer.setInterval(timeoutMs);
         connect(&timer, &QTimer::timeout, this, [this] { finish(End::TimedOut); });
     }
