@@ -127,7 +127,7 @@ PortalScreenSession::Answer PortalScreenSession::request(const QString& interfac
                                                          int timeoutMs)
 {
     if (stopped) {
-        return {Outcome::Stopped, {}};
+        return {Outcome::Stopped, {}, {}};
     }
     const QString token = QStringLiteral("plivora%1_%2").arg(::getpid()).arg(++tokenCounter);
     callOptions.insert(QStringLiteral("handle_token"), token);
@@ -148,6 +148,7 @@ PortalScreenSession::Answer PortalScreenSession::request(const QString& interfac
     if (stopped) {
         answer.outcome = Outcome::Stopped;
     } else if (reply.type() != QDBusMessage::ReplyMessage) {
+        answer.errorName = reply.errorName();
         answer.outcome = reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
                              ? Outcome::TimedOut
                              : Outcome::Failed;
@@ -224,6 +225,12 @@ PortalScreenSession::Outcome PortalScreenSession::start()
         sources.insert(QStringLiteral("restore_token"), storedToken);
     }
     answer = request(kScreenCast, QStringLiteral("SelectSources"), {session}, sources, options.callTimeoutMs);
+    if (remoteControl && answer.errorName == QLatin1String("org.freedesktop.portal.Error.InvalidArgument")) {
+        // Portals whose remote desktop cannot persist refuse the request: ask again without it.
+        sources.remove(QStringLiteral("persist_mode"));
+        sources.remove(QStringLiteral("restore_token"));
+        answer = request(kScreenCast, QStringLiteral("SelectSources"), {session}, sources, options.callTimeoutMs);
+    }
     if (answer.outcome != Outcome::Started) {
         return answer.outcome;
     }

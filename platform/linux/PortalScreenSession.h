@@ -75,6 +75,7 @@ private:
     {
         Outcome outcome = Outcome::Failed;
         QVariantMap results;
+        QString errorName; // the D-Bus error the call was answered with
     };
     Answer request(const QString& interface, const QString& method, QList<QVariant> arguments,
                    QVariantMap options, int timeoutMs);
