@@ -66,6 +66,14 @@ PortalScreenSession::PortalScreenSession(Options sessionOptions) : options(std::
 
 PortalScreenSession::~PortalScreenSession()
 {
+    if (inputThread.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(inputMutex);
+            inputEnds = true;
+        }
+        inputWake.notify_one();
+        inputThread.join();
+    }
     close();
     bus.reset();
     QDBusConnection::disconnectFromBus(connectionName);
@@ -229,7 +237,8 @@ PortalScreenSession::Outcome PortalScreenSession::start()
         // Portals whose remote desktop cannot persist refuse the request: ask again without it.
         sources.remove(QStringLiteral("persist_mode"));
         sources.remove(QStringLiteral("restore_token"));
-        answer = request(kScreenCast, QStringLiteral("SelectSources"), {session}, sources, options.callTimeoutMs);
+        answer =
+            request(kScreenCast, QStringLiteral("SelectSources"), {session}, sources, options.callTimeoutMs);
     }
     if (answer.outcome != Outcome::Started) {
         return answer.outcome;
@@ -321,7 +330,31 @@ void PortalScreenSession::notify(const QString& method, const QList<QVariant>& a
     all.append(arguments);
     message.setArguments(all);
     message.setAutoStartService(false);
-    bus->send(message); // no answer awaited: input must not hold the injecting thread
+    std::lock_guard<std::mutex> lock(inputMutex);
+    if (!inputThread.joinable()) {
+        inputThread = std::thread([this] { sendInput(); });
+    }
+    if (inputQueue.size() >= kMaxQueuedInput) {
+        return; // the desktop stopped answering: drop rather than grow
+    }
+    inputQueue.push_back(message);
+    inputWake.notify_one();
+}
+
+void PortalScreenSession::sendInput()
+{
+    std::unique_lock<std::mutex> lock(inputMutex);
+    for (;;) {
+        inputWake.wait(lock, [this] { return inputEnds || !inputQueue.empty(); });
+        if (inputEnds) {
+            return;
+        }
+        const QDBusMessage message = inputQueue.front();
+        inputQueue.pop_front();
+        lock.unlock();
+        bus->call(message, QDBus::Block, options.callTimeoutMs);
+        lock.lock();
+    }
 }
 
 void PortalScreenSession::notifyPointerMotionAbsolute(double x, double y)

@@ -7,9 +7,12 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class PortalRequestWait;
 
@@ -20,9 +23,11 @@ class PortalRequestWait;
 // dialog, the PipeWire remote) on the calling thread with a local event loop for the portal's
 // answers; every wait has a limit and stop() from any thread ends it at once. The session
 // lives while the sharing lasts, shared by the capture and the input backend; the destructor
-// closes it, which ends the stream. The notify calls are asynchronous and may come from any
-// thread. The restore token is read and written through the functions given, so that the next
-// session can start without a dialog where the desktop allows it.
+// closes it, which ends the stream. The notify calls may come from any thread and never wait:
+// a thread of the session sends them one after the other, each after the portal answered the
+// last, because the portal handles calls in parallel and would reorder a press and its release. The restore
+// token is read and written through the functions given, so that the next session can start without a dialog
+// where the desktop allows it.
 class PortalScreenSession
 {
 public:
@@ -84,6 +89,16 @@ private:
     void close();
     void notify(const QString& method, const QList<QVariant>& arguments);
     void takeStreams(const QVariantMap& results);
+
+    void sendInput();
+
+    // Input waiting to be sent, oldest first, a bounded number; the input thread sends it.
+    static constexpr std::size_t kMaxQueuedInput = 512;
+    std::mutex inputMutex;
+    std::condition_variable inputWake;
+    std::deque<QDBusMessage> inputQueue;
+    bool inputEnds = false;
+    std::thread inputThread;
 
     Options options;
     QString connectionName;
