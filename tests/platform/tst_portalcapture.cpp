@@ -74,16 +74,19 @@ private slots:
                 "org.freedesktop.portal.Desktop")) {
             QSKIP("No desktop portal on the session bus");
         }
+        // The desktop asks the user on every remote-desktop session; the session's harness
+        // answers for the user with this command.
+        const QString accepter = qEnvironmentVariable("PLIVORA_TEST_ACCEPT_SHARE_DIALOG");
+        if (accepter.isEmpty()) {
+            QSKIP(
+                "PLIVORA_TEST_ACCEPT_SHARE_DIALOG names no command that accepts the desktop's share dialog");
+        }
         PortalScreenSession::Options options;
         session = std::make_shared<PortalScreenSession>(options);
         std::future<PortalScreenSession::Outcome> outcome =
             std::async(std::launch::async, [this] { return session->start(); });
-        // The desktop asks the user; the session's harness answers for the user.
-        const QString accepter = qEnvironmentVariable("PLIVORA_TEST_ACCEPT_SHARE_DIALOG");
-        if (!accepter.isEmpty()) {
-            QTest::qWait(1500);
-            QProcess::startDetached(accepter, {});
-        }
+        QTest::qWait(1500);
+        QProcess::startDetached(accepter, {});
         while (outcome.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
             QCoreApplication::processEvents();
         }
