@@ -227,6 +227,29 @@
     </message>
 </context>
 <context>
+    <name>PortalSharingNotice</name>
+    <message>
+        <source>sharing.portal.refused</source>
+        <translation>Screen sharing was cancelled: nothing is shown to the room.</translation>
+    </message>
+    <message>
+        <source>sharing.portal.failed</source>
+        <translation>The desktop could not share the screen.</translation>
+    </message>
+    <message>
+        <source>sharing.portal.missing</source>
+        <translation>Screen sharing needs the desktop&apos;s screen-sharing service (xdg-desktop-portal and PipeWire).</translation>
+    </message>
+    <message>
+        <source>sharing.portal.timeout</source>
+        <translation>The desktop did not answer the screen-sharing request in time.</translation>
+    </message>
+    <message>
+        <source>sharing.portal.noremotecontrol</source>
+        <translation>Remote control is not available on this desktop: the room sees the screen but cannot drive it.</translation>
+    </message>
+</context>
+<context>
     <name>ScreenSharingNotice</name>
     <message>
         <source>sharing.unavailable.title</source>

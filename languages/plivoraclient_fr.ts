@@ -227,6 +227,29 @@
     </message>
 </context>
 <context>
+    <name>PortalSharingNotice</name>
+    <message>
+        <source>sharing.portal.refused</source>
+        <translation>Partage d&apos;écran annulé&#xa0;: la salle ne voit rien.</translation>
+    </message>
+    <message>
+        <source>sharing.portal.failed</source>
+        <translation>Le bureau n&apos;a pas pu partager l&apos;écran.</translation>
+    </message>
+    <message>
+        <source>sharing.portal.missing</source>
+        <translation>Le partage d&apos;écran demande le service de partage d&apos;écran du bureau (xdg-desktop-portal et PipeWire).</translation>
+    </message>
+    <message>
+        <source>sharing.portal.timeout</source>
+        <translation>Le bureau n&apos;a pas répondu à temps à la demande de partage d&apos;écran.</translation>
+    </message>
+    <message>
+        <source>sharing.portal.noremotecontrol</source>
+        <translation>Le contrôle à distance n&apos;est pas disponible sur ce bureau&#xa0;: la salle voit l&apos;écran mais ne peut pas le contrôler.</translation>
+    </message>
+</context>
+<context>
     <name>ScreenSharingNotice</name>
     <message>
         <source>sharing.unavailable.title</source>

@@ -27,7 +27,6 @@ class ScreenCapture
 public:
     virtual ~ScreenCapture() = default;
     virtual ScreenPixels capture(const QRect& desktopRect) = 0;
-
     // The parts of desktopRect that changed since the previous capture() of that same
     // rectangle, in the rectangle's own coordinates (the whole of it before a first capture or
     // after a capture of another rectangle); nullopt when this capture cannot tell, and every
