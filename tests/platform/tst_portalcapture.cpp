@@ -62,6 +62,7 @@ private:
     std::shared_ptr<PortalScreenSession> session;
     std::unique_ptr<ColourWindow> window;
     std::unique_ptr<ScreenCapture> capture; // the stream stays open for the input as in a meeting
+    QProcess accepterProcess;
 
 private slots:
     void initTestCase()
@@ -81,12 +82,14 @@ private slots:
             QSKIP(
                 "PLIVORA_TEST_ACCEPT_SHARE_DIALOG names no command that accepts the desktop's share dialog");
         }
+        // The answering command watches for a new dialog: it starts first and says "ready".
+        QStringList accepterCommand = QProcess::splitCommand(accepter);
+        accepterProcess.start(accepterCommand.takeFirst(), accepterCommand);
+        QVERIFY2(accepterProcess.waitForReadyRead(10000), "the dialog's answering command did not start");
         PortalScreenSession::Options options;
         session = std::make_shared<PortalScreenSession>(options);
         std::future<PortalScreenSession::Outcome> outcome =
             std::async(std::launch::async, [this] { return session->start(); });
-        QTest::qWait(1500);
-        QProcess::startDetached(accepter, {});
         while (outcome.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
             QCoreApplication::processEvents();
         }
