@@ -114,11 +114,14 @@ private slots:
         QCOMPARE(pixels.height, screen.height());
         QTRY_VERIFY_WITH_TIMEOUT(colourShare(pixels = capture->capture(screen), kColour) > 0.9, 10000);
 
-        // A static screen sends nothing new; a change does.
-        QTest::qWait(300);
-        capture->capture(screen);
-        QTest::qWait(300);
-        QCOMPARE(capture->changesSinceLastCapture(screen), std::optional<QRegion>(QRegion()));
+        // A static screen sends nothing new; a change does. The desktop may still be settling
+        // (the dialog's closing, the window's first frames): once it is, no change is reported.
+        const auto stillAfterAWhile = [&] {
+            capture->capture(screen);
+            QTest::qWait(300);
+            return capture->changesSinceLastCapture(screen) == std::optional<QRegion>(QRegion());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(stillAfterAWhile(), 10000);
         window->colour = QColor(200, 40, 40);
         window->update();
         QTRY_VERIFY_WITH_TIMEOUT(colourShare(capture->capture(screen), window->colour) > 0.9, 10000);

@@ -224,7 +224,8 @@ private slots:
             decideSessionCapabilities(system.environment(c.qpa, c.display, c.wayland, c.sessionType));
         QCOMPARE(session.platform, c.platform);
         QCOMPARE(int(session.captureBackend), int(c.backend));
-        QCOMPARE(session.screenSharing, c.backend != CaptureBackend::None);
+        // Only X shares yet: the stream does not take the portal's pictures.
+        QCOMPARE(session.screenSharing, c.backend == CaptureBackend::X11);
         if (c.problem.isEmpty())
             QCOMPARE(session.problem, QString());
         else
