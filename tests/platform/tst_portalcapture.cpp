@@ -94,6 +94,10 @@ private slots:
             QCoreApplication::processEvents();
         }
         const PortalScreenSession::Outcome started = outcome.get();
+        // The dialog is answered: the answering command must not go on moving the pointer,
+        // which would change the screen the capture watches.
+        accepterProcess.kill();
+        accepterProcess.waitForFinished(5000);
         QVERIFY2(started == PortalScreenSession::Outcome::Started, PortalScreenSession::outcomeName(started));
 
         // Shown once the session's keyboard exists: a headless desktop has no other, and the
