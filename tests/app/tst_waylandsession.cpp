@@ -49,7 +49,9 @@ struct PrivateCompositor
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove("DISPLAY");
-        environment.remove("DBUS_SESSION_BUS_ADDRESS");
+        // An address where no bus listens rather than none, which would start a bus.
+        environment.insert("DBUS_SESSION_BUS_ADDRESS",
+                           "unix:path=" + qEnvironmentVariable("XDG_RUNTIME_DIR") + "/no-session-bus");
         environment.remove("QT_QPA_PLATFORM");
         environment.insert("WAYLAND_DISPLAY", socketName);
         return environment;
