@@ -144,6 +144,10 @@ int main(int argc, char* argv[])
                : arguments.at(1) == QLatin1String("--mode=typing") ? Mode::Typing
                                                                    : Mode::Moving;
     MovingPatternWindow window(mode);
-    window.show();
+    // A Wayland desktop places windows itself: full screen is the only way to the top-left corner.
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        window.showFullScreen();
+    else
+        window.show();
     return app.exec();
 }

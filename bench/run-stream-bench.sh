@@ -54,6 +54,7 @@ cpu_ms() {
 start_x() { # geometry -> sets DISPLAY, XVFB_PID
   "${on_room_core[@]}" Xvfb -displayfd 3 -screen 0 "$1x24" -noreset -nolisten tcp 3>"$work/display" 2>/dev/null &
   XVFB_PID=$!
+  server_pid=$XVFB_PID
   pids+=("$XVFB_PID")
   for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   export DISPLAY=":$(head -n 1 "$work/display")"
@@ -84,26 +85,46 @@ percent() { # CPU milliseconds, seconds -> share of one core in per cent
 # Ours on the running X server: plivora-stream-probe to plivora-room-emulator, measure seconds
 # after the warm-up. Sets ours_fps, ours_cpu (ms per frame, client + X server), ours_probe_cpu,
 # ours_x_cpu (per cent of a core), ours_line (the room's last status line) and ours_stages.
-stream_ours() { # address
+stream_ours() { # address [command that runs the probe, e.g. inside the Wayland session]
+  local address=$1
+  shift
   local port=$((39000 + RANDOM % 2000))
-  "${on_room_core[@]}" "$build/plivora-room-emulator" --address "$1" --port 0 --code BENCH --stream-port "$port" \
+  "${on_room_core[@]}" "$build/plivora-room-emulator" --address "$address" --port 0 --code BENCH --stream-port "$port" \
     --stream-timestamps 16,16 >"$work/emulator.log" 2>&1 &
   local emulator_pid=$!
   pids+=("$emulator_pid")
   sleep 0.5
-  "${on_client_core[@]}" "$build/plivora-stream-probe" "$1" "$port" 1 >"$work/probe.log" 2>&1 &
-  local probe_pid=$!
+  local started_ns
+  started_ns=$(date +%s%N)
+  "$@" "${on_client_core[@]}" "$build/plivora-stream-probe" "$address" "$port" 1 >"$work/probe.log" 2>&1 &
+  pids+=("$!")
+  # The probe itself, also when a command runs it as another user.
+  local probe_pid=""
+  for _ in $(seq 1 100); do
+    probe_pid=$(pgrep -f "plivora-stream-probe $address $port 1" | head -n 1 || true)
+    [ -n "$probe_pid" ] && break
+    sleep 0.05
+  done
   pids+=("$probe_pid")
+  # From the start of the probe to the room's first decoded picture (the dialog included, if any).
+  ours_first_ms="-"
+  for _ in $(seq 1 1500); do
+    if grep -q 'first picture decoded' "$work/emulator.log"; then
+      ours_first_ms=$((($(date +%s%N) - started_ns) / 1000000))
+      break
+    fi
+    sleep 0.02
+  done
   sleep "$warmup"
   local start_line start_probe start_x
   start_line=$(last_status "$work/emulator.log")
   start_probe=$(cpu_ms "$probe_pid")
-  start_x=$(cpu_ms "$XVFB_PID")
+  start_x=$(cpu_ms "$server_pid")
   sleep "$measure"
   local end_probe end_x
   ours_line=$(last_status "$work/emulator.log")
   end_probe=$(cpu_ms "$probe_pid")
-  end_x=$(cpu_ms "$XVFB_PID")
+  end_x=$(cpu_ms "$server_pid")
   kill -INT "$probe_pid"
   wait "$probe_pid" || true
   sleep 1.2
@@ -256,6 +277,50 @@ run_paced() { # geometry, unpaced frames per second
   paced_summary+=", $recovery_drained ms after its backlog drained (${drained:-?} ms after the end)"
 }
 
+# The 1920x1080 moving pattern on a headless GNOME session (Wayland): the probe shares through the
+# desktop's portal and PipeWire, and the compositor stands where the X server stands above. The
+# desktop's dialog is answered by the tests' tool, which clicks as a person would; its time is part of
+# the first figure. A second stream asks for the screen only, with the permission the first one left,
+# and starts without a dialog where the desktop keeps it.
+run_wayland() {
+  # shellcheck source=../tests/support/headless-gnome-session.sh
+  source tests/support/headless-gnome-session.sh
+  if ! start_gnome_session; then
+    echo "== Wayland: no headless GNOME session could start; skipped =="
+    return
+  fi
+  local in_session=(bash tests/support/headless-gnome-session.sh run --)
+  server_pid=$(pgrep -u "$(gnome_session_user)" -x mutter | head -n 1)
+  "${in_session[@]}" "${on_room_core[@]}" "$build/moving-pattern" --mode=moving 2>/dev/null &
+  pids+=("$!")
+  sleep 2
+  "${in_session[@]}" "$build/tests/wayland/desktop-consent" accept >"$work/consent.log" 2>&1 &
+  local consent=$!
+  pids+=("$consent")
+  for _ in $(seq 1 100); do grep -q ready "$work/consent.log" && break; sleep 0.1; done
+  stream_ours 127.0.0.94 "${in_session[@]}"
+  kill "$consent" 2>/dev/null || true
+  local dialog_first=$ours_first_ms
+  echo "== 1920x1080, moving, Wayland (portal + PipeWire; ${measure} s measured after ${warmup} s) =="
+  echo "ours:   $ours_fps frames/s decoded by the room; $(field "$ours_line" ' ([0-9.]+) Mbit/s') Mbit/s;" \
+    "errors $(field "$ours_line" '([0-9]+) errors'); picture $(field "$ours_line" ' ([0-9]+x[0-9]+),')"
+  echo "        screen to decoded picture (median/p95 ms): $(delay_of "$ours_line")"
+  echo "        CPU: client ${ours_probe_cpu}% + compositor ${ours_x_cpu}%; $ours_cpu ms per frame"
+  echo "        stages (client, last second): $ours_stages"
+  echo "        start to first decoded picture: $dialog_first ms with the desktop's dialog"
+  summary+=("$(printf '%-22s %7s %13s %6s %7s %6s %8s | %7s %8s %6s' "1920x1080 Wayland" "$ours_fps" \
+    "$(delay_of "$ours_line" | cut -d' ' -f1)" "$(field "$ours_line" ' ([0-9.]+) Mbit/s')" "$ours_probe_cpu" \
+    "$ours_x_cpu" "$ours_cpu" "-" "-" "-")")
+  # Again with the permission kept: a short run, only the start matters.
+  local saved_measure=$measure
+  measure=2
+  stream_ours 127.0.0.95 "${in_session[@]}"
+  measure=$saved_measure
+  echo "        start to first decoded picture: $ours_first_ms ms with the permission kept (no dialog)"
+  wayland_summary="Wayland start to first decoded picture: $dialog_first ms with the dialog, $ours_first_ms ms without"
+  stop_gnome_session
+}
+
 echo "pinning: $pinning"
 run_geometry 1920x1080
 unpaced_1080=$ours_fps_last
@@ -265,6 +330,7 @@ run_paced 1920x1080 "$unpaced_1080"
 run_geometry 1280x720
 run_geometry 2560x1600
 run_geometry 3840x2160
+run_wayland
 
 echo
 echo "== summary ($pinning; ${measure} s measured per run) =="
@@ -272,3 +338,4 @@ printf '%-22s %7s %13s %6s %7s %6s %8s | %7s %8s %6s\n' "run" "fps" "delay med/p
   "client%" "X%" "ms/frame" "ffm fps" "ffm ms/f" "ratio"
 printf '%s\n' "${summary[@]}"
 echo "paced 1920x1080: $paced_summary"
+echo "${wayland_summary:-Wayland: not measured}"
