@@ -115,10 +115,9 @@ int main(int argc, char* argv[])
         out << "plivora-stream-probe: portal " << PortalScreenSession::outcomeName(outcome) << " after "
             << sinceStart.elapsed() << " ms" << (remoteControl ? ", remote control" : "") << Qt::endl;
     });
-    quorvi.setRestoreTokenStore([] { return qEnvironmentVariable("PLIVORA_PROBE_RESTORE_TOKEN"); },
-                                [&](const QString& token) {
-                                    out << "plivora-stream-probe: restore token " << token << Qt::endl;
-                                });
+    quorvi.setRestoreTokenStore(
+        [] { return qEnvironmentVariable("PLIVORA_PROBE_RESTORE_TOKEN"); },
+        [&](const QString& token) { out << "plivora-stream-probe: restore token " << token << Qt::endl; });
     quorvi.remoteInteractionActived(arguments.allowRemoteInput);
     quorvi.setStreamedScreen(arguments.screenIndex);
     quorvi.start();
