@@ -3,7 +3,8 @@
 // SIGINT, SIGTERM or the room ends the stream. With --allow-remote-input the room's mouse and
 // keyboard events drive this desktop, as when the user allows remote control. The screen is
 // shared as the client shares it in this session: through X in an X11 session, through the
-// desktop's portal (its consent dialog, then PipeWire) in a Wayland session.
+// desktop's portal (its consent dialog, then PipeWire) in a Wayland session: the portal's answer
+// and any grant are printed, and a grant given in PLIVORA_PROBE_RESTORE_TOKEN skips the dialog.
 #include "input/MouseKeyboard.h"
 #include "platform/DisplayCheck.h"
 #include "platform/SessionCapabilities.h"
