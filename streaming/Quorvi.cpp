@@ -9,6 +9,8 @@
 #include <QHostAddress>
 #include <QPointer>
 
+Quorvi::Quorvi(std::unique_ptr<RemoteInputHandler> input) : Quorvi(std::move(input), nullptr) {}
+
 Quorvi::Quorvi(std::unique_ptr<RemoteInputHandler> input, std::unique_ptr<PortalSharing> portalSharing)
     : compressor(std::make_unique<ImageCompressorFFmpeg>()),
       clientsManager(std::make_unique<ClientsManager>()), portal(std::move(portalSharing)),

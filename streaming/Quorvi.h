@@ -24,8 +24,8 @@ public:
     // input: receives the rooms' remote-input events; none drops them. portal: the screen is
     // shared through the desktop's portal, one portal session per stream (its input backend is
     // the one input's handler posts to); none: the platform's capture, kept across streams.
-    explicit Quorvi(std::unique_ptr<RemoteInputHandler> input = nullptr,
-                    std::unique_ptr<PortalSharing> portal = nullptr);
+    explicit Quorvi(std::unique_ptr<RemoteInputHandler> input = nullptr);
+    Quorvi(std::unique_ptr<RemoteInputHandler> input, std::unique_ptr<PortalSharing> portal);
     ~Quorvi();
     Quorvi(const Quorvi&) = delete;
     Quorvi& operator=(const Quorvi&) = delete;
