@@ -303,6 +303,7 @@ void UiCodeWindow::stlButtonConnectClicked()
         } else {
             Plivora::Advanced::UiMainWindowAdvanced::Platform platform;
             platform.screenSharing = session.screenSharing;
+            platform.captureBackend = session.captureBackend;
             toolbar = std::make_unique<Plivora::Advanced::UiMainWindowAdvanced>(std::move(platform));
         }
         toolbar->setUiConfigurationWindow(configuration);

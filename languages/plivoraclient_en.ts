@@ -245,6 +245,10 @@
         <translation>The desktop did not answer the screen-sharing request in time.</translation>
     </message>
     <message>
+        <source>sharing.portal.title</source>
+        <translation>Screen sharing</translation>
+    </message>
+    <message>
         <source>sharing.portal.noremotecontrol</source>
         <translation>Remote control is not available on this desktop: the room sees the screen but cannot drive it.</translation>
     </message>

@@ -245,6 +245,10 @@
         <translation>Le bureau n&apos;a pas répondu à temps à la demande de partage d&apos;écran.</translation>
     </message>
     <message>
+        <source>sharing.portal.title</source>
+        <translation>Partage d&apos;écran</translation>
+    </message>
+    <message>
         <source>sharing.portal.noremotecontrol</source>
         <translation>Le contrôle à distance n&apos;est pas disponible sur ce bureau&#xa0;: la salle voit l&apos;écran mais ne peut pas le contrôler.</translation>
     </message>

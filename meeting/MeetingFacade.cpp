@@ -7,7 +7,7 @@ namespace {
 class QuorviToolbarFacade final : public MeetingFacade
 {
 public:
-    QuorviToolbarFacade() : facade(createMeetingFacade()) {}
+    explicit QuorviToolbarFacade(CaptureBackend backend) : facade(createMeetingFacade(backend)) {}
 
     void remoteInteractionActived(bool allowed) override { facade->remoteInteractionActived(allowed); }
     void start() override { facade->start(); }
@@ -30,6 +30,15 @@ public:
     void pause() override { facade->pause(); }
     void restart() override { facade->restart(); }
     void stop() override { facade->stop(); }
+    void setSharingHandler(std::function<void(PortalScreenSession::Outcome, bool)> handler) override
+    {
+        facade->setSharingHandler(std::move(handler));
+    }
+    void setRestoreTokenStore(std::function<QString()> read,
+                              std::function<void(const QString&)> write) override
+    {
+        facade->setRestoreTokenStore(std::move(read), std::move(write));
+    }
 
 private:
     std::unique_ptr<Quorvi> facade;
@@ -57,9 +66,9 @@ public:
 
 } // namespace
 
-std::unique_ptr<MeetingFacade> createToolbarFacade(bool screenSharing)
+std::unique_ptr<MeetingFacade> createToolbarFacade(bool screenSharing, CaptureBackend backend)
 {
     if (!screenSharing)
         return std::make_unique<NoSharingFacade>();
-    return std::make_unique<QuorviToolbarFacade>();
+    return std::make_unique<QuorviToolbarFacade>(backend);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "meeting/MeetingStream.h"
+#include "platform/linux/PortalScreenSession.h"
 
 #include <functional>
 #include <memory>
@@ -23,8 +24,14 @@ public:
     virtual void pause() = 0;
     virtual void restart() = 0;
     virtual void stop() = 0;
+
+    // How a share through the desktop's portal went (Quorvi::setSharingHandler); GUI thread.
+    virtual void setSharingHandler(std::function<void(PortalScreenSession::Outcome, bool remoteControl)>) {}
+    // Where the desktop's grant to share again without asking is kept (GUI thread).
+    virtual void setRestoreTokenStore(std::function<QString()>, std::function<void(const QString&)>) {}
 };
 
 // The toolbar's facade: a Quorvi whose remote input reaches this desktop (createMeetingFacade).
 // Without screen sharing, a facade that never streams and makes no capture or input backend.
-std::unique_ptr<MeetingFacade> createToolbarFacade(bool screenSharing = true);
+std::unique_ptr<MeetingFacade> createToolbarFacade(bool screenSharing = true,
+                                                   CaptureBackend backend = CaptureBackend::X11);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SessionCapabilities.h"
+
 #include <QString>
 
 #include <memory>
@@ -37,6 +39,7 @@ private:
 };
 
 // The streaming facade that a meeting owns: remote input from the room reaches this desktop
-// through the platform's input injection (XTest on Linux) when the user allows it. A facade
-// without a handler would drop every event.
-std::unique_ptr<Quorvi> createMeetingFacade();
+// through the platform's input injection when the user allows it: XTest on X11; on Portal the
+// remote desktop of the portal session each stream opens. A facade without a handler would drop
+// every event.
+std::unique_ptr<Quorvi> createMeetingFacade(CaptureBackend backend = CaptureBackend::X11);

@@ -13,6 +13,7 @@
 #include "meeting/UiWebWindowAdvanced.h"
 #include "platform/ProcessEnd.h"
 #include "preferences/UiConfigurationWindow.h"
+#include "ui/PortalSharingNotice.h"
 #include "ui/ScreenLayout.h"
 #include "ui/ScreenSharingNotice.h"
 #include "ui/UiCustomButton.h"
@@ -67,7 +68,8 @@ UiMainWindowAdvanced::UiMainWindowAdvanced() : UiMainWindowAdvanced(Platform()) 
 
 UiMainWindowAdvanced::UiMainWindowAdvanced(Platform platform)
     : screenSharing(platform.screenSharing),
-      facade(platform.facade ? std::move(platform.facade) : createToolbarFacade(platform.screenSharing)),
+      facade(platform.facade ? std::move(platform.facade)
+                             : createToolbarFacade(platform.screenSharing, platform.captureBackend)),
       processEnd(platform.processEnd ? std::move(platform.processEnd) : endProcessNow),
       dialogs(platform.dialogs ? std::move(platform.dialogs) : createToolbarDialogs()),
       grabScreen(platform.grabScreen ? std::move(platform.grabScreen) : grabNamedScreen),
@@ -89,6 +91,10 @@ UiMainWindowAdvanced::UiMainWindowAdvanced(Platform platform)
     loadUi();
 
     facade->setImageQuality(kImageQuality);
+    // Called on this thread by the facade.
+    facade->setSharingHandler([this](PortalScreenSession::Outcome outcome, bool remoteControl) {
+        sharingOutcome(outcome, remoteControl);
+    });
     if (platform.ownTimer)
         tickTimer.start(kTickMs, Qt::CoarseTimer, this);
 
@@ -214,6 +220,14 @@ void UiMainWindowAdvanced::setUiConfigurationWindow(Plivora::UiConfigurationWind
     if (!configuration)
         return;
     configuration->setWindowModality(Qt::ApplicationModal);
+    // The desktop's grant to share again without asking lives in the preferences' file.
+    const QPointer<Plivora::UiConfigurationWindow> preferences = configuration;
+    facade->setRestoreTokenStore(
+        [preferences] { return preferences ? preferences->restoreToken() : QString(); },
+        [preferences](const QString& token) {
+            if (preferences)
+                preferences->setRestoreToken(token);
+        });
     connect(configuration, &Plivora::UiConfigurationWindow::configurationUpdated, this,
             &UiMainWindowAdvanced::onConfigurationUpdated);
     connect(configuration, &Plivora::UiConfigurationWindow::userNameChanged, this,
@@ -250,6 +264,7 @@ void UiMainWindowAdvanced::onConfigurationUpdated()
 void UiMainWindowAdvanced::setServerItem(const Kov::Network::ServerItem& item, const QString&)
 {
     server = item;
+    sharingReport.meetingStarted();
     sendQueue->setRoom({QHostAddress(server.ipAddress), server.port});
     // A channel of the last meeting that will not end leaves no meeting to show: back to the
     // entry window, as after a failed connection.
@@ -370,6 +385,23 @@ void UiMainWindowAdvanced::stlButtonFluxClicked()
     facade->setStreamedScreen(chosenScreen());
     updateFluxButtonState();
     controller->sendStreamRequest(facade->getStreamedScreenWidth(), facade->getStreamedScreenHeight());
+}
+
+void UiMainWindowAdvanced::sharingOutcome(PortalScreenSession::Outcome outcome, bool remoteControl)
+{
+    const bool allowed = configuration && configuration->getConfigRemoteControl();
+    const SharingReaction reaction = sharingReport.react(outcome, remoteControl, allowed);
+    if (reaction.backToIdle) {
+        // As after the stop button; the facade has stopped already.
+        MeetingState& state = controller->state();
+        streaming = false;
+        state.loading = false;
+        state.shownFullscreen = false;
+        loadingTicks = 0;
+        updateFluxButtonState();
+    }
+    if (!reaction.message.isEmpty())
+        showMessage(portalSharingTitle(), reaction.message);
 }
 
 void UiMainWindowAdvanced::stlButtonFluxPauseClicked()

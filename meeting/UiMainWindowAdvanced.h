@@ -2,9 +2,11 @@
 
 #include "meeting/FileSendQueue.h"
 #include "meeting/FileTransferState.h"
+#include "meeting/SharingOutcomeReport.h"
 #include "meeting/ToolWindowOpening.h"
 #include "meeting/ToolbarDialogs.h"
 #include "network/ServerItem.h"
+#include "platform/SessionCapabilities.h"
 #include "ui/UiFreeWindow.h"
 
 #include <QBasicTimer>
@@ -72,6 +74,8 @@ public:
         // False in a session without X: no capture or input backend is made, and the stream
         // button tells the user once that sharing needs an X11 session.
         bool screenSharing = true;
+        // How the facade made by default shares the screen (the session's decision).
+        CaptureBackend captureBackend = CaptureBackend::X11;
     };
 
     using SendFileType = ::SendFileType;
@@ -157,6 +161,8 @@ public slots:
     void sltOnAccessibilityObtained();
     void onNoteWindowsClosed();
     void onWebWindowsClosed();
+    // How a share through the desktop's portal started or ended (from the facade).
+    void sharingOutcome(PortalScreenSession::Outcome outcome, bool remoteControl);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -188,6 +194,7 @@ private:
 
     bool screenSharing = true;
     bool sharingExplained = false;
+    SharingOutcomeReport sharingReport;
     std::unique_ptr<MeetingFacade> facade;
     std::unique_ptr<MeetingController> controller; // after the facade: it calls the facade
     std::function<void(int)> processEnd;

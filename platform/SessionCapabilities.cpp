@@ -12,12 +12,8 @@ void choosePortal(SessionCapabilities& session, const SessionEnvironment& enviro
 {
     if (environment.portalAvailable()) {
         session.captureBackend = CaptureBackend::Portal;
-        // The portal's capture and input exist (platform/linux/Portal*, PipeWire*), but the
-        // stream does not take its pictures from them yet: until it does, a Wayland session
-        // shares nothing rather than show the room an empty picture.
-        session.screenSharing = false;
-        session.sharingProblem =
-            QStringLiteral("this version does not share the screen through the desktop's portal yet");
+        session.screenSharing = true;
+        session.sharingProblem.clear();
         return;
     }
     session.captureBackend = CaptureBackend::None;

@@ -91,6 +91,9 @@ public:
     bool getConfigRemoteControl() const { return model.stored().configRemoteControl; }
     // The stored values are what the program runs with; the pending ones what the window shows.
     const PreferencesModel& preferences() const { return model; }
+    // The desktop's grant to share the screen again without asking (saved at once).
+    QString restoreToken() const { return model.restoreToken(); }
+    bool setRestoreToken(const QString& token) { return model.setRestoreToken(token); }
 
     // A position that is not a screen of the list selects the first screen.
     void setScreen(int screen);

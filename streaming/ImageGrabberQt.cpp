@@ -107,10 +107,18 @@ int ImageGrabberQt::getStatus()
     return previous != current ? kScreensChanged : kScreensUnchanged;
 }
 
+void ImageGrabberQt::setCaptureFactory(CaptureFactory factory)
+{
+    captureFactory = std::move(factory);
+}
+
 void ImageGrabberQt::stop()
 {
     stopRequested = true;
     stopWakeup.notify();
+    // A capture still opening (the desktop's dialog) would hold the wait below.
+    if (captureFactory.interrupt)
+        captureFactory.interrupt();
     wait(); // one capture pass at most
     threadEndSeen(this);
     stopRequested = false;
@@ -133,12 +141,25 @@ void ImageGrabberQt::setGrabbedScreenToNull()
 void ImageGrabberQt::run()
 {
     const ThreadEndMark endMark(this);
+    if (captureFactory.open) {
+        // This run's own capture, closed as the run ends; no toolkit capture beside it.
+        fastCapture = captureFactory.open([this] { return stopRequested.load(); });
+        fastCaptureInUse = fastCapture != nullptr;
+        runCaptureLoop();
+        fastCapture.reset();
+        return;
+    }
     // Opened on the capture thread, which alone uses it; kept across stops.
     if (captureMode == CaptureMode::Fast && !fastCaptureTried) {
         fastCaptureTried = true;
         fastCapture = ScreenCapture::create();
         fastCaptureInUse = fastCapture != nullptr;
     }
+    runCaptureLoop();
+}
+
+void ImageGrabberQt::runCaptureLoop()
+{
     // A new run starts with a picture at once, whatever changed.
     trigger = std::make_unique<CaptureTrigger>(clock);
     while (!stopRequested) {
@@ -283,6 +304,8 @@ ImageGrabberQt::Capture ImageGrabberQt::captureScreen()
             return capture;
         capture.pixels = ScreenPixels();
     }
+    if (captureFactory.open)
+        return Capture(); // the toolkit cannot see this desktop
     capture.image =
         screen->grabWindow(desktopWindow, geometry.x(), geometry.y(), size.width(), size.height()).toImage();
     if (capture.image.size() != size)

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -59,6 +60,19 @@ public:
     // Whether the fast capture is in use; known once the first picture is ready.
     bool usesFastCapture() const;
 
+    // A capture opened for each run instead of the platform's (kept across runs), and closed
+    // when the run ends; the toolkit's capture is then never used. open() runs on the capture
+    // thread and may wait long (a consent dialog); stopping() turns true once stop() was
+    // asked. interrupt() is called by stop(), on the thread that stops, after stopping() turned
+    // true and before the wait for the thread: it ends a wait in open() at once. A null
+    // capture gives no picture until the next run. Set before start().
+    struct CaptureFactory
+    {
+        std::function<std::unique_ptr<ScreenCapture>(const std::function<bool()>& stopping)> open;
+        std::function<void()> interrupt;
+    };
+    void setCaptureFactory(CaptureFactory factory);
+
 public slots:
     void setGrabbedScreenToNull();
 
@@ -66,6 +80,7 @@ protected:
     void run() override;
 
 private:
+    void runCaptureLoop();
     struct Capture
     {
         QSize size;          // empty: nothing captured
@@ -99,6 +114,7 @@ private:
     std::atomic<qint64> latestGrabNs{0};
     std::atomic<qint64> latestPackNs{0};
     const CaptureMode captureMode;
+    CaptureFactory captureFactory;
     bool fastCaptureTried = false; // capture thread only
     std::unique_ptr<ScreenCapture> fastCapture;
     std::atomic<bool> fastCaptureInUse{false};

@@ -4,14 +4,46 @@
 #include "streaming/ClientsManager.h"
 #include "streaming/ImageCompressorFFmpeg.h"
 #include "streaming/ImageGrabberQt.h"
+#include "streaming/PortalSharing.h"
 
 #include <QHostAddress>
+#include <QPointer>
 
-Quorvi::Quorvi(std::unique_ptr<RemoteInputHandler> input)
+Quorvi::Quorvi(std::unique_ptr<RemoteInputHandler> input) : Quorvi(std::move(input), nullptr) {}
+
+Quorvi::Quorvi(std::unique_ptr<RemoteInputHandler> input, std::unique_ptr<PortalSharing> portalSharing)
     : compressor(std::make_unique<ImageCompressorFFmpeg>()),
-      clientsManager(std::make_unique<ClientsManager>()), screenGrabber(std::make_unique<ImageGrabberQt>()),
-      remoteInput(std::move(input))
+      clientsManager(std::make_unique<ClientsManager>()), portal(std::move(portalSharing)),
+      screenGrabber(std::make_unique<ImageGrabberQt>()), remoteInput(std::move(input)),
+      guiContext(std::make_unique<QObject>())
 {
+    if (portal) {
+        screenGrabber->setCaptureFactory(portal->captureFactory());
+        // The workers' news is handled here, on the facade's thread; dropped once it is gone.
+        const QPointer<QObject> context = guiContext.get();
+        portal->setOutcomeHandler([this, context](PortalScreenSession::Outcome outcome, bool remoteControl) {
+            // A stop asked here (the meeting ended) has nothing to undo or tell.
+            if (outcome == PortalScreenSession::Outcome::Stopped)
+                return;
+            QMetaObject::invokeMethod(
+                context, [this, outcome, remoteControl] { portalStartEnded(outcome, remoteControl); },
+                Qt::QueuedConnection);
+        });
+        portal->setTokenHandler([this, context](const QString& token) {
+            QMetaObject::invokeMethod(
+                context,
+                [this, token] {
+                    if (writeRestoreToken)
+                        writeRestoreToken(token);
+                },
+                Qt::QueuedConnection);
+        });
+        portal->setClosedHandler([this, context] {
+            QMetaObject::invokeMethod(
+                context, [this] { portalStartEnded(PortalScreenSession::Outcome::Stopped, false); },
+                Qt::QueuedConnection);
+        });
+    }
     clientsManager->setImageCompressor(compressor.get());
     clientsManager->setMouseKeyboard(remoteInput.get());
     clientsManager->init();
@@ -38,11 +70,34 @@ void Quorvi::setRemoteInputHandler(std::unique_ptr<RemoteInputHandler> input)
         remoteInput->setCapturedScreenName(screenName);
 }
 
+void Quorvi::setSharingHandler(std::function<void(PortalScreenSession::Outcome, bool)> handler)
+{
+    sharingHandler = std::move(handler);
+}
+
+void Quorvi::setRestoreTokenStore(std::function<QString()> read, std::function<void(const QString&)> write)
+{
+    readRestoreToken = std::move(read);
+    writeRestoreToken = std::move(write);
+}
+
+void Quorvi::portalStartEnded(PortalScreenSession::Outcome outcome, bool remoteControl)
+{
+    if (outcome != PortalScreenSession::Outcome::Started)
+        stop();
+    if (sharingHandler)
+        sharingHandler(outcome, remoteControl);
+}
+
 void Quorvi::start()
 {
     clientsManager->init();
-    if (!screenGrabber->isRunning())
+    if (!screenGrabber->isRunning()) {
+        // Read here, on the facade's thread: the grabber's session only gets the values.
+        if (portal)
+            portal->prepare(remoteAllowed, readRestoreToken ? readRestoreToken() : QString());
         screenGrabber->start(QThread::InheritPriority);
+    }
     clientsManager->startLoop();
     compressor->init();
 }
@@ -108,6 +163,7 @@ QString Quorvi::getGrabbedScreenName()
 
 void Quorvi::remoteInteractionActived(bool allowed)
 {
+    remoteAllowed = allowed;
     clientsManager->remoteInteractionActived(allowed);
 }
 

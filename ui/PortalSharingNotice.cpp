@@ -20,6 +20,11 @@ QString portalSharingMessage(PortalScreenSession::Outcome outcome)
     return QString();
 }
 
+QString portalSharingTitle()
+{
+    return QCoreApplication::translate("PortalSharingNotice", "sharing.portal.title");
+}
+
 QString portalRemoteControlUnavailableMessage()
 {
     return QCoreApplication::translate("PortalSharingNotice", "sharing.portal.noremotecontrol");

@@ -9,5 +9,8 @@
 // wait), one short line otherwise, shown by the toolbar as it goes back to idle.
 QString portalSharingMessage(PortalScreenSession::Outcome outcome);
 
+// The title of the window that says either.
+QString portalSharingTitle();
+
 // Said once when the desktop shares the screen but cannot let the room drive it.
 QString portalRemoteControlUnavailableMessage();

@@ -1,6 +1,7 @@
 #include "platform/linux/PortalScreenSession.h"
 
 #include "platform/linux/PortalRequestWait.h"
+#include "platform/linux/PortalSessionClosedWatch.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -66,6 +67,12 @@ PortalScreenSession::PortalScreenSession(Options sessionOptions) : options(std::
 
 PortalScreenSession::~PortalScreenSession()
 {
+    if (closedWatch) {
+        bus->disconnect(options.service, sessionHandle, kSession, QStringLiteral("Closed"), closedWatch,
+                        SLOT(onClosed()));
+        closedWatch->end();
+        closedWatch = nullptr;
+    }
     if (inputThread.joinable()) {
         {
             std::lock_guard<std::mutex> lock(inputMutex);
@@ -190,7 +197,7 @@ PortalScreenSession::Outcome PortalScreenSession::start()
     if (!portalPresent()) {
         return Outcome::NoPortal;
     }
-    remoteControl = hasRemoteDesktop();
+    remoteControl = options.remoteControl && hasRemoteDesktop();
     const QString sessionInterface = remoteControl ? kRemoteDesktop : kScreenCast;
 
     Answer answer =
@@ -258,7 +265,23 @@ PortalScreenSession::Outcome PortalScreenSession::start()
         options.writeRestoreToken(newToken);
     }
     takeStreams(answer.results);
-    return node != 0 ? Outcome::Started : Outcome::Failed;
+    if (node == 0) {
+        return Outcome::Failed;
+    }
+    watchClosed();
+    return Outcome::Started;
+}
+
+void PortalScreenSession::watchClosed()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!options.closedByDesktop || !application) {
+        return;
+    }
+    closedWatch = new PortalSessionClosedWatch(options.closedByDesktop);
+    closedWatch->moveToThread(application->thread());
+    bus->connect(options.service, sessionHandle, kSession, QStringLiteral("Closed"), closedWatch,
+                 SLOT(onClosed()));
 }
 
 void PortalScreenSession::takeStreams(const QVariantMap& results)

@@ -15,6 +15,7 @@
 #include <thread>
 
 class PortalRequestWait;
+class PortalSessionClosedWatch;
 
 // One screen-sharing session with the desktop's portal: the screen-cast stream the capture
 // reads and, where the portal has remote desktop, the devices the input backend drives.
@@ -48,6 +49,12 @@ public:
         int callTimeoutMs = 5000;   // every other answer
         std::function<QString()> readRestoreToken;
         std::function<void(const QString&)> writeRestoreToken;
+        // False: a screen-cast session only, even where the portal has remote desktop (the
+        // desktop can then keep the grant; some portals refuse to persist remote desktop).
+        bool remoteControl = true;
+        // Called on the application's main thread when the desktop ends the started session
+        // (the user stopped sharing from the desktop's own indicator); never after destruction.
+        std::function<void()> closedByDesktop;
     };
 
     explicit PortalScreenSession(Options options);
@@ -109,6 +116,9 @@ private:
     QPoint position;
     QSize size;
     int tokenCounter = 0;
+
+    void watchClosed();
+    PortalSessionClosedWatch* closedWatch = nullptr; // lives on the main thread
 
     std::atomic<bool> stopped{false};
     std::mutex waitMutex; // guards currentWait

@@ -1,12 +1,17 @@
 // plivora-stream-probe [--allow-remote-input] HOST PORT ID [SCREEN]: streams a screen to a room's
 // stream port, as the client does when a room asks for it, and prints one line per second until
 // SIGINT, SIGTERM or the room ends the stream. With --allow-remote-input the room's mouse and
-// keyboard events drive this desktop, as when the user allows remote control.
+// keyboard events drive this desktop, as when the user allows remote control. The screen is
+// shared as the client shares it in this session: through X in an X11 session, through the
+// desktop's portal (its consent dialog, then PipeWire) in a Wayland session: the portal's answer
+// and any grant are printed, and a grant given in PLIVORA_PROBE_RESTORE_TOKEN skips the dialog.
 #include "input/MouseKeyboard.h"
 #include "platform/DisplayCheck.h"
+#include "platform/SessionCapabilities.h"
 #include "streaming/ClientsManager.h"
 #include "streaming/ImageCompressorFFmpeg.h"
 #include "streaming/ImageGrabberQt.h"
+#include "streaming/PortalSharing.h"
 #include "streaming/Quorvi.h"
 #include "streaming/probe/ProbeArguments.h"
 #include "streaming/probe/TerminationSignals.h"
@@ -71,12 +76,19 @@ int main(int argc, char* argv[])
                      qPrintable(arguments.error));
         return 2;
     }
-    const QString problem = displayProblem();
-    if (!problem.isEmpty()) {
-        std::fputs(qPrintable(missingDisplayMessage(QStringLiteral("plivora-stream-probe"), problem)),
+    const SessionCapabilities session = decideSessionCapabilities(currentSessionEnvironment());
+    if (!session.problem.isEmpty()) {
+        std::fputs(qPrintable(missingDisplayMessage(QStringLiteral("plivora-stream-probe"), session.problem)),
                    stderr);
         return 1;
     }
+    if (!session.screenSharing) {
+        std::fputs(qPrintable(screenSharingUnavailableNote(QStringLiteral("plivora-stream-probe"), session)),
+                   stderr);
+        return 1;
+    }
+    if (!session.platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", session.platform);
 
     QGuiApplication app(argc, argv);
     QTextStream out(stdout);
@@ -87,7 +99,26 @@ int main(int argc, char* argv[])
     }
 
     TerminationSignals termination;
-    Quorvi quorvi(std::make_unique<MouseKeyboard>());
+    std::unique_ptr<Quorvi> facade;
+    if (session.captureBackend == CaptureBackend::Portal) {
+        auto portal = std::make_unique<PortalSharing>();
+        auto input = std::make_unique<MouseKeyboard>(portal->createInputBackend(),
+                                                     [] { return std::chrono::steady_clock::now(); });
+        facade = std::make_unique<Quorvi>(std::move(input), std::move(portal));
+    } else {
+        facade = std::make_unique<Quorvi>(std::make_unique<MouseKeyboard>());
+    }
+    Quorvi& quorvi = *facade;
+    // The desktop's answer, and its grant for the next share, are only printed.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    quorvi.setSharingHandler([&](PortalScreenSession::Outcome outcome, bool remoteControl) {
+        out << "plivora-stream-probe: portal " << PortalScreenSession::outcomeName(outcome) << " after "
+            << sinceStart.elapsed() << " ms" << (remoteControl ? ", remote control" : "") << Qt::endl;
+    });
+    quorvi.setRestoreTokenStore(
+        [] { return qEnvironmentVariable("PLIVORA_PROBE_RESTORE_TOKEN"); },
+        [&](const QString& token) { out << "plivora-stream-probe: restore token " << token << Qt::endl; });
     quorvi.remoteInteractionActived(arguments.allowRemoteInput);
     quorvi.setStreamedScreen(arguments.screenIndex);
     quorvi.start();

@@ -97,6 +97,9 @@ public:
         int screenHeight = 1080;
         QString grabbedScreenName = QStringLiteral("screen-0");
         std::function<void()> inputReceived;
+        std::function<void(PortalScreenSession::Outcome, bool)> sharingHandler;
+        std::function<QString()> readRestoreToken;
+        std::function<void(const QString&)> writeRestoreToken;
     };
 
     explicit RecordingFacade(std::shared_ptr<State> state) : state(std::move(state)) {}
@@ -143,6 +146,16 @@ public:
         state->streaming = false;
         state->paused = false;
         state->calls << QStringLiteral("stop()");
+    }
+    void setSharingHandler(std::function<void(PortalScreenSession::Outcome, bool)> handler) override
+    {
+        state->sharingHandler = std::move(handler);
+    }
+    void setRestoreTokenStore(std::function<QString()> read,
+                              std::function<void(const QString&)> write) override
+    {
+        state->readRestoreToken = std::move(read);
+        state->writeRestoreToken = std::move(write);
     }
 
 private:

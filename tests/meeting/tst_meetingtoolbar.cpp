@@ -34,6 +34,7 @@ using Plivora::Advanced::UiMainWindowAdvanced;
 using Type = MeetingMessageType;
 
 Q_DECLARE_METATYPE(StreamFlags)
+Q_DECLARE_METATYPE(PortalScreenSession::Outcome)
 
 namespace {
 
@@ -64,6 +65,10 @@ class TestMeetingToolbar : public QObject
 
 private slots:
     void controlsAfterConstruction();
+    void portalShareEnds_data();
+    void portalShareEnds();
+    void remoteControlUnavailableSaidOncePerMeeting();
+    void restoreTokenKeptInTheSettings();
     void toolTipsAreTranslated();
     void streamButtonsLook_data();
     void streamButtonsLook();
@@ -755,6 +760,97 @@ void TestMeetingToolbar::withoutScreenSharing()
     AccessibilityCheck::setProbe({});
     QCOMPARE(grabs, 0);
     QCOMPARE(accessibilityChecks, 0);
+}
+
+// A share through the desktop's portal that ends without the user's stop (the dialog refused,
+// the portal failing or silent, none there, or the desktop's own indicator): the stream button
+// is back to idle at once, with one short line unless the desktop ended it.
+void TestMeetingToolbar::portalShareEnds_data()
+{
+    QTest::addColumn<PortalScreenSession::Outcome>("outcome");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("refused") << PortalScreenSession::Outcome::Refused
+                             << "Screen sharing|Screen sharing was cancelled: nothing is shown to the room.";
+    QTest::newRow("failed") << PortalScreenSession::Outcome::Failed
+                            << "Screen sharing|The desktop could not share the screen.";
+    QTest::newRow("timed out")
+        << PortalScreenSession::Outcome::TimedOut
+        << "Screen sharing|The desktop did not answer the screen-sharing request in time.";
+    QTest::newRow("no portal") << PortalScreenSession::Outcome::NoPortal
+                               << "Screen sharing|Screen sharing needs the desktop's screen-sharing service "
+                                  "(xdg-desktop-portal and PipeWire).";
+    QTest::newRow("ended by the desktop") << PortalScreenSession::Outcome::Stopped << "";
+}
+void TestMeetingToolbar::portalShareEnds()
+{
+    QFETCH(PortalScreenSession::Outcome, outcome);
+    QFETCH(QString, message);
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(PLIVORA_LANGUAGES_DIR "/plivoraclient_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    auto dialogs = std::make_shared<RecordingDialogs::State>();
+    {
+        Fixture f(settings(0, true), [&](UiMainWindowAdvanced::Platform& platform) {
+            platform.dialogs = std::make_unique<RecordingDialogs>(dialogs);
+        });
+        QVERIFY(f.join());
+        QVERIFY(f.startStreaming());
+        QVERIFY(f.facade->sharingHandler);
+        f.facade->streaming = false; // the facade stopped before it tells
+        f.facade->sharingHandler(outcome, false);
+        QVERIFY(!f.window->isStreamingShown());
+        QVERIFY(!f.window->meetingState().loading);
+        QCOMPARE(f.imageOf("ButtonFlux"), 1);
+        QCOMPARE(dialogs->messages, message.isEmpty() ? QStringList() : QStringList{message});
+    }
+    QCoreApplication::removeTranslator(&english);
+}
+
+// A share the room cannot drive although the user allows it is said once per meeting; not at
+// all when the user does not allow remote control.
+void TestMeetingToolbar::remoteControlUnavailableSaidOncePerMeeting()
+{
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(PLIVORA_LANGUAGES_DIR "/plivoraclient_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    const QString note = QStringLiteral("Screen sharing|Remote control is not available on this desktop: the "
+                                        "room sees the screen but cannot drive it.");
+    for (const bool allowed : {true, false}) {
+        auto dialogs = std::make_shared<RecordingDialogs::State>();
+        Fixture f(settings(0, allowed), [&](UiMainWindowAdvanced::Platform& platform) {
+            platform.dialogs = std::make_unique<RecordingDialogs>(dialogs);
+        });
+        QVERIFY(f.join());
+        QVERIFY(f.startStreaming());
+        f.facade->sharingHandler(PortalScreenSession::Outcome::Started, false);
+        f.facade->sharingHandler(PortalScreenSession::Outcome::Started, false);
+        f.facade->sharingHandler(PortalScreenSession::Outcome::Started, true);
+        QVERIFY(f.window->isStreamingShown());
+        QCOMPARE(dialogs->messages, allowed ? QStringList{note} : QStringList());
+        // The next meeting says it again.
+        f.window->stlButtonDisconnectClicked();
+        QVERIFY(f.rejoin());
+        f.facade->sharingHandler(PortalScreenSession::Outcome::Started, false);
+        const QStringList twice{note, note};
+        QCOMPARE(dialogs->messages, allowed ? twice : QStringList());
+    }
+    QCoreApplication::removeTranslator(&english);
+}
+
+// The desktop's grant to share again without asking is read from and written to the user's
+// settings file through the preferences.
+void TestMeetingToolbar::restoreTokenKeptInTheSettings()
+{
+    Fixture f;
+    QVERIFY(f.facade->readRestoreToken && f.facade->writeRestoreToken);
+    QCOMPARE(f.facade->readRestoreToken(), QString());
+    f.facade->writeRestoreToken(QStringLiteral("token-7"));
+    QCOMPARE(SettingsFile::loadConfiguration().screenCastRestoreToken, QStringLiteral("token-7"));
+    QCOMPARE(f.facade->readRestoreToken(), QStringLiteral("token-7"));
+    // The user's other settings are as they were.
+    UserSettings expected = settings();
+    expected.screenCastRestoreToken = QStringLiteral("token-7");
+    QCOMPARE(SettingsFile::loadConfiguration(), expected);
 }
 
 QTEST_MAIN(TestMeetingToolbar)

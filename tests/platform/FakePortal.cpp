@@ -85,6 +85,21 @@ void FakePortal::stop()
     }
 }
 
+void FakePortal::closeLatestSession()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QString path =
+                QStringLiteral("/org/freedesktop/portal/desktop/session/fake/s%1").arg(sessionCounter);
+            QDBusMessage closed = QDBusMessage::createSignal(
+                path, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Closed"));
+            closed << QVariantMap();
+            QDBusConnection(connectionName).send(closed);
+        },
+        Qt::BlockingQueuedConnection);
+}
+
 QList<FakePortal::Call> FakePortal::calls() const
 {
     std::lock_guard<std::mutex> lock(mutex);

@@ -37,6 +37,8 @@ public:
     QList<Call> calls() const;
     // Waits (on the caller's thread) until this many calls came or the time is over.
     bool waitForCalls(int count, int timeoutMs) const;
+    // The desktop ends the latest session (its Session.Closed signal), as its own indicator does.
+    void closeLatestSession();
 
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;

@@ -218,6 +218,68 @@ private slots:
         portal.stop();
     }
 
+    // Without remote control wanted, a portal that has remote desktop is asked for a screen
+    // cast only: the grant can then persist, and no input goes to the portal.
+    void screenCastOnlyWhenRemoteControlNotWanted()
+    {
+        requireBus();
+        FakePortal portal;
+        const QString service = portal.start();
+        QVERIFY(!service.isEmpty());
+        PortalScreenSession::Options options;
+        options.service = service;
+        options.remoteControl = false;
+        options.readRestoreToken = [] { return QStringLiteral("token-1"); };
+        auto session = std::make_shared<PortalScreenSession>(options);
+        QCOMPARE(startOnThread(*session), PortalScreenSession::Outcome::Started);
+        const QList<FakePortal::Call> calls = portal.calls();
+        QCOMPARE(methodNames(calls),
+                 (QStringList{"ScreenCast.CreateSession", "ScreenCast.SelectSources", "ScreenCast.Start"}));
+        const FakePortal::Call* sources = findCall(calls, QStringLiteral("ScreenCast.SelectSources"));
+        QVERIFY(sources);
+        QCOMPARE(sources->options.value("persist_mode").toUInt(), 2u);
+        QCOMPARE(sources->options.value("restore_token").toString(), QStringLiteral("token-1"));
+        QVERIFY(!session->remoteControlAvailable());
+        QVERIFY(!createPortalInputBackend(session));
+        session.reset();
+        portal.stop();
+    }
+
+    // The user stops sharing from the desktop's own indicator: the session says so once, on
+    // this (the main) thread; a session already gone says nothing.
+    void desktopEndsTheSession()
+    {
+        requireBus();
+        FakePortal portal;
+        const QString service = portal.start();
+        QVERIFY(!service.isEmpty());
+        int closedCalls = 0;
+        bool onMainThread = false;
+        PortalScreenSession::Options options;
+        options.service = service;
+        options.closedByDesktop = [&] {
+            ++closedCalls;
+            onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        };
+        auto session = std::make_shared<PortalScreenSession>(options);
+        QCOMPARE(startOnThread(*session), PortalScreenSession::Outcome::Started);
+        portal.closeLatestSession();
+        QTRY_COMPARE(closedCalls, 1);
+        QVERIFY(onMainThread);
+        portal.closeLatestSession();
+        QTest::qWait(200);
+        QCOMPARE(closedCalls, 1);
+
+        auto next = std::make_shared<PortalScreenSession>(options);
+        QCOMPARE(startOnThread(*next), PortalScreenSession::Outcome::Started);
+        next.reset();
+        portal.closeLatestSession();
+        QTest::qWait(200);
+        QCOMPARE(closedCalls, 1);
+        session.reset();
+        portal.stop();
+    }
+
     // What the room's input becomes on the portal: stream coordinates, Linux buttons, keysyms.
     void inputReachesThePortal()
     {

@@ -224,8 +224,8 @@ private slots:
             decideSessionCapabilities(system.environment(c.qpa, c.display, c.wayland, c.sessionType));
         QCOMPARE(session.platform, c.platform);
         QCOMPARE(int(session.captureBackend), int(c.backend));
-        // Only X shares yet: the stream does not take the portal's pictures.
-        QCOMPARE(session.screenSharing, c.backend == CaptureBackend::X11);
+        // X shares through X, a Wayland session through the portal; nothing else shares.
+        QCOMPARE(session.screenSharing, c.backend != CaptureBackend::None);
         if (c.problem.isEmpty())
             QCOMPARE(session.problem, QString());
         else
