@@ -102,6 +102,9 @@ void TestWaylandRemoteInput::initTestCase()
     window->showFullScreen();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QTRY_COMPARE(window->geometry(), QRect(0, 0, 1920, 1080));
+    // The compositor shows a new window with a short zoom (250 ms), during which it maps the
+    // pointer onto the scaled window: a click then lands a few pixels off. Nothing tells its end.
+    QTest::qWait(1000);
 }
 
 void TestWaylandRemoteInput::playToTheClient(const QString& text, QList<qint64>* sentNs)
