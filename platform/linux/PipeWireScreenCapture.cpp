@@ -199,9 +199,20 @@ PipeWireScreenCapture::open(std::shared_ptr<PortalScreenSession> session)
     if (descriptor < 0) {
         return nullptr;
     }
+    std::unique_ptr<PipeWireScreenCapture> capture =
+        openNode(descriptor, session->streamNode(), session->streamPosition());
+    if (capture) {
+        capture->session = std::move(session);
+    }
+    return capture;
+}
+
+std::unique_ptr<PipeWireScreenCapture> PipeWireScreenCapture::openNode(int descriptor, quint32 node,
+                                                                       QPoint streamPosition)
+{
     initPipeWireOnce();
     std::unique_ptr<PipeWireScreenCapture> capture(new PipeWireScreenCapture);
-    capture->session = session;
+    capture->streamPosition = streamPosition;
     capture->stream = std::make_unique<Stream>();
     Stream& stream = *capture->stream;
     stream.loop = pw_thread_loop_new("plivora-capture", nullptr);
@@ -242,7 +253,7 @@ PipeWireScreenCapture::open(std::shared_ptr<PortalScreenSession> session)
             SPA_FORMAT_VIDEO_framerate,
             SPA_POD_CHOICE_RANGE_Fraction(&defaultRate, &lowestRate, &highestRate)));
         connected =
-            pw_stream_connect(stream.stream, PW_DIRECTION_INPUT, session->streamNode(),
+            pw_stream_connect(stream.stream, PW_DIRECTION_INPUT, node,
                               pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
                               &format, 1) == 0;
     }
@@ -269,7 +280,7 @@ ScreenPixels PipeWireScreenCapture::capture(const QRect& desktopRect)
             capturedFrame = stream->frameNumber;
         }
     }
-    const QRect inStream = desktopRect.translated(-session->streamPosition());
+    const QRect inStream = desktopRect.translated(-streamPosition);
     if (inStream.isEmpty() || !QRect(0, 0, pictureWidth, pictureHeight).contains(inStream)) {
         return {};
     }

@@ -16,6 +16,11 @@ class PipeWireScreenCapture : public ScreenCapture
 public:
     // Connects to the started session's stream; null when PipeWire cannot be reached.
     static std::unique_ptr<PipeWireScreenCapture> open(std::shared_ptr<PortalScreenSession> session);
+    // A node on a PipeWire connection the caller opened (the descriptor is taken over, also on
+    // failure), its pictures placed at streamPosition on the desktop: the compositor's own
+    // screen-cast, which the test tools read without the portal.
+    static std::unique_ptr<PipeWireScreenCapture> openNode(int descriptor, quint32 node,
+                                                           QPoint streamPosition);
     ~PipeWireScreenCapture() override;
 
     ScreenPixels capture(const QRect& desktopRect) override;
@@ -26,7 +31,8 @@ public:
 private:
     PipeWireScreenCapture() = default;
 
-    std::shared_ptr<PortalScreenSession> session;
+    std::shared_ptr<PortalScreenSession> session; // none for a node opened directly
+    QPoint streamPosition;
     std::unique_ptr<Stream> stream;
     std::vector<unsigned char> picture; // the copy capture() handed out last
     int pictureWidth = 0;

@@ -76,7 +76,7 @@ private slots:
             QSKIP("No desktop portal on the session bus");
         }
         // The desktop asks the user on every remote-desktop session; the session's harness
-        // answers for the user with this command.
+        // answers for the user with this command, allowing remote interaction.
         const QString accepter = qEnvironmentVariable("PLIVORA_TEST_ACCEPT_SHARE_DIALOG");
         if (accepter.isEmpty()) {
             QSKIP(
@@ -138,10 +138,11 @@ private slots:
 
     void clickAndKeyReachTheWindow()
     {
+        // The answering command allowed remote interaction in the dialog: the portal must
+        // have granted the keyboard and the pointer.
+        QVERIFY2(session->remoteControlAvailable(), "the portal granted no keyboard and pointer");
         std::unique_ptr<InputBackend> input = createPortalInputBackend(session);
-        if (!input) {
-            QSKIP("The portal gave no remote control");
-        }
+        QVERIFY(input);
         const QPoint target(613, 407);
         // The desktop gives the window the pointer once it moved over it.
         input->postPointerEvent({PointerEventType::Moved, PointerButton::Left, target, 1});

@@ -1,7 +1,8 @@
 #pragma once
 // A minimal screen-cast portal client for the tests of the test session itself: CreateSession,
 // SelectSources (the monitor, persistent), Start, each answered through a Request's Response
-// signal. It keeps its bus connection, and so the session, while it lives.
+// signal; or the same on a remote-desktop session that also asks for the keyboard and pointer.
+// It keeps its bus connection, and so the session, while it lives.
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -34,28 +35,43 @@ public:
 
     bool connected() const { return bus.isConnected(); }
 
-    PortalAnswer createSession(int limitMs)
+    enum class Kind
     {
+        ScreenCast,
+        RemoteDesktop, // asks for the keyboard and the pointer as well; its grant does not persist
+    };
+
+    PortalAnswer createSession(int limitMs, Kind kind = Kind::ScreenCast)
+    {
+        sessionKind = kind;
         PortalAnswer answer =
-            request(QStringLiteral("CreateSession"), {},
+            request(sessionInterface(), QStringLiteral("CreateSession"), {},
                     {{QStringLiteral("session_handle_token"), QStringLiteral("probe")}}, limitMs);
         if (answer.response == 0)
             sessionHandle = answer.results.value(QStringLiteral("session_handle")).toString();
+        if (answer.response == 0 && kind == Kind::RemoteDesktop) {
+            constexpr uint keyboardAndPointer = 3;
+            answer = request(sessionInterface(), QStringLiteral("SelectDevices"),
+                             {QVariant::fromValue(QDBusObjectPath(sessionHandle))},
+                             {{QStringLiteral("types"), keyboardAndPointer}}, limitMs);
+        }
         return answer;
     }
 
     PortalAnswer selectMonitor(const QString& restoreToken, int limitMs)
     {
-        QVariantMap options{{QStringLiteral("types"), 1u}, {QStringLiteral("persist_mode"), 2u}};
+        QVariantMap options{{QStringLiteral("types"), 1u}};
+        if (sessionKind == Kind::ScreenCast)
+            options.insert(QStringLiteral("persist_mode"), 2u);
         if (!restoreToken.isEmpty())
             options.insert(QStringLiteral("restore_token"), restoreToken);
-        return request(QStringLiteral("SelectSources"), {QVariant::fromValue(QDBusObjectPath(sessionHandle))},
-                       options, limitMs);
+        return request(screenCast(), QStringLiteral("SelectSources"),
+                       {QVariant::fromValue(QDBusObjectPath(sessionHandle))}, options, limitMs);
     }
 
     PortalAnswer start(int limitMs)
     {
-        return request(QStringLiteral("Start"),
+        return request(sessionInterface(), QStringLiteral("Start"),
                        {QVariant::fromValue(QDBusObjectPath(sessionHandle)), QString()}, {}, limitMs);
     }
 
@@ -89,8 +105,16 @@ signals:
     void answered();
 
 private:
+    static QString screenCast() { return QStringLiteral("org.freedesktop.portal.ScreenCast"); }
+    QString sessionInterface() const
+    {
+        return sessionKind == Kind::RemoteDesktop ? QStringLiteral("org.freedesktop.portal.RemoteDesktop")
+                                                  : screenCast();
+    }
+
     // Subscribes to the Request's answer before the call, as the portal may answer at once.
-    PortalAnswer request(const QString& method, QVariantList arguments, QVariantMap options, int limitMs)
+    PortalAnswer request(const QString& interface, const QString& method, QVariantList arguments,
+                         QVariantMap options, int limitMs)
     {
         const QString token = QStringLiteral("probe%1").arg(++requests);
         QString sender = bus.baseService().mid(1);
@@ -102,10 +126,9 @@ private:
                     SLOT(responded(uint, QVariantMap)));
         options.insert(QStringLiteral("handle_token"), token);
         arguments << options;
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
-                                           QStringLiteral("/org/freedesktop/portal/desktop"),
-                                           QStringLiteral("org.freedesktop.portal.ScreenCast"), method);
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
+                                                           QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                           interface, method);
         call.setArguments(arguments);
         lastAnswer = PortalAnswer();
         QEventLoop loop;
@@ -125,6 +148,7 @@ private:
 
     QDBusConnection bus;
     QString sessionHandle;
+    Kind sessionKind = Kind::ScreenCast;
     PortalAnswer lastAnswer;
     int requests = 0;
 };
