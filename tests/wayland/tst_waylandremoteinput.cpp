@@ -4,7 +4,6 @@
 #include "emulator/StreamInputPlayer.h"
 #include "emulator/StreamInputScript.h"
 #include "emulator/StreamReceiver.h"
-#include "wayland/AcceptedPortalSession.h"
 #include "wayland/PortalStreamingEngine.h"
 
 #include <QDBusConnection>
@@ -77,7 +76,7 @@ private:
     // its packets went out, on the test's clock.
     void playToTheClient(const QString& script, QList<qint64>* sentNs = nullptr);
 
-    std::shared_ptr<PortalScreenSession> session;
+    std::unique_ptr<Quorvi> client; // one sharing for every room, as in a meeting
     std::unique_ptr<InputRecordingWindow> window;
     QElapsedTimer clock;
     bool keyboardBound = false;
@@ -89,12 +88,13 @@ void TestWaylandRemoteInput::initTestCase()
         !QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.portal.Desktop")) {
         QSKIP("Needs a Wayland session with its desktop portal (the headless GNOME session)");
     }
-    AcceptedPortalSession started = AcceptedPortalSession::start();
+    StartedPortalEngine started = startPortalStreamingEngine();
     QVERIFY2(started.error.isEmpty(), qPrintable(started.error));
-    QVERIFY2(started.outcome == PortalScreenSession::Outcome::Started,
-             PortalScreenSession::outcomeName(started.outcome));
-    session = started.session;
-    QVERIFY2(session->remoteControlAvailable(), "the portal granted no keyboard and pointer");
+    QVERIFY2(started.outcome, "the portal did not answer");
+    QVERIFY2(*started.outcome == PortalScreenSession::Outcome::Started,
+             PortalScreenSession::outcomeName(*started.outcome));
+    QVERIFY2(started.remoteControl, "the portal granted no keyboard and pointer");
+    client = std::move(started.engine);
     clock.start();
     // Shown once the session's keyboard exists: the toolkit binds the keyboard it finds.
     window = std::make_unique<InputRecordingWindow>();
@@ -118,13 +118,10 @@ void TestWaylandRemoteInput::playToTheClient(const QString& text, QList<qint64>*
     if (sentNs)
         connect(&player, &StreamInputPlayer::packetSent, this, [&] { sentNs->append(clock.nsecsElapsed()); });
 
-    std::unique_ptr<Quorvi> client = portalStreamingEngine(session);
-    client->start();
     client->streamTo(QStringLiteral("127.0.0.1"), room.port(), 7, true);
     QVERIFY(finished.wait(30000));
     // The room ends with "DISCONNECT", after the input on the same connection.
     QTRY_VERIFY_WITH_TIMEOUT(!client->isStreaming(), 10000);
-    client->stop();
 }
 
 void TestWaylandRemoteInput::roomClickReachesTheWindow_data()
@@ -204,8 +201,10 @@ void TestWaylandRemoteInput::clicksAcrossTheScreen()
 
 void TestWaylandRemoteInput::cleanupTestCase()
 {
+    if (client)
+        client->stop();
+    client.reset();
     window.reset();
-    session.reset();
 }
 
 int main(int argc, char** argv)
