@@ -64,6 +64,14 @@
         <translation>PNG images (*.png)</translation>
     </message>
     <message>
+        <source>capture.unavailable.title</source>
+        <translation>Screenshot unavailable</translation>
+    </message>
+    <message>
+        <source>capture.unavailable.text</source>
+        <translation>Screenshots are not available on this desktop yet: it shows its screen only through its screen-sharing service. Share the screen instead, or send a picture as a file.</translation>
+    </message>
+    <message>
         <source>capture.error.refused.title</source>
         <translation>Screenshot refused</translation>
     </message>

@@ -64,6 +64,14 @@
         <translation>Images PNG (*.png)</translation>
     </message>
     <message>
+        <source>capture.unavailable.title</source>
+        <translation>Capture d&apos;écran indisponible</translation>
+    </message>
+    <message>
+        <source>capture.unavailable.text</source>
+        <translation>Les captures d&apos;écran ne sont pas encore disponibles sur ce bureau : il ne montre son écran qu&apos;à travers son service de partage d&apos;écran. Partagez plutôt l&apos;écran, ou envoyez une image comme fichier.</translation>
+    </message>
+    <message>
         <source>capture.error.refused.title</source>
         <translation>Capture refusée</translation>
     </message>

@@ -68,6 +68,7 @@ UiMainWindowAdvanced::UiMainWindowAdvanced() : UiMainWindowAdvanced(Platform()) 
 
 UiMainWindowAdvanced::UiMainWindowAdvanced(Platform platform)
     : screenSharing(platform.screenSharing),
+      screenshotsPossible(platform.screenSharing && platform.captureBackend == CaptureBackend::X11),
       facade(platform.facade ? std::move(platform.facade)
                              : createToolbarFacade(platform.screenSharing, platform.captureBackend)),
       processEnd(platform.processEnd ? std::move(platform.processEnd) : endProcessNow),

@@ -193,6 +193,8 @@ private:
     void setControlVisible(const char* name, bool visible);
 
     bool screenSharing = true;
+    // The toolkit's grab behind screenshots sees the desktop only on X.
+    bool screenshotsPossible = true;
     bool sharingExplained = false;
     SharingOutcomeReport sharingReport;
     std::unique_ptr<MeetingFacade> facade;

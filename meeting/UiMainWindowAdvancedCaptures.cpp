@@ -88,9 +88,13 @@ void UiMainWindowAdvanced::sltCaptureGenericError()
 
 void UiMainWindowAdvanced::stlButtonUploadCaptureClicked()
 {
-    // A picture of the desktop needs X as the stream does; the toolkit's grab gives none under Wayland.
+    // The toolkit's grab gives no picture of a Wayland desktop, whose screen only its portal shares.
     if (!screenSharing) {
         explainSharingUnavailable();
+        return;
+    }
+    if (!screenshotsPossible) {
+        showMessage(tr("capture.unavailable.title"), tr("capture.unavailable.text"));
         return;
     }
     hide();

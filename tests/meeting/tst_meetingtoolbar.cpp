@@ -98,6 +98,7 @@ private slots:
     void noteAndLinkFromTheFan_data();
     void noteAndLinkFromTheFan();
     void withoutScreenSharing();
+    void screenshotsOnlyWhereTheToolkitSeesTheDesktop();
 };
 
 void TestMeetingToolbar::controlsAfterConstruction()
@@ -760,6 +761,37 @@ void TestMeetingToolbar::withoutScreenSharing()
     AccessibilityCheck::setProbe({});
     QCOMPARE(grabs, 0);
     QCOMPARE(accessibilityChecks, 0);
+}
+
+// On a Wayland desktop the screen is shared through its portal, but the toolkit's grab behind
+// screenshots sees nothing: the screenshot button says so instead of sending an empty picture.
+void TestMeetingToolbar::screenshotsOnlyWhereTheToolkitSeesTheDesktop()
+{
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(PLIVORA_LANGUAGES_DIR "/plivoraclient_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    auto dialogs = std::make_shared<RecordingDialogs::State>();
+    int grabs = 0;
+    {
+        Fixture f(settings(0, true), [&](UiMainWindowAdvanced::Platform& platform) {
+            platform.captureBackend = CaptureBackend::Portal;
+            platform.dialogs = std::make_unique<RecordingDialogs>(dialogs);
+            platform.grabScreen = [&grabs](const QString&) {
+                ++grabs;
+                return QImage();
+            };
+        });
+        QVERIFY(f.join());
+        f.window->stlButtonUploadCaptureClicked();
+        QCOMPARE(dialogs->messages.size(), 1);
+        QVERIFY2(dialogs->messages.first().startsWith("Screenshot unavailable|Screenshots are not available"),
+                 qPrintable(dialogs->messages.first()));
+        QVERIFY(f.window->isVisible()); // not hidden for a screenshot that cannot be taken
+        QTest::qWait(300);              // longer than the hiding before a grab
+        QVERIFY(f.sentNothing());
+    }
+    QCoreApplication::removeTranslator(&english);
+    QCOMPARE(grabs, 0);
 }
 
 // A share through the desktop's portal that ends without the user's stop (the dialog refused,
