@@ -15,13 +15,14 @@
 #   room's delay (the earlier figure) and from the moment its backlog drained (the client's own).
 # One summary table at the end.
 # Usage: bench/run-stream-bench.sh [SECONDS]   (default 22 s of measurement per run)
-# BUILD_DIR selects the build directory (default: build). Takes about 5 minutes.
+# BUILD_DIR selects the build directory (default: build). Takes about 6 minutes; BENCH_RUNS=wayland
+# runs only the 1920x1080 X run and the Wayland runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 measure=${1:-22}
 warmup=3
-cmake --build "$build" --target plivora-stream-probe plivora-room-emulator moving-pattern -j2 >/dev/null
+cmake --build "$build" --target plivora-stream-probe plivora-room-emulator moving-pattern desktop-consent -j2 >/dev/null
 
 # One core for the client and FFmpeg, another for the X server, the pattern and the room.
 if [ "$(nproc)" -ge 2 ] && command -v taskset >/dev/null; then
@@ -97,11 +98,12 @@ stream_ours() { # address [command that runs the probe, e.g. inside the Wayland 
   local started_ns
   started_ns=$(date +%s%N)
   "$@" "${on_client_core[@]}" "$build/plivora-stream-probe" "$address" "$port" 1 >"$work/probe.log" 2>&1 &
-  pids+=("$!")
+  local launcher=$!
+  pids+=("$launcher")
   # The probe itself, also when a command runs it as another user.
   local probe_pid=""
   for _ in $(seq 1 100); do
-    probe_pid=$(pgrep -f "plivora-stream-probe $address $port 1" | head -n 1 || true)
+    probe_pid=$(pgrep -f "^[^ ]*plivora-stream-probe $address $port 1" | head -n 1 || true)
     [ -n "$probe_pid" ] && break
     sleep 0.05
   done
@@ -126,7 +128,7 @@ stream_ours() { # address [command that runs the probe, e.g. inside the Wayland 
   end_probe=$(cpu_ms "$probe_pid")
   end_x=$(cpu_ms "$server_pid")
   kill -INT "$probe_pid"
-  wait "$probe_pid" || true
+  wait "$launcher" || true
   sleep 1.2
   kill "$emulator_pid"
   wait "$emulator_pid" 2>/dev/null || true
@@ -300,7 +302,8 @@ run_wayland() {
   for _ in $(seq 1 100); do grep -q ready "$work/consent.log" && break; sleep 0.1; done
   stream_ours 127.0.0.94 "${in_session[@]}"
   kill "$consent" 2>/dev/null || true
-  local dialog_first=$ours_first_ms
+  local dialog_first=$ours_first_ms token
+  token=$(sed -n 's/^plivora-stream-probe: restore token //p' "$work/probe.log" | tail -n 1)
   echo "== 1920x1080, moving, Wayland (portal + PipeWire; ${measure} s measured after ${warmup} s) =="
   echo "ours:   $ours_fps frames/s decoded by the room; $(field "$ours_line" ' ([0-9.]+) Mbit/s') Mbit/s;" \
     "errors $(field "$ours_line" '([0-9]+) errors'); picture $(field "$ours_line" ' ([0-9]+x[0-9]+),')"
@@ -314,7 +317,7 @@ run_wayland() {
   # Again with the permission kept: a short run, only the start matters.
   local saved_measure=$measure
   measure=2
-  stream_ours 127.0.0.95 "${in_session[@]}"
+  stream_ours 127.0.0.95 "${in_session[@]}" env PLIVORA_PROBE_RESTORE_TOKEN="$token"
   measure=$saved_measure
   echo "        start to first decoded picture: $ours_first_ms ms with the permission kept (no dialog)"
   wayland_summary="Wayland start to first decoded picture: $dialog_first ms with the dialog, $ours_first_ms ms without"
@@ -324,13 +327,17 @@ run_wayland() {
 echo "pinning: $pinning"
 run_geometry 1920x1080
 unpaced_1080=$ours_fps_last
-run_quiet 1920x1080 still
-run_quiet 1920x1080 typing
-run_paced 1920x1080 "$unpaced_1080"
-run_geometry 1280x720
-run_geometry 2560x1600
-run_geometry 3840x2160
-run_wayland
+if [ "${BENCH_RUNS:-all}" = wayland ]; then
+  run_wayland
+else
+  run_quiet 1920x1080 still
+  run_quiet 1920x1080 typing
+  run_paced 1920x1080 "$unpaced_1080"
+  run_geometry 1280x720
+  run_geometry 2560x1600
+  run_geometry 3840x2160
+  run_wayland
+fi
 
 echo
 echo "== summary ($pinning; ${measure} s measured per run) =="
