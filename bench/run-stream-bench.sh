@@ -321,7 +321,7 @@ run_wayland() {
   measure=$saved_measure
   echo "        start to first decoded picture: $ours_first_ms ms with the permission kept (no dialog)"
   wayland_summary="Wayland start to first decoded picture: $dialog_first ms with the dialog, $ours_first_ms ms without"
-  stop_gnome_session
+  stop_gnome_session || true # its processes are not this shell's children: their waits fail
 }
 
 echo "pinning: $pinning"
