@@ -84,6 +84,7 @@ private slots:
         }
         // The answering command watches for a new dialog: it starts first and says "ready".
         QStringList accepterCommand = QProcess::splitCommand(accepter);
+        accepterProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel); // its failures in the log
         accepterProcess.start(accepterCommand.takeFirst(), accepterCommand);
         QVERIFY2(accepterProcess.waitForReadyRead(10000), "the dialog's answering command did not start");
         PortalScreenSession::Options options;
