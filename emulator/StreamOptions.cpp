@@ -101,10 +101,10 @@ QString StreamOptions::helpText()
     return QStringLiteral(
         "\nStream port (screen streams from the client):\n"
         "  --stream-port PORT          take \"STREAM_VIDEO\" connections on PORT\n"
-        "  --stream-feedback MODE      none (default), pending (\"PENDINGFRA\" after each frame)\n"
-        "                              or returndata (\"RETURNDATA\" after each decoded frame)\n"
+        "  --stream-feedback MODE      none (default), pending (\"PENDINGFRA\" after each decoding\n"
+        "                              pass) or returndata (\"RETURNDATA\" after each decoded frame)\n"
         "  --stream-pending N          the count that \"PENDINGFRA\" reports (default: the frames\n"
-        "                              received and not yet decoded)\n"
+        "                              received and still not decoded after the pass)\n"
         "  --stream-decode-delay MS[:SECONDS]\n"
         "                              decode each frame MS later at the earliest, for SECONDS\n"
         "                              from the first stream (default: always); then the frame\n"

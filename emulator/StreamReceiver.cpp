@@ -181,7 +181,7 @@ void StreamReceiver::accept(const OpenedConnection& connection)
     Session* raw = session.get();
     sessions.push_back(std::move(session));
     raw->decodeTimer.setSingleShot(true);
-    connect(&raw->decodeTimer, &QTimer::timeout, this, [this, raw] { decodeNext(*raw); });
+    connect(&raw->decodeTimer, &QTimer::timeout, this, [this, raw] { decodePass(*raw); });
     // The client waits for one non-empty packet before it sends its header packets.
     if (openingDelayMs > 0) {
         QPointer<QTcpSocket> socket = connection.socket;
@@ -201,6 +201,12 @@ void StreamReceiver::accept(const OpenedConnection& connection)
         QTimer::singleShot(0, this, [this, raw] { removeSession(raw); });
     });
     readFrom(*raw);
+}
+
+bool StreamReceiver::holds(const Session* session) const
+{
+    return std::any_of(sessions.begin(), sessions.end(),
+                       [session](const std::unique_ptr<Session>& each) { return each.get() == session; });
 }
 
 void StreamReceiver::removeSession(const Session* session)
@@ -295,13 +301,28 @@ void StreamReceiver::handleFrame(Session& session, const QByteArray& encodedFram
         ++currentStatistics.decodeErrors; // dropped: the decoder is far behind
     else
         session.backlog.append(encodedFrame);
+    // The count goes out after the decoding: a frame read now and decoded in the same pass
+    // never waited.
+    if (!session.decodeTimer.isActive())
+        session.decodeTimer.start(decodeDelayMs);
+}
+
+void StreamReceiver::decodePass(Session& session)
+{
+    // A room that keeps up decodes everything that came since its last pass; one that is behind
+    // decodes one frame per turn.
+    do {
+        decodeNext(session);
+        if (!holds(&session))
+            return; // let go by a receiver of the signals
+    } while (decodeDelayMs == 0 && !session.backlog.isEmpty());
+    if (!session.backlog.isEmpty())
+        session.decodeTimer.start(decodeDelayMs);
     if (feedback == Feedback::PendingFrames) {
         QByteArray count(4, '\0');
         qToLittleEndian<qint32>(pendingFrameReport.value_or(int(session.backlog.size())), count.data());
         sendPacket(session, tagged("PENDINGFRA", count));
     }
-    if (!session.decodeTimer.isActive())
-        session.decodeTimer.start(decodeDelayMs);
 }
 
 void StreamReceiver::decodeNext(Session& session)
@@ -310,8 +331,6 @@ void StreamReceiver::decodeNext(Session& session)
         return;
     const QByteArray encodedFrame = session.backlog.takeFirst();
     const bool drained = session.backlog.isEmpty();
-    if (!drained)
-        session.decodeTimer.start(decodeDelayMs);
     if (!session.decoder)
         session.decoder = std::make_unique<StreamDecoder>();
     const StreamDecoder::Result result = session.decoder->decode(encodedFrame);

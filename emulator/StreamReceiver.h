@@ -29,7 +29,7 @@ public:
     enum class Feedback
     {
         None,          // the server never reports anything
-        PendingFrames, // "PENDINGFRA" after every frame: the backlog, or the count set
+        PendingFrames, // "PENDINGFRA" after every decoding pass: the backlog, or the count set
         ReturnData,    // "RETURNDATA" after every decoded frame
     };
 
@@ -42,12 +42,13 @@ public:
     QString errorString() const;
 
     void setFeedback(Feedback chosen) { feedback = chosen; }
-    // A count to report whatever the backlog; none: the true backlog, that is the frames of the
-    // connection received and not yet decoded (the frame just received included), as a room.
+    // A count to report whatever the backlog; none: the true backlog, as a room counts it: the
+    // frames of the connection received and still not decoded once its decoding pass is done.
     void setPendingFrameReport(std::optional<int> pendingFrames) { pendingFrameReport = pendingFrames; }
     // How long decoding one frame takes at least: a room that falls behind on purpose. Frames
     // wait in the connection's backlog meanwhile (at most kMaxBacklogFrames; more are dropped
-    // and counted as decode errors). 0: each frame is decoded on the next turn of the event loop.
+    // and counted as decode errors), and each pass decodes one. 0: on the next turn of the event
+    // loop, one pass decodes every frame received so far.
     void setDecodeDelayMs(int delayMs) { decodeDelayMs = qMax(0, delayMs); }
     // How long the opening answer waits: a room slow to open the stream.
     void setOpeningDelayMs(int delayMs) { openingDelayMs = qMax(0, delayMs); }
@@ -89,7 +90,9 @@ private:
     void readFrom(Session& session);
     void handlePacket(Session& session, const QByteArray& packet);
     void handleFrame(Session& session, const QByteArray& encodedFrame);
+    void decodePass(Session& session);
     void decodeNext(Session& session);
+    bool holds(const Session* session) const;
     void sendPacket(Session& session, const QByteArray& packet);
     void sendKeepAlives();
     void removeSession(const Session* session);

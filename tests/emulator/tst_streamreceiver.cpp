@@ -91,6 +91,7 @@ private slots:
     void feedbackAfterFrame_data();
     void feedbackAfterFrame();
     void pendingFramesReportBacklog();
+    void framesReadTogetherDoNotCountAsWaiting();
     void recordsMousePositionAndPause();
     void disconnectOnDemand();
     void closesOnBadLength();
@@ -169,7 +170,8 @@ void TestStreamReceiver::feedbackAfterFrame()
 
 void TestStreamReceiver::pendingFramesReportBacklog()
 {
-    // A room that decodes slowly: three frames at once wait, and each report counts what waits.
+    // A room that decodes slowly: three frames at once wait, and the count after each decoded
+    // frame is what still waits.
     StreamReceiver receiver;
     receiver.setFeedback(StreamReceiver::Feedback::PendingFrames);
     receiver.setDecodeDelayMs(150);
@@ -180,23 +182,47 @@ void TestStreamReceiver::pendingFramesReportBacklog()
     const QList<QByteArray> frames = encodedFrames(3);
     for (const QByteArray& frame : frames)
         video.send(tagged("FRAME", frame));
-    QTRY_COMPARE(video.packets().size(), 4);
     QTRY_COMPARE(receiver.waitingFrameCount(), 3);
-    QCOMPARE(video.packets().mid(1),
-             (QList<QByteArray>{QByteArray::fromHex("50454e44494e4746524101000000"),
-                                QByteArray::fromHex("50454e44494e4746524102000000"),
-                                QByteArray::fromHex("50454e44494e4746524103000000")}));
     QCOMPARE(receiver.statistics().framesDecoded, qint64(0));
+    QCOMPARE(video.packets().size(), 1); // nothing counted before the room decoded
     QTRY_COMPARE(receiver.statistics().framesDecoded, qint64(3));
+    QTRY_COMPARE(video.packets().size(), 4);
+    QCOMPARE(video.packets().mid(1),
+             (QList<QByteArray>{QByteArray::fromHex("50454e44494e4746524102000000"),
+                                QByteArray::fromHex("50454e44494e4746524101000000"),
+                                QByteArray::fromHex("50454e44494e4746524100000000")}));
     // Caught up once, when the last of the three is decoded.
     QCOMPARE(emptied.count(), 1);
     QCOMPARE(receiver.waitingFrameCount(), 0);
     QCOMPARE(receiver.statistics().decodeErrors, qint64(0));
     QCOMPARE(receiver.statistics().framesBeforeKeyFrame, qint64(0));
-    // Decoded, the backlog is gone: the next frame reports itself alone.
+    // Decoded, the backlog is gone: the next frame leaves nothing waiting.
     video.send(tagged("FRAME", encodedFrames(4).last()));
     QTRY_COMPARE(video.packets().size(), 5);
-    QCOMPARE(video.packets().last(), QByteArray::fromHex("50454e44494e4746524101000000"));
+    QCOMPARE(video.packets().last(), QByteArray::fromHex("50454e44494e4746524100000000"));
+}
+
+void TestStreamReceiver::framesReadTogetherDoNotCountAsWaiting()
+{
+    // A room that keeps up but reads several frames at once (its core was busy) decodes them in
+    // one pass: none of them waits, and a count above 0 would pace the client for nothing.
+    StreamReceiver receiver;
+    receiver.setFeedback(StreamReceiver::Feedback::PendingFrames);
+    QVERIFY(receiver.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    RawClient video;
+    QVERIFY(video.open(receiver.port(), "VIDEO"));
+    QSignalSpy emptied(&receiver, &StreamReceiver::backlogEmptied);
+    QByteArray together;
+    for (const QByteArray& frame : encodedFrames(5))
+        together += framed(tagged("FRAME", frame));
+    video.socket.write(together);
+    QTRY_COMPARE(receiver.statistics().framesDecoded, qint64(5));
+    QTRY_COMPARE(emptied.count(), 1);
+    QTRY_VERIFY(video.packets().size() > 1);
+    const QByteArray nothingWaits = QByteArray::fromHex("50454e44494e4746524100000000");
+    for (const QByteArray& packet : video.packets().mid(1))
+        QCOMPARE(packet, nothingWaits);
+    QCOMPARE(receiver.statistics().decodeErrors, qint64(0));
 }
 
 void TestStreamReceiver::recordsMousePositionAndPause()
