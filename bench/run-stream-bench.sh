@@ -16,7 +16,8 @@
 # One summary table at the end.
 # Usage: bench/run-stream-bench.sh [SECONDS]   (default 22 s of measurement per run)
 # BUILD_DIR selects the build directory (default: build). Takes about 6 minutes; BENCH_RUNS=wayland
-# runs only the 1920x1080 X run and the Wayland runs.
+# runs only the 1920x1080 X run and the Wayland runs, BENCH_RUNS=paced only the 1920x1080 X run
+# (the unpaced rate) and the paced room.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
@@ -329,6 +330,8 @@ run_geometry 1920x1080
 unpaced_1080=$ours_fps_last
 if [ "${BENCH_RUNS:-all}" = wayland ]; then
   run_wayland
+elif [ "${BENCH_RUNS:-all}" = paced ]; then
+  run_paced 1920x1080 "$unpaced_1080"
 else
   run_quiet 1920x1080 still
   run_quiet 1920x1080 typing
