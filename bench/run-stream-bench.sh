@@ -134,10 +134,15 @@ stream_ours() { # address [command that runs the probe, e.g. inside the Wayland 
   kill "$emulator_pid"
   wait "$emulator_pid" 2>/dev/null || true
 
-  local frames0 frames1
+  local frames0 frames1 decoded0 decoded1
   frames0=$(field "$start_line" '([0-9]+) decoded')
   frames1=$(field "$ours_line" '([0-9]+) decoded')
-  ours_fps=$(awk -v a="${frames0:-0}" -v b="${frames1:-0}" -v t="$measure" 'BEGIN{printf "%.1f", (b-a)/t}')
+  # Over the room's own times of the two lines' last pictures: the lines come about once a
+  # second, late on a loaded core, and their spacing would be off by up to a second.
+  decoded0=$(field "$start_line" 'last decoded at ([0-9]+) ms')
+  decoded1=$(field "$ours_line" 'last decoded at ([0-9]+) ms')
+  ours_fps=$(awk -v a="${frames0:-0}" -v b="${frames1:-0}" -v t="$measure" -v d0="${decoded0:-0}" \
+    -v d1="${decoded1:-0}" 'BEGIN{if (d1 > d0) t = (d1 - d0) / 1000; printf "%.1f", (b-a)/t}')
   ours_cpu=$(awk -v p=$((end_probe - start_probe)) -v x=$((end_x - start_x)) -v a="${frames0:-0}" \
     -v b="${frames1:-0}" 'BEGIN{if (b > a) printf "%.1f", (p+x)/(b-a); else print "-"}')
   ours_probe_cpu=$(percent $((end_probe - start_probe)) "$measure")

@@ -90,6 +90,9 @@ bool StreamService::start(const QHostAddress& address)
 QString StreamService::statusLine(const StreamStatistics& statistics)
 {
     QString line = statistics.summaryLine();
+    // Rates between two status lines come from these times, not from the lines' own spacing.
+    if (statistics.lastDecodeMs >= 0)
+        line += QStringLiteral(", last decoded at %1 ms").arg(statistics.lastDecodeMs);
     if (!statistics.latenciesMs.isEmpty()) {
         QVector<qint64> sorted = statistics.latenciesMs;
         std::sort(sorted.begin(), sorted.end());
