@@ -9,11 +9,15 @@
 // nothing but a look per capture period, a change is captured at once (within the rate cap),
 // and a refresh picture goes out at least every kRefreshIntervalNs whatever happens, so that a
 // room that lost a frame gets a new start within that time. A screen that cannot tell counts as
-// changed at every look. No thread of its own; used from the grabber's.
+// changed at every look. While the screen moves, the looks come every kQuickLookNs for one
+// period after the rate cap allows the next capture: a program that draws a little late for its
+// next picture would otherwise see it merged with the one after, a picture lost. No thread of
+// its own; used from the grabber's.
 class CaptureTrigger
 {
 public:
     static constexpr qint64 kRefreshIntervalNs = 1'000'000'000;
+    static constexpr qint64 kQuickLookNs = 2'000'000;
 
     enum class Action
     {
@@ -31,8 +35,8 @@ public:
 
     // What to do now, given whether the screen changed since the last capture.
     Decision decide(bool changed) const;
-    // A capture (change or refresh) starts now.
-    void captureStarted();
+    // A capture starts now; changed: the screen had changed (not a refresh or a first picture).
+    void captureStarted(bool changed);
     // The next look captures at once, changed or not: a new consumer wants a picture.
     void forget();
 
@@ -41,4 +45,6 @@ private:
     CaptureRateCap rateCap;
     bool hasCaptured = false;
     qint64 lastCaptureNs = 0;
+    qint64 lastChangeNs = 0;
+    bool hasChange = false;
 };

@@ -192,7 +192,8 @@ void ImageGrabberQt::runCaptureLoop()
         std::optional<QRegion> changes;
         if (fastRect)
             changes = fastCapture->changesSinceLastCapture(*fastRect);
-        const CaptureTrigger::Decision decision = trigger->decide(!changes || !changes->isEmpty());
+        const bool changed = !changes || !changes->isEmpty();
+        const CaptureTrigger::Decision decision = trigger->decide(changed);
         if (decision.action == CaptureTrigger::Action::Wait) {
             clock->waitForNs(decision.waitNs, stopWakeup);
             continue;
@@ -200,7 +201,7 @@ void ImageGrabberQt::runCaptureLoop()
         QElapsedTimer timer;
         timer.start();
         const qint64 grabStartNs = clock->nowNs();
-        trigger->captureStarted();
+        trigger->captureStarted(changed);
         const Capture capture = captureScreen();
         if (capture.size.isEmpty()) {
             clock->waitForMs(kBusyPollMs, stopWakeup);
