@@ -281,6 +281,11 @@ run_paced() { # geometry, unpaced frames per second
   echo "backlog:  drained ${drained:-?} ms after the room's decode delay ended"
   echo "recovery: to 90 % of the unpaced $unpaced frames/s: $recovery_end ms after the delay ended," \
     "$recovery_drained ms after the backlog drained (-1: not within 3 s)"
+  # Where a late recovery comes from: the room's pictures in each 250 ms from the drain.
+  echo "frames:   per 250 ms from the drain: $(echo "$times" | awk -v from="${drained:-0}" '{
+      for (i = 1; i <= NF; ++i) if ($i >= from && $i < from + 3000) ++c[int(($i - from) / 250)]
+      for (w = 0; w < 12; ++w) printf "%d ", c[w]
+    }')(90 %: $(awk -v r="$unpaced" 'BEGIN{printf "%.1f", 0.9 * r / 4}'))"
   paced_summary="recovery to 90 % of $unpaced frames/s: $recovery_end ms after the room's delay ended"
   paced_summary+=", $recovery_drained ms after its backlog drained (${drained:-?} ms after the end)"
 }
