@@ -24,28 +24,35 @@ using namespace ProcessFixtures;
 
 namespace {
 
-// A failed wait shows the last lines of every log that can tell why.
+// A failed check prints the last lines of every log that can tell why (a failure's own message
+// is cut short), then fails with what was expected.
 struct Logs
 {
     Room& room;
     Client& client;
-
     QProcess* consent = nullptr;
 
-    QString tails() const
+    void print() const
     {
-        QString text =
-            QStringLiteral("\n--- room:\n%1\n--- client:\n%2").arg(room.log->tail(), client.log->tail());
+        qWarning().noquote() << "--- room:\n" + room.log->tail(20)
+                             << "\n--- client:\n" + client.log->tail(20);
         if (consent)
-            text += QStringLiteral("\n--- desktop-consent:\n") +
-                    QString::fromUtf8(consent->readAllStandardError()).trimmed();
-        return text;
+            qWarning().noquote() << "--- desktop-consent:\n" +
+                                        QString::fromUtf8(consent->readAllStandardError());
     }
 };
 
+#define REQUIRE(logs, condition, what)                                                                       \
+    do {                                                                                                     \
+        if (!(condition)) {                                                                                  \
+            (logs).print();                                                                                  \
+            QFAIL(qPrintable(what));                                                                         \
+        }                                                                                                    \
+    } while (false)
+
 #define EXPECT_LINE(logs, process, pattern, timeoutMs, index)                                                \
-    QVERIFY2(!(process).log->waitFor(QRegularExpression(pattern), timeoutMs, index).isEmpty(),               \
-             qPrintable(QStringLiteral("no line \"%1\"%2").arg(pattern, (logs).tails())))
+    REQUIRE(logs, !(process).log->waitFor(QRegularExpression(pattern), timeoutMs, index).isEmpty(),          \
+            QStringLiteral("no line \"%1\" within %2 ms").arg(pattern).arg(timeoutMs))
 
 // The client on the session's compositor, with a home of its own (no grant kept from an earlier
 // run: the desktop's dialog shows) in the session's runtime folder (the compositor's socket,
@@ -165,27 +172,30 @@ void TestWaylandMeeting::streamTheDesktopFromTheToolbar()
     QVERIFY(client.launch(room, clientEnvironment(home.path())));
     Logs logs{room, client};
     // The entry window takes the keyboard as it opens; typed before, the code would be lost.
-    QVERIFY2(awaitPicture(input, 20000,
-                          [](const QImage& picture) {
-                              return DesktopPictures::countColour(picture, kEntryBackground) > 50000;
-                          }),
-             qPrintable(QStringLiteral("the entry window did not show") + logs.tails()));
+    REQUIRE(logs,
+            awaitPicture(input, 20000,
+                         [](const QImage& picture) {
+                             return DesktopPictures::countColour(picture, kEntryBackground) > 50000;
+                         }),
+            QStringLiteral("the entry window did not show"));
 
     int clientIndex = 0;
-    QVERIFY2(input.send(QStringLiteral("type ") + room.code).isEmpty(), qPrintable(logs.tails()));
+    const QString typed = input.send(QStringLiteral("type ") + room.code);
+    REQUIRE(logs, typed.isEmpty(), typed);
     EXPECT_LINE(logs, client, kRoomShown.pattern(), 15000, &clientIndex);
     QVERIFY(input.send(QStringLiteral("key Return")).isEmpty());
     const QRegularExpressionMatch shown =
         kToolbarShown.match(client.log->waitFor(kToolbarShown, 15000, &clientIndex));
-    QVERIFY2(shown.hasMatch(), qPrintable(QStringLiteral("no toolbar after Return") + logs.tails()));
+    REQUIRE(logs, shown.hasMatch(), QStringLiteral("no toolbar after Return"));
     // The compositor chose where: the picture tells, by the toolbar's outline at its size.
     const QSize toolbarSize(shown.captured(3).toInt(), shown.captured(4).toInt());
     const std::optional<QRect> placed = awaitPicture(input, 15000, [&](const QImage& picture) {
         return DesktopPictures::findOutlined(picture, toolbarSize, kToolbarOutline);
     });
-    QVERIFY2(placed, qPrintable(QStringLiteral("no toolbar of %1x%2 in the picture")
-                                    .arg(toolbarSize.width())
-                                    .arg(toolbarSize.height())));
+    REQUIRE(logs, placed,
+            QStringLiteral("no toolbar of %1x%2 in the picture")
+                .arg(toolbarSize.width())
+                .arg(toolbarSize.height()));
     Toolbar toolbar;
     toolbar.geometry = *placed;
     toolbar.ratio = placed->width() / 272.0;
@@ -199,23 +209,22 @@ void TestWaylandMeeting::streamTheDesktopFromTheToolbar()
              "desktop-consent did not start");
     int roomIndex = room.log->lineCount();
     QVERIFY(input.click(toolbar.centreOf(kButtonFlux)));
-    QVERIFY2(consent.waitForFinished(60000) && consent.exitCode() == 0,
-             qPrintable(QStringLiteral("the desktop's dialog was not answered") + logs.tails()));
+    REQUIRE(logs, consent.waitForFinished(60000) && consent.exitCode() == 0,
+            QStringLiteral("the desktop's dialog was not answered"));
     EXPECT_LINE(logs, client, "stream buttons: streaming", 20000, &clientIndex);
     EXPECT_LINE(logs, room, kFirstPicture.pattern(), 30000, &roomIndex);
 
     // The room reads the window's time stamps: a recent time (the picture is the window's, not
     // a black or stale one), and new ones as the window changes.
     const StampReport first = nextStampReport(room, &roomIndex, 10000);
-    QVERIFY2(first.samples > 0, qPrintable(QStringLiteral("no time stamp read") + logs.tails()));
+    REQUIRE(logs, first.samples > 0, QStringLiteral("no time stamp read"));
     StampReport later = first;
     for (int line = 0; line < 10 && later.samples < first.samples + 5; ++line)
         later = nextStampReport(room, &roomIndex, 5000);
-    QVERIFY2(later.samples >= first.samples + 5,
-             qPrintable(QStringLiteral("time stamps %1 then %2").arg(first.samples).arg(later.samples) +
-                        logs.tails()));
-    QVERIFY2(later.medianMs >= 0 && later.medianMs < 5000,
-             qPrintable(QStringLiteral("delay median %1 ms").arg(later.medianMs) + logs.tails()));
+    REQUIRE(logs, later.samples >= first.samples + 5,
+            QStringLiteral("time stamps read: %1 then %2").arg(first.samples).arg(later.samples));
+    REQUIRE(logs, later.medianMs >= 0 && later.medianMs < 5000,
+            QStringLiteral("delay median %1 ms").arg(later.medianMs));
 
     // The same button stops: the room's connections end, and so does the desktop's session.
     QVERIFY(input.click(toolbar.centreOf(kButtonFlux)));
@@ -226,7 +235,7 @@ void TestWaylandMeeting::streamTheDesktopFromTheToolbar()
     // The room ends the meeting; the client goes on, back at its entry window.
     room.stop();
     EXPECT_LINE(logs, client, "meeting ended", 25000, &clientIndex);
-    QVERIFY2(!client.process.waitForFinished(1000), qPrintable(logs.tails()));
+    REQUIRE(logs, !client.process.waitForFinished(1000), QStringLiteral("the client ended"));
     pattern.terminate();
     QVERIFY(pattern.waitForFinished(5000));
     qInfo("from the start to the room's end of the meeting: %lld ms", clock.elapsed());
