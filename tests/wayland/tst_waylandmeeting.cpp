@@ -143,6 +143,12 @@ constexpr QPoint kStampOrigin(16, 16);
 constexpr QRgb kEntryBackground = qRgb(0x1c, 0x21, 0x2b);
 constexpr QRgb kToolbarOutline = qRgb(218, 221, 227);
 
+// The entry window's dark background covers most of its 500 x 250 pixels.
+bool entryWindowShown(const QImage& picture)
+{
+    return DesktopPictures::countColour(picture, kEntryBackground) > 50000;
+}
+
 void TestWaylandMeeting::streamTheDesktopFromTheToolbar()
 {
     QElapsedTimer clock;
@@ -172,11 +178,7 @@ void TestWaylandMeeting::streamTheDesktopFromTheToolbar()
     QVERIFY(client.launch(room, clientEnvironment(home.path())));
     Logs logs{room, client};
     // The entry window takes the keyboard as it opens; typed before, the code would be lost.
-    REQUIRE(logs,
-            awaitPicture(input, 20000,
-                         [](const QImage& picture) {
-                             return DesktopPictures::countColour(picture, kEntryBackground) > 50000;
-                         }),
+    REQUIRE(logs, awaitPicture(input, 20000, entryWindowShown),
             QStringLiteral("the entry window did not show"));
 
     int clientIndex = 0;
@@ -235,7 +237,9 @@ void TestWaylandMeeting::streamTheDesktopFromTheToolbar()
     // The room ends the meeting; the client goes on, back at its entry window.
     room.stop();
     EXPECT_LINE(logs, client, "meeting ended", 25000, &clientIndex);
-    REQUIRE(logs, !client.process.waitForFinished(1000), QStringLiteral("the client ended"));
+    REQUIRE(logs, awaitPicture(input, 15000, entryWindowShown),
+            QStringLiteral("the entry window did not come back"));
+    REQUIRE(logs, client.process.state() == QProcess::Running, QStringLiteral("the client ended"));
     pattern.terminate();
     QVERIFY(pattern.waitForFinished(5000));
     qInfo("from the start to the room's end of the meeting: %lld ms", clock.elapsed());
