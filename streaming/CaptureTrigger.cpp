@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
-CaptureTrigger::CaptureTrigger(std::shared_ptr<Clock> clock) : clock(std::move(clock)) {}
+CaptureTrigger::CaptureTrigger(std::shared_ptr<Clock> clock, Looking looking)
+    : clock(std::move(clock)), looking(looking)
+{
+}
 
 CaptureTrigger::Decision CaptureTrigger::decide(bool changed) const
 {
@@ -14,6 +17,8 @@ CaptureTrigger::Decision CaptureTrigger::decide(bool changed) const
     const qint64 refreshInNs = lastCaptureNs + kRefreshIntervalNs - nowNs;
     if (refreshInNs <= 0)
         return Decision{Action::Refresh, 0};
+    if (looking == Looking::WhenWoken)
+        return Decision{Action::Wait, refreshInNs};
     // One look per capture period: a change waits no longer than the rate cap would make it.
     return Decision{Action::Wait, std::min(refreshInNs, CaptureRateCap::kIntervalNs)};
 }

@@ -27,7 +27,16 @@ public:
         qint64 waitNs = 0;
     };
 
-    explicit CaptureTrigger(std::shared_ptr<Clock> clock);
+    // How a waiting caller learns of a change: by looking again after each wait (a look per
+    // capture period while the screen is still), or by being woken by the change itself (the
+    // screen's own notice; a still screen then waits until its refresh).
+    enum class Looking
+    {
+        EveryPeriod,
+        WhenWoken,
+    };
+
+    explicit CaptureTrigger(std::shared_ptr<Clock> clock, Looking looking = Looking::EveryPeriod);
 
     // What to do now, given whether the screen changed since the last capture.
     Decision decide(bool changed) const;
@@ -38,6 +47,7 @@ public:
 
 private:
     std::shared_ptr<Clock> clock;
+    Looking looking;
     CaptureRateCap rateCap;
     bool hasCaptured = false;
     qint64 lastCaptureNs = 0;
