@@ -38,6 +38,12 @@ public:
         Q_UNUSED(desktopRect);
         return std::nullopt;
     }
+    // A descriptor that turns readable when the display has news that may be a change, so that
+    // a caller can sleep until then instead of asking changesSinceLastCapture() again and
+    // again; -1 when there is none. Only meaningful right after changesSinceLastCapture(): it
+    // reads what the display had already sent, so whatever comes later makes the descriptor
+    // readable. Valid while the capture lives.
+    virtual int changeDescriptor() const { return -1; }
 
     // The fast capture of this platform's display, or null when there is none (no display,
     // no shared-memory extension).

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
-CaptureTrigger::CaptureTrigger(std::shared_ptr<Clock> clock) : clock(std::move(clock)) {}
+CaptureTrigger::CaptureTrigger(std::shared_ptr<Clock> clock, Looking looking)
+    : clock(std::move(clock)), looking(looking)
+{
+}
 
 CaptureTrigger::Decision CaptureTrigger::decide(bool changed) const
 {
@@ -14,6 +17,9 @@ CaptureTrigger::Decision CaptureTrigger::decide(bool changed) const
     const qint64 refreshInNs = lastCaptureNs + kRefreshIntervalNs - nowNs;
     if (refreshInNs <= 0)
         return Decision{Action::Refresh, 0};
+    // A caller woken by the change itself needs no look before the refresh.
+    if (looking == Looking::WhenWoken)
+        return Decision{Action::Wait, refreshInNs};
     // The next picture of a moving screen is due about now: a change that comes just after this
     // look is taken at once rather than a period later.
     if (hasChange && nowNs - lastChangeNs < 2 * CaptureRateCap::kIntervalNs)

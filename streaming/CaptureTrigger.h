@@ -11,8 +11,9 @@
 // room that lost a frame gets a new start within that time. A screen that cannot tell counts as
 // changed at every look. While the screen moves, the looks come every kQuickLookNs for one
 // period after the rate cap allows the next capture: a program that draws a little late for its
-// next picture would otherwise see it merged with the one after, a picture lost. No thread of
-// its own; used from the grabber's.
+// next picture would otherwise see it merged with the one after, a picture lost. A caller woken
+// by the change itself (Looking::WhenWoken) needs neither: it waits for the refresh. No thread
+// of its own; used from the grabber's.
 class CaptureTrigger
 {
 public:
@@ -31,7 +32,16 @@ public:
         qint64 waitNs = 0;
     };
 
-    explicit CaptureTrigger(std::shared_ptr<Clock> clock);
+    // How a waiting caller learns of a change: by looking again after each wait (a look per
+    // capture period while the screen is still), or by being woken by the change itself (the
+    // screen's own notice; a still screen then waits until its refresh).
+    enum class Looking
+    {
+        EveryPeriod,
+        WhenWoken,
+    };
+
+    explicit CaptureTrigger(std::shared_ptr<Clock> clock, Looking looking = Looking::EveryPeriod);
 
     // What to do now, given whether the screen changed since the last capture.
     Decision decide(bool changed) const;
@@ -42,6 +52,7 @@ public:
 
 private:
     std::shared_ptr<Clock> clock;
+    Looking looking;
     CaptureRateCap rateCap;
     bool hasCaptured = false;
     qint64 lastCaptureNs = 0;

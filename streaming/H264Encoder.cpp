@@ -1,10 +1,10 @@
 #include "streaming/H264Encoder.h"
 
+#include "platform/ProcessorCount.h"
 #include "streaming/ChangedYuv420.h"
 #include "streaming/PictureToYuv420.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -96,8 +96,9 @@ bool H264Encoder::open(int width, int height)
     s.context->pix_fmt = AV_PIX_FMT_YUV420P;
     s.context->qcompress = 1.0f;
     // "zerolatency" encodes the slices of one picture on threads of their own: one per processor
-    // gives all the parallel work there is; more only add slices (bits) and thread switches.
-    s.context->thread_count = qBound(1, QThread::idealThreadCount(), kMostEncoderThreads);
+    // this thread may use gives all the parallel work there is; more only add slices (bits) and
+    // thread switches, which on a single usable processor cost time on every picture.
+    s.context->thread_count = qBound(1, usableProcessorCount(), kMostEncoderThreads);
     s.context->max_b_frames = 0;
     av_opt_set(s.context->priv_data, "preset", "ultrafast", 0);
     av_opt_set(s.context->priv_data, "tune", "zerolatency", 0);

@@ -6,7 +6,10 @@
 
 namespace {
 constexpr int kIdlePollMs = 20;
-}
+// The longest sleep without a picture: the grabber's notice ends it, so on a still screen the
+// encoder wakes about once per refresh.
+constexpr int kPictureWaitMs = 1000;
+} // namespace
 
 ImageCompressorFFmpeg::ImageCompressorFFmpeg() = default;
 
@@ -27,7 +30,11 @@ void ImageCompressorFFmpeg::init()
 
 void ImageCompressorFFmpeg::setImageGrabber(ImageGrabber* newGrabber)
 {
+    if (grabber)
+        grabber->setPictureWakeup(nullptr);
     grabber = newGrabber;
+    if (grabber)
+        grabber->setPictureWakeup(&wakeup);
 }
 
 bool ImageCompressorFFmpeg::hasFrameGenerated()
@@ -80,7 +87,7 @@ void ImageCompressorFFmpeg::setTargetSize(QSize size)
 void ImageCompressorFFmpeg::stop()
 {
     stopRequested = true;
-    stopWakeup.notify();
+    wakeup.notify();
     wait(); // one encode at most
     threadEndSeen(this);
 }
@@ -145,7 +152,7 @@ void ImageCompressorFFmpeg::run()
             continue;
         }
         if (!grabber) {
-            clock->waitForMs(kIdlePollMs, stopWakeup);
+            clock->waitForMs(kIdlePollMs, wakeup);
             continue;
         }
         // Encoded just in time for the connections' next take: a frame that waits in the slot
@@ -156,11 +163,11 @@ void ImageCompressorFFmpeg::run()
         if (const qint64 takenNs = frameTakenNs.exchange(0))
             encodeStart.recordTaken(takenNs);
         if (const qint64 delayNs = encodeStart.delayNs(clock->nowNs())) {
-            clock->waitForNs(delayNs, stopWakeup);
+            clock->waitForNs(delayNs, wakeup);
             continue;
         }
         if (!grabber->hasImageGenerated()) {
-            grabber->waitForImageGenerated(kIdlePollMs);
+            clock->waitForMs(kPictureWaitMs, wakeup); // ended by the grabber's next picture
             continue;
         }
         const ImageInfo picture = grabber->getImageGenerated();

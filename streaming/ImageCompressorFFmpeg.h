@@ -84,7 +84,7 @@ private:
     std::atomic<bool> consumerPaced{false};
     Wakeup* frameWakeup = nullptr; // set before the thread starts
     std::shared_ptr<Clock> clock = systemClock();
-    Wakeup stopWakeup;
+    Wakeup wakeup;                              // a stop, or a picture from the grabber
     bool openFailureLogged = false;             // encoder thread only
     std::optional<qint32> lastEncodedPictureId; // encoder thread only
     mutable std::mutex takenTimesLock;

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
+
+class Wakeup;
+
 // Captures one screen, picture after picture, on its own thread (run()), into a one-picture
 // mailbox: a new picture is captured only after the previous one was taken. Pictures hold
 // 3-byte (blue, green, red) or 4-byte (blue, green, red, unused) pixels; bytesPerLine says which.
@@ -41,4 +45,14 @@ public:
     virtual void forgetConsumerTiming() {}
     // Whether the encoder is held back by pacing further down (see ImageCompressor). Any thread.
     virtual void setConsumerPaced(bool) {}
+    // Notified each time a picture is ready, so that the encoder sleeps until then instead of
+    // polling. Set by the encoder before either thread runs; null: nobody is told.
+    void setPictureWakeup(Wakeup* wakeup) { pictureWakeup = wakeup; }
+
+protected:
+    // Implementations call this once a picture can be taken.
+    void pictureReady();
+
+private:
+    std::atomic<Wakeup*> pictureWakeup{nullptr};
 };

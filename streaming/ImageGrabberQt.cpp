@@ -46,6 +46,7 @@ void ImageGrabberQt::setGrabbedScreen(int newScreenIndex)
     screenCount = screens.size();
     screenDestroyed = connect(screen, &QObject::destroyed, this, &ImageGrabberQt::setGrabbedScreenToNull,
                               Qt::DirectConnection);
+    changeWaiter.wake(); // another screen: its first picture at once
 }
 
 QString ImageGrabberQt::getGrabbedScreenName()
@@ -91,6 +92,7 @@ ImageInfo ImageGrabberQt::getImageGenerated()
 void ImageGrabberQt::forgetConsumerTiming()
 {
     forgetTiming = true;
+    changeWaiter.wake(); // a new consumer wants its picture now, not at the next refresh
 }
 
 void ImageGrabberQt::setConsumerPaced(bool paced)
@@ -116,6 +118,7 @@ void ImageGrabberQt::stop()
 {
     stopRequested = true;
     stopWakeup.notify();
+    changeWaiter.wake();
     // A capture still opening (the desktop's dialog) would hold the wait below.
     if (captureFactory.interrupt)
         captureFactory.interrupt();
@@ -160,8 +163,11 @@ void ImageGrabberQt::run()
 
 void ImageGrabberQt::runCaptureLoop()
 {
-    // A new run starts with a picture at once, whatever changed.
-    trigger = std::make_unique<CaptureTrigger>(clock);
+    // A new run starts with a picture at once, whatever changed. A capture that says when the
+    // display sends news wakes the thread on a change: no looks while the screen is still.
+    const bool wokenByChanges = fastCapture && fastCapture->changeDescriptor() >= 0;
+    trigger = std::make_unique<CaptureTrigger>(clock, wokenByChanges ? CaptureTrigger::Looking::WhenWoken
+                                                                     : CaptureTrigger::Looking::EveryPeriod);
     while (!stopRequested) {
         // Compared unsigned: a count of -1 (not watching) never blocks.
         if (unsigned(screenIndex.load()) >= unsigned(screenCount.load())) {
@@ -187,15 +193,20 @@ void ImageGrabberQt::runCaptureLoop()
             clock->waitForNs(delayNs, stopWakeup);
             continue;
         }
-        // A still screen costs one look per capture period; a change is captured at once.
+        // A still screen costs a look per refresh (or per capture period, where the capture
+        // cannot wake us); a change is captured at once.
         const std::optional<QRect> fastRect = fastCaptureRect();
         std::optional<QRegion> changes;
         if (fastRect)
             changes = fastCapture->changesSinceLastCapture(*fastRect);
+        ++looks;
         const bool changed = !changes || !changes->isEmpty();
         const CaptureTrigger::Decision decision = trigger->decide(changed);
         if (decision.action == CaptureTrigger::Action::Wait) {
-            clock->waitForNs(decision.waitNs, stopWakeup);
+            if (changed)
+                clock->waitForNs(decision.waitNs, stopWakeup); // the rate cap: the change is known
+            else
+                waitForChange(decision.waitNs);
             continue;
         }
         QElapsedTimer timer;
@@ -268,9 +279,22 @@ void ImageGrabberQt::handOver(const Capture& capture, std::optional<QRegion> cha
     if (mailbox.tryPut(std::move(picture))) {
         ++pictureCounter;
         changesNotHandedOver = QRegion();
+        pictureReady();
     } else {
         changesNotHandedOver = changes;
     }
+}
+
+void ImageGrabberQt::waitForChange(qint64 waitNs)
+{
+    const int descriptor = fastCapture ? fastCapture->changeDescriptor() : -1;
+    if (descriptor < 0) {
+        clock->waitForNs(waitNs, stopWakeup);
+        return;
+    }
+    // As the stream sockets wait: on the descriptor in real time, the clock read again by the
+    // next decision. Whatever the display sent is read by the next look.
+    changeWaiter.wait(descriptor, false, int((waitNs + 999'999) / 1'000'000));
 }
 
 std::optional<QRect> ImageGrabberQt::fastCaptureRect()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/SocketWaiter.h"
 #include "platform/Clock.h"
 #include "platform/ScreenCapture.h"
 #include "streaming/CaptureTrigger.h"
@@ -25,7 +26,9 @@ class QScreen;
 // platform has one and the mode allows it, on a faster capture into reused shared memory
 // (the toolkit's capture then remains the fallback for each picture it cannot take). Where that
 // capture tells what changed, a still screen is captured only for the refresh of CaptureTrigger,
-// and only the changed parts are copied into the picture and marked for the encoder.
+// and only the changed parts are copied into the picture and marked for the encoder; where it
+// also says when news arrives (its descriptor), a still screen is not even looked at between
+// refreshes: the thread sleeps until the display sends something, the refresh or a stop.
 // Lock order: the mailbox's lock is never held while the screen lock is taken; the capture
 // holds only the screen lock, the disappearance handler only the screen lock.
 class ImageGrabberQt : public ImageGrabber
@@ -59,6 +62,8 @@ public:
     void setClock(std::shared_ptr<Clock> newClock);
     // Whether the fast capture is in use; known once the first picture is ready.
     bool usesFastCapture() const;
+    // Looks at the screen for changes so far: what a still screen costs between its refreshes.
+    qint64 lookCount() const { return looks; }
 
     // A capture opened for each run instead of the platform's (kept across runs), and closed
     // when the run ends; the toolkit's capture is then never used. open() runs on the capture
@@ -95,6 +100,8 @@ private:
     int reusableBuffer(int frameBytes, bool* fresh);
     void handOver(const Capture& capture, std::optional<QRegion> changes, qint64 grabStartNs,
                   QElapsedTimer& timer);
+    // Waits waitNs, or less when the fast capture's descriptor says the display sent something.
+    void waitForChange(qint64 waitNs);
 
     OneSlotMailbox<ImageInfo> mailbox;
     qint32 pictureCounter = 0;
@@ -125,4 +132,6 @@ private:
     std::atomic<bool> consumerPaced{false};
     std::shared_ptr<Clock> clock = systemClock();
     Wakeup stopWakeup;
+    SocketWaiter changeWaiter; // woken by stop(), for the waits on the display's descriptor
+    std::atomic<qint64> looks{0};
 };

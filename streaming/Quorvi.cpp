@@ -1,13 +1,43 @@
 #include "streaming/Quorvi.h"
 
 #include "input/RemoteInputHandler.h"
+#include "platform/PointerPosition.h"
 #include "streaming/ClientsManager.h"
 #include "streaming/ImageCompressorFFmpeg.h"
 #include "streaming/ImageGrabberQt.h"
 #include "streaming/PortalSharing.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QHostAddress>
 #include <QPointer>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+// The pointer for the stream's mouse positions, asked of the X display on a connection of its
+// own where the desktop is in the display's pixels; elsewhere through the toolkit.
+ClientConnexion::CursorSource cursorSourceForX11()
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const bool displayPixels = std::all_of(screens.begin(), screens.end(), [](const QScreen* screen) {
+        return screen->devicePixelRatio() == 1.0;
+    });
+    std::shared_ptr<PointerPosition> pointer;
+    if (displayPixels)
+        pointer = PointerPosition::open();
+    if (!pointer)
+        return [] { return QCursor::pos(); };
+    return [pointer] {
+        if (const std::optional<QPoint> position = pointer->position())
+            return *position;
+        return QCursor::pos();
+    };
+}
+
+} // namespace
 
 Quorvi::Quorvi(std::unique_ptr<RemoteInputHandler> input) : Quorvi(std::move(input), nullptr) {}
 
@@ -44,6 +74,8 @@ Quorvi::Quorvi(std::unique_ptr<RemoteInputHandler> input, std::unique_ptr<Portal
                 Qt::QueuedConnection);
         });
     }
+    if (!portal)
+        clientsManager->setCursorSource(cursorSourceForX11());
     clientsManager->setImageCompressor(compressor.get());
     clientsManager->setMouseKeyboard(remoteInput.get());
     clientsManager->init();

@@ -92,6 +92,15 @@ std::optional<QRegion> XShmScreenCapture::changesSinceLastCapture(const QRect& d
     return x11->damage->changesSince(desktopRect);
 }
 
+int XShmScreenCapture::changeDescriptor() const
+{
+    if (!x11->damage)
+        return -1;
+    // Nothing of ours may wait in the output buffer: the server would not answer it.
+    XFlush(x11->display);
+    return ConnectionNumber(x11->display);
+}
+
 ScreenPixels XShmScreenCapture::capture(const QRect& desktopRect)
 {
     // What changes from here on shows in the next capture, and so in the next report too.

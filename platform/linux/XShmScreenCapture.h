@@ -20,6 +20,8 @@ public:
     ScreenPixels capture(const QRect& desktopRect) override;
     // Known where the display has the damage extension; nullopt elsewhere.
     std::optional<QRegion> changesSinceLastCapture(const QRect& desktopRect) override;
+    // The connection to the display, where the damage extension's notices arrive.
+    int changeDescriptor() const override;
 
 private:
     ScreenPixels takeImage(const QRect& desktopRect);

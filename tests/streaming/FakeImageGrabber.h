@@ -13,8 +13,11 @@ class FakeImageGrabber : public ImageGrabber
 public:
     void queuePicture(const ImageInfo& picture)
     {
-        std::lock_guard<std::mutex> locker(m_lock);
-        m_pictures.enqueue(picture);
+        {
+            std::lock_guard<std::mutex> locker(m_lock);
+            m_pictures.enqueue(picture);
+        }
+        pictureReady();
     }
     int taken() const { return m_taken; }
     int waiting() const

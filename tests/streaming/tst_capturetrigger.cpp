@@ -11,6 +11,8 @@ private slots:
     void decide();
     void stillScreenLooksOncePerPeriodAndRefreshesOnceASecond();
     void lateDrawnPicturesAreNotMerged();
+    void wokenByChanges_data();
+    void wokenByChanges();
 };
 
 namespace {
@@ -152,6 +154,38 @@ void TestCaptureTrigger::lateDrawnPicturesAreNotMerged()
     QCOMPARE(captured, int(drawnNs.size()));
     QCOMPARE(captures, int(drawnNs.size()));
     QVERIFY2(longestWaitNs <= 6 * Ms, qPrintable(QString::number(longestWaitNs)));
+}
+
+void TestCaptureTrigger::wokenByChanges_data()
+{
+    QTest::addColumn<qint64>("nowMs"); // after a capture at 0
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<Action>("expectedAction");
+    QTest::addColumn<qint64>("expectedWaitNs");
+
+    QTest::newRow("no change: waits for the refresh") << qint64(100) << false << Action::Wait << 900 * Ms;
+    QTest::newRow("no change within the period: the rate cap first")
+        << qint64(5) << false << Action::Wait << Interval - 5 * Ms;
+    QTest::newRow("no change: refresh at one second")
+        << qint64(1000) << false << Action::Refresh << qint64(0);
+    QTest::newRow("change: captured at once") << qint64(100) << true << Action::Capture << qint64(0);
+    QTest::newRow("change: held by the rate cap") << qint64(10) << true << Action::Wait << Interval - 10 * Ms;
+}
+
+// A caller woken by the screen's changes does not look while the screen is still.
+void TestCaptureTrigger::wokenByChanges()
+{
+    QFETCH(qint64, nowMs);
+    QFETCH(bool, changed);
+    QFETCH(Action, expectedAction);
+    QFETCH(qint64, expectedWaitNs);
+    auto clock = std::make_shared<VirtualClock>();
+    CaptureTrigger trigger(clock, CaptureTrigger::Looking::WhenWoken);
+    trigger.captureStarted(true);
+    clock->setMs(nowMs);
+    const CaptureTrigger::Decision decision = trigger.decide(changed);
+    QCOMPARE(int(decision.action), int(expectedAction));
+    QCOMPARE(decision.waitNs, expectedWaitNs);
 }
 
 QTEST_GUILESS_MAIN(TestCaptureTrigger)

@@ -1,9 +1,12 @@
+#include "H264NalUnits.h"
 #include "streaming/H264Encoder.h"
 
 #include <QtTest>
 
 #include <cstring>
 #include <random>
+
+#include <sched.h>
 
 // The encoder's rate on virtual time: pictures carry capture times as if they came at a given
 // rate, as fast as the encoder takes them.
@@ -14,6 +17,8 @@ private slots:
     void bitRateHeldAtFrameRateReached_data();
     void bitRateHeldAtFrameRateReached();
     void largeScreenFramesFitTheBuffer();
+    void slicesFollowTheUsableProcessors_data();
+    void slicesFollowTheUsableProcessors();
 };
 
 namespace {
@@ -25,6 +30,31 @@ void fillWithNoise(QByteArray& picture, std::mt19937& noise)
         std::memcpy(picture.data() + offset, &value, 4);
     }
 }
+
+// Restricts the calling thread to its first `count` allowed processors while it lives.
+class ProcessorLimit
+{
+public:
+    explicit ProcessorLimit(int count)
+    {
+        sched_getaffinity(0, sizeof saved, &saved);
+        cpu_set_t limited;
+        CPU_ZERO(&limited);
+        int kept = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && kept < count; ++cpu) {
+            if (CPU_ISSET(cpu, &saved)) {
+                CPU_SET(cpu, &limited);
+                ++kept;
+            }
+        }
+        applied = kept == count && sched_setaffinity(0, sizeof limited, &limited) == 0;
+    }
+    ~ProcessorLimit() { sched_setaffinity(0, sizeof saved, &saved); }
+    bool applied = false;
+
+private:
+    cpu_set_t saved;
+};
 
 } // namespace
 
@@ -112,6 +142,32 @@ void TestH264Encoder::largeScreenFramesFitTheBuffer()
         }
     }
     QVERIFY(keyFrames >= 2); // the largest frames were among them
+}
+
+void TestH264Encoder::slicesFollowTheUsableProcessors_data()
+{
+    QTest::addColumn<int>("processors");
+
+    QTest::newRow("one processor (taskset -c 0)") << 1;
+    QTest::newRow("two processors") << 2;
+}
+
+// One slice per encoder thread: a thread the process cannot run in parallel only costs bits and
+// a switch on every picture.
+void TestH264Encoder::slicesFollowTheUsableProcessors()
+{
+    QFETCH(int, processors);
+    const ProcessorLimit limit(processors);
+    if (!limit.applied)
+        QSKIP("this machine lets the test use fewer processors");
+    H264Encoder encoder;
+    QVERIFY(encoder.open(640, 368));
+    QByteArray picture(640 * 368 * 4, Qt::Uninitialized);
+    std::mt19937 noise(3);
+    fillWithNoise(picture, noise);
+    const QByteArray frame = encoder.encode(picture.constData(), 640 * 4, 0);
+    QVERIFY(encoder.lastPacketIsKeyFrame());
+    QCOMPARE(nalUnitTypes(frame).count(NalIdrSlice), processors);
 }
 
 QTEST_APPLESS_MAIN(TestH264Encoder)

@@ -1,6 +1,7 @@
 #include "FakeImageGrabber.h"
 #include "H264NalUnits.h"
 #include "streaming/ImageCompressorFFmpeg.h"
+#include "support/VirtualClock.h"
 
 #include <QtTest>
 
@@ -11,6 +12,7 @@ private slots:
     void framesFollowPictures_data();
     void framesFollowPictures();
     void takesNothingWhileFrameWaits();
+    void idleEncoderSleepsUntilAPicture();
     void codecIsH264();
 
 private:
@@ -91,6 +93,37 @@ void TestImageCompressor::takesNothingWhileFrameWaits()
     QCOMPARE(grabber.taken(), 2);
     QCOMPARE(encoder.getKeyframeGenerated().id, 1);
     encoder.stop();
+}
+
+// Without a picture the encoder sleeps on its clock, a second at a time, until the grabber says
+// a picture is ready or a stop comes: on a still screen it wakes about once per refresh.
+void TestImageCompressor::idleEncoderSleepsUntilAPicture()
+{
+    FakeImageGrabber grabber;
+    ImageCompressorFFmpeg encoder;
+    auto clock = std::make_shared<VirtualClock>();
+    std::atomic<int> waits{0};
+    std::atomic<qint64> lastWaitMs{0};
+    clock->onWait = [&](Clock::TimePoint deadline) {
+        ++waits;
+        lastWaitMs = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock->now()).count();
+    };
+    encoder.setClock(clock);
+    encoder.setImageGrabber(&grabber);
+    encoder.init();
+    QVERIFY(clock->waitForWaiting(1));
+    QCOMPARE(lastWaitMs.load(), qint64(1000));
+    QTest::qWait(200); // the time stands still: an encoder that polled would wait again meanwhile
+    QCOMPARE(waits.load(), 1);
+    // Only the grabber's notice can end this wait before the clock moves.
+    grabber.queuePicture(FakeImageGrabber::gradientPicture(5, 64, 48));
+    QCOMPARE(takeFrame(encoder).id, 5);
+    QVERIFY(clock->waitForWaiting(1));
+    QElapsedTimer stopping;
+    stopping.start();
+    encoder.stop();
+    QVERIFY2(stopping.elapsed() < 1000, qPrintable(QString::number(stopping.elapsed())));
+    QCOMPARE(clock->waitingCount(), 0);
 }
 
 void TestImageCompressor::codecIsH264()

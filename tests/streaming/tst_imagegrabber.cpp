@@ -25,7 +25,8 @@ private slots:
     void statusAfterStop();
     void capturedScreenDisappears();
     void stillScreenGivesOnlyTheRefresh();
-    // Draws on the screen, so last.
+    // Draw on the screen, so last.
+    void stillScreenSleepsUntilAChange();
     void changedPartsReachThePicture();
 
 private:
@@ -230,6 +231,49 @@ void TestImageGrabber::stillScreenGivesOnlyTheRefresh()
         QVERIFY(refresh.data == first.data);
         previousNs = refresh.grabStartNs;
     }
+}
+
+// Between refreshes a still screen is not looked at: the grabber sleeps until the display sends
+// news, the refresh is due or a stop comes.
+void TestImageGrabber::stillScreenSleepsUntilAChange()
+{
+    ImageGrabberQt grabber;
+    grabber.start();
+    ImageInfo refresh;
+    QTRY_VERIFY_WITH_TIMEOUT((refresh = takePicture(grabber)).changes == std::optional<QRegion>(QRegion()),
+                             10000);
+    QVERIFY(grabber.usesFastCapture());
+    const qint64 looksBefore = grabber.lookCount();
+    QElapsedTimer watch;
+    watch.start();
+    while (watch.elapsed() < 1500) {
+        if (grabber.waitForImageGenerated(20))
+            refresh = grabber.getImageGenerated();
+    }
+    // One look per refresh and per capture period after it (the rate cap): a grabber that looked
+    // once per capture period would have looked about 90 times.
+    const qint64 looks = grabber.lookCount() - looksBefore;
+    QVERIFY2(looks <= 8, qPrintable(QString::number(looks)));
+
+    // Soon after a refresh, so that the next one is most of a second away: the change comes at once.
+    QTRY_VERIFY_WITH_TIMEOUT((refresh = takePicture(grabber)).changes == std::optional<QRegion>(QRegion()),
+                             5000);
+    const QRect part(500, 300, 40, 20);
+    QTest::qWait(100); // past the rate cap's look: the grabber sleeps
+    watch.restart();
+    QVERIFY(fillOnRootWindow(part, QColor(20, 220, 120)));
+    const ImageInfo changed = takePicture(grabber);
+    QVERIFY2(watch.elapsed() < 400, qPrintable(QString::number(watch.elapsed())));
+    QVERIFY(changed.changes);
+    QVERIFY((QRegion(part) - *changed.changes).isEmpty());
+
+    // A stop ends the long wait at once.
+    QTRY_VERIFY_WITH_TIMEOUT((refresh = takePicture(grabber)).changes == std::optional<QRegion>(QRegion()),
+                             5000);
+    QTest::qWait(100);
+    watch.restart();
+    grabber.stop();
+    QVERIFY2(watch.elapsed() < 300, qPrintable(QString::number(watch.elapsed())));
 }
 
 // Pictures alternate between two buffers, each brought up to date with the parts it lacks:
